@@ -1,0 +1,41 @@
+// How a returned variable binding is shown: the four texts of one result row.
+#pragma once
+
+#include <QString>
+
+#include "snmp/SnmpMgr.h"
+
+namespace orv {
+
+// One line of the result list: OID text (the caption), Name, Type, Value.
+struct ResultRow {
+    QString oid;
+    QString name;
+    QString type;
+    QString value;
+};
+
+// At most this many characters of a dotted OID text are used.
+constexpr int kMaxOidChars = 255;
+// Octet-string values are tested and dumped from at most this many bytes.
+constexpr int kOctetBufferSize = 256;
+
+// "." followed by the dotted decimal text of the OID, cut at 255 characters.
+QString OidText(const snmp::Oid& id);
+
+// The Type text for an ASN.1 tag ("UNEXPECTED TYPE" for unknown tags).
+QString TypeText(std::uint8_t tag);
+
+// The Value text of a value, by its tag.
+QString ValueText(const snmp::Value& value);
+
+// "XX " for each byte, upper-case hex.
+QString HexDump(const char* bytes, int length);
+
+// "t (d days, h hours, m minutes, s seconds)".
+QString TimeTicksText(std::uint32_t ticks);
+
+// The whole row of a binding; `name` is the MIB-name translation (may be empty).
+ResultRow RenderBinding(const snmp::VarBind& binding, const QString& name);
+
+}  // namespace orv

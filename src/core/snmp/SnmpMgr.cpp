@@ -1,0 +1,361 @@
+#include "SnmpMgr.h"
+
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace orv::snmp {
+
+namespace {
+
+std::mutex g_initMutex;
+bool g_initialised = false;
+
+// The MIB tree and net-snmp's parser keep global state; every use of it from
+// any thread goes through this lock.
+std::mutex g_mibMutex;
+
+std::string ErrorText(int snmpErrno) {
+    const char* text = snmp_api_errstring(snmpErrno);
+    return text ? std::string(text) : std::string("unknown error");
+}
+
+void ToNetSnmp(const Oid& in, std::vector<oid>& out) {
+    out.assign(in.begin(), in.end());
+}
+
+Oid FromNetSnmp(const oid* in, std::size_t len) {
+    Oid out;
+    out.reserve(len);
+    for (std::size_t i = 0; i < len; ++i) {
+        out.push_back(static_cast<std::uint32_t>(in[i]));
+    }
+    return out;
+}
+
+void ConvertValue(const netsnmp_variable_list* v, Value& out) {
+    out.type = v->type;
+    switch (v->type) {
+        case ASN_INTEGER:
+            if (v->val.integer && v->val_len >= sizeof(long)) {
+                out.number = static_cast<std::int32_t>(*v->val.integer);
+            }
+            break;
+        case ASN_COUNTER:
+        case ASN_GAUGE:
+        case ASN_TIMETICKS:
+        case ASN_UINTEGER:
+            if (v->val.integer && v->val_len >= sizeof(long)) {
+                out.unsigned32 = static_cast<std::uint32_t>(*v->val.integer);
+            }
+            break;
+        case ASN_COUNTER64:
+            if (v->val.counter64 && v->val_len >= sizeof(struct counter64)) {
+                out.counter64 = (static_cast<std::uint64_t>(v->val.counter64->high) << 32) |
+                                (static_cast<std::uint64_t>(v->val.counter64->low) & 0xFFFFFFFFu);
+            }
+            break;
+        case ASN_OBJECT_ID:
+            if (v->val.objid) {
+                out.object = FromNetSnmp(v->val.objid, v->val_len / sizeof(oid));
+            }
+            break;
+        default:
+            // OCTET STRING, BITS, IpAddress, Opaque and anything else that
+            // carries bytes: keep them as received.
+            if (v->val.string && v->val_len > 0 && v->type != ASN_NULL) {
+                out.bytes.assign(reinterpret_cast<const char*>(v->val.string), v->val_len);
+            }
+            break;
+    }
+}
+
+}  // namespace
+
+void Initialise(const std::string& programMibDir) {
+    std::lock_guard<std::mutex> lock(g_initMutex);
+    if (g_initialised) {
+        return;
+    }
+    // Nothing on the terminal, no configuration files, no persistent state.
+    snmp_disable_log();
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_NO_TOKEN_WARNINGS, 1);
+    netsnmp_ds_set_int(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_MIB_WARNINGS, 0);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_MIB_ERRORS, 0);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_SAVE_MIB_DESCRS, 0);
+
+    // MIB folders: the program's own, the user's, then the system's.
+    std::string dirs;
+    auto add = [&dirs](const std::string& d) {
+        if (d.empty()) {
+            return;
+        }
+        if (!dirs.empty()) {
+            dirs += ENV_SEPARATOR;
+        }
+        dirs += d;
+    };
+    add(programMibDir);
+    if (const char* home = std::getenv("HOME")) {
+        add(std::string(home) + "/.snmp/mibs");
+    }
+    add("/usr/local/share/snmp/mibs");
+    add("/usr/share/snmp/mibs");
+    add("/usr/share/snmp/mibs/iana");
+    add("/usr/share/snmp/mibs/ietf");
+    netsnmp_set_mib_directory(dirs.c_str());
+
+    init_snmp("orvane");
+    // Load every module of every folder, so that names work for whatever the
+    // user put there.
+    read_all_mibs();
+    snmp_disable_log();
+    g_initialised = true;
+}
+
+bool IsInitialised() {
+    std::lock_guard<std::mutex> lock(g_initMutex);
+    return g_initialised;
+}
+
+bool StrToOid(const std::string& text, Oid& out) {
+    out.clear();
+    if (!IsInitialised() || text.empty() || text.find('\0') != std::string::npos) {
+        return false;
+    }
+    oid buf[MAX_OID_LEN];
+    size_t len = MAX_OID_LEN;
+    std::lock_guard<std::mutex> lock(g_mibMutex);
+    if (!snmp_parse_oid(text.c_str(), buf, &len) || len == 0) {
+        return false;
+    }
+    for (size_t i = 0; i < len; ++i) {
+        if (buf[i] > 0xFFFFFFFFul) {
+            return false;
+        }
+    }
+    out = FromNetSnmp(buf, len);
+    return true;
+}
+
+std::string OidToA(const Oid& id) {
+    std::string out;
+    out.reserve(id.size() * 4);
+    char num[16];
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        if (i > 0) {
+            out += '.';
+        }
+        // Plain digits, no locale.
+        std::uint32_t v = id[i];
+        int n = 0;
+        do {
+            num[n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        while (n > 0) {
+            out += num[--n];
+        }
+    }
+    return out;
+}
+
+bool OidToStr(const Oid& id, std::string& out) {
+    out.clear();
+    if (!IsInitialised() || id.empty() || id.size() > MAX_OID_LEN) {
+        return false;
+    }
+    std::vector<oid> name;
+    ToNetSnmp(id, name);
+    u_char* buf = nullptr;
+    size_t bufLen = 0;
+    size_t outLen = 0;
+    int overflow = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_mibMutex);
+        netsnmp_sprint_realloc_objid_tree(&buf, &bufLen, &outLen, 1, &overflow, name.data(),
+                                          name.size());
+    }
+    bool ok = buf != nullptr && !overflow;
+    if (buf) {
+        out.assign(reinterpret_cast<const char*>(buf), outLen);
+        std::free(buf);
+    }
+    return ok && !out.empty();
+}
+
+int OidNCmp(const Oid& a, const Oid& b, std::size_t n) {
+    const std::size_t la = a.size() < n ? a.size() : n;
+    const std::size_t lb = b.size() < n ? b.size() : n;
+    const std::size_t common = la < lb ? la : lb;
+    for (std::size_t i = 0; i < common; ++i) {
+        if (a[i] != b[i]) {
+            return a[i] < b[i] ? -1 : 1;
+        }
+    }
+    if (la == lb) {
+        return 0;
+    }
+    return la < lb ? -1 : 1;
+}
+
+int OidCmp(const Oid& a, const Oid& b) {
+    const std::size_t n = a.size() > b.size() ? a.size() : b.size();
+    return OidNCmp(a, b, n);
+}
+
+std::unique_ptr<Session> Session::Open(const std::string& agent, const std::string& community,
+                                       std::int32_t timeoutMs, std::int32_t retries, int& error,
+                                       std::string& reason) {
+    error = kErrNone;
+    reason.clear();
+    if (!IsInitialised()) {
+        error = kErrNotInitialised;
+        reason = "The SNMP library has not been set up.";
+        return nullptr;
+    }
+    if (agent.find('\0') != std::string::npos || community.find('\0') != std::string::npos) {
+        error = kErrBadAgent;
+        reason = "The agent or community text holds a zero character.";
+        return nullptr;
+    }
+    netsnmp_session s;
+    snmp_sess_init(&s);
+    s.version = SNMP_VERSION_2c;
+    std::string peer = agent;
+    s.peername = peer.data();
+    std::string comm = community;
+    s.community = reinterpret_cast<u_char*>(comm.data());
+    s.community_len = comm.size();
+    s.timeout = static_cast<long>(timeoutMs) * 1000L;
+    s.retries = retries;
+
+    void* handle = snmp_sess_open(&s);
+    if (!handle) {
+        int clib = 0;
+        int serr = 0;
+        char* msg = nullptr;
+        snmp_error(&s, &clib, &serr, &msg);
+        const int code = serr == SNMPERR_BAD_ADDRESS || serr == SNMPERR_BAD_SENDTO ||
+                                 serr == 0
+                             ? kErrBadAgent
+                             : kErrSessionOpen;
+        error = code;
+        if (code == kErrBadAgent) {
+            reason = "Cannot reach agent '" + agent + "': no such host or address.";
+        } else {
+            reason = "Cannot open a session to '" + agent + "': " +
+                     (msg ? std::string(msg) : ErrorText(serr)) + ".";
+        }
+        std::free(msg);
+        return nullptr;
+    }
+    std::unique_ptr<Session> session(new Session());
+    session->handle_ = handle;
+    session->agent_ = agent;
+    session->timeoutMs_ = timeoutMs;
+    session->retries_ = retries;
+    return session;
+}
+
+Session::~Session() {
+    if (handle_) {
+        snmp_sess_close(handle_);
+    }
+}
+
+void Session::Fail(int code, std::string reason) {
+    lastError_ = code;
+    lastReason_ = std::move(reason);
+}
+
+bool Session::Request(std::uint8_t pduType, VarBindList& list, std::int32_t& errorStatus,
+                      std::int32_t& errorIndex) {
+    if (pduType != kGetRequest && pduType != kGetNextRequest) {
+        Fail(kErrBadRequest, "Unsupported request type.");
+        return false;
+    }
+    if (list.empty()) {
+        Fail(kErrBadRequest, "The request holds no variable binding.");
+        return false;
+    }
+    netsnmp_pdu* pdu = snmp_pdu_create(pduType);
+    if (!pdu) {
+        Fail(kErrInternal, "Out of memory.");
+        return false;
+    }
+    std::vector<oid> name;
+    for (const VarBind& vb : list) {
+        if (vb.name.empty() || vb.name.size() > MAX_OID_LEN) {
+            snmp_free_pdu(pdu);
+            Fail(kErrBadRequest, "The request holds an unusable object identifier.");
+            return false;
+        }
+        ToNetSnmp(vb.name, name);
+        snmp_add_null_var(pdu, name.data(), name.size());
+    }
+
+    netsnmp_pdu* response = nullptr;
+    const int status = snmp_sess_synch_response(handle_, pdu, &response);
+    if (status == STAT_TIMEOUT) {
+        if (response) {
+            snmp_free_pdu(response);
+        }
+        Fail(kErrTimeout, "No response from " + agent_ + " within " + std::to_string(timeoutMs_) +
+                              " ms, " + std::to_string(retries_) + " retries.");
+        return false;
+    }
+    if (status != STAT_SUCCESS || !response) {
+        int clib = 0;
+        int serr = 0;
+        char* msg = nullptr;
+        snmp_sess_error(handle_, &clib, &serr, &msg);
+        Fail(kErrSend, "The request to " + agent_ + " could not be sent: " +
+                           (msg ? std::string(msg) : ErrorText(serr)) + ".");
+        std::free(msg);
+        if (response) {
+            snmp_free_pdu(response);
+        }
+        return false;
+    }
+
+    VarBindList answer;
+    for (netsnmp_variable_list* v = response->variables; v; v = v->next_variable) {
+        VarBind vb;
+        vb.name = FromNetSnmp(v->name, v->name_length);
+        ConvertValue(v, vb.value);
+        answer.push_back(std::move(vb));
+    }
+    std::int32_t es = static_cast<std::int32_t>(response->errstat);
+    std::int32_t ei = static_cast<std::int32_t>(response->errindex);
+    snmp_free_pdu(response);
+
+    if (es == 0) {
+        if (answer.empty()) {
+            Fail(kErrBadAnswer, "The answer from " + agent_ + " holds no variable binding.");
+            return false;
+        }
+        for (std::size_t i = 0; i < answer.size(); ++i) {
+            const std::uint8_t t = answer[i].value.type;
+            if (t == kNoSuchObject || t == kNoSuchInstance || t == kEndOfMibView) {
+                es = 2;  // noSuchName
+                ei = static_cast<std::int32_t>(i + 1);
+                break;
+            }
+        }
+    }
+    list = std::move(answer);
+    errorStatus = es;
+    errorIndex = ei;
+    lastError_ = kErrNone;
+    lastReason_.clear();
+    return true;
+}
+
+}  // namespace orv::snmp
