@@ -1,0 +1,43 @@
+// Writing the result list to a results file, and the name rule for such files.
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+#include <vector>
+
+#include "render/Render.h"
+
+namespace orv {
+
+// A results file that could not be created, written or closed. text() is the
+// message for the user (IoErrorText of the error); error() the errno behind it.
+class ResultsFileError : public std::runtime_error {
+public:
+    ResultsFileError(const QString& text, int error);
+
+    const QString& text() const { return text_; }
+    int error() const { return error_; }
+
+private:
+    QString text_;
+    int error_;
+};
+
+// The name under which a results file chosen as `chosen` is written. The
+// extension is the text from the last "." to the end, unless a "/" follows that
+// dot (then there is none). Unless it is ".orv" in any letter case, it is
+// removed and ".orv" appended: "results.txt" -> "results.orv",
+// "results" -> "results.orv", "results.ORV" stays.
+QString ResultsFileName(const QString& chosen);
+
+// Creates `path` (or empties it if it exists) and writes one line per row, in
+// order: oid " = " name " = " type " = " value, then CR LF, as UTF-8 with
+// nothing added. Throws ResultsFileError on the first failure; what reached the
+// file before it stays, the rows after it are not written, and the file is
+// closed in every case.
+void SaveResults(const QString& path, const std::vector<ResultRow>& rows);
+
+// The user's text for an errno of a failed file operation.
+QString IoErrorText(int err);
+
+}  // namespace orv

@@ -1,0 +1,334 @@
+// The results file: the name rule, the bytes written, and the failures with their texts.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cerrno>
+#include <csignal>
+#include <vector>
+
+#include "results/ResultsFile.h"
+
+using orv::ResultRow;
+using orv::ResultsFileError;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QByteArray("<cannot read>");
+    }
+    return file.readAll();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+int OpenDescriptors() {
+    return QDir(QStringLiteral("/proc/self/fd"))
+        .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+        .size();
+}
+
+// Rows of about 60 bytes each, numbered so that every line differs.
+std::vector<ResultRow> NumberedRows(int count) {
+    std::vector<ResultRow> rows;
+    for (int i = 0; i < count; ++i) {
+        rows.push_back({QStringLiteral(".1.3.6.1.4.1.99999.1.%1").arg(i),
+                        QStringLiteral("enterprises.99999.1.%1").arg(i), QStringLiteral("INTEGER"),
+                        QString::number(i * 7)});
+    }
+    return rows;
+}
+
+}  // namespace
+
+class TestResultsFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void fileName_data();
+    void fileName();
+
+    void writesRowsByteForByte();
+    void emptyListGivesEmptyFile_data();
+    void emptyListGivesEmptyFile();
+    void truncatesLongerFile();
+    void newFileFollowsUmask_data();
+    void newFileFollowsUmask();
+
+    void errorText_data();
+    void errorText();
+    void failures_data();
+    void failures();
+    void failureKeepsWhatReachedTheFile();
+    void readOnlyFileIsDenied();
+
+private:
+    // Saves `rows` to `path`, expecting a failure with `text` and `err`.
+    void ExpectFailure(const QString& path, const std::vector<ResultRow>& rows, const QString& text,
+                       int err);
+
+    QTemporaryDir dir_;
+};
+
+void TestResultsFile::initTestCase() {
+    QVERIFY(dir_.isValid());
+    QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("folder")));
+    QVERIFY(WriteAll(dir_.filePath(QStringLiteral("plain")), "not a folder"));
+}
+
+void TestResultsFile::fileName_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("no extension") << "results"
+                                  << "results.orv";
+    QTest::newRow("other extension") << "results.txt"
+                                     << "results.orv";
+    QTest::newRow("ending in a dot") << "results."
+                                     << "results.orv";
+    QTest::newRow("only the last extension counts") << "results.orv.txt"
+                                                    << "results.orv.orv";
+    QTest::newRow("upper case kept") << "results.ORV"
+                                     << "results.ORV";
+    QTest::newRow("mixed case kept") << "results.oRv"
+                                     << "results.oRv";
+    QTest::newRow("lower case kept") << "/tmp/results.orv"
+                                     << "/tmp/results.orv";
+    QTest::newRow("dot in a folder, no extension") << "/my.data/results"
+                                                   << "/my.data/results.orv";
+    QTest::newRow("dot in a folder, other extension") << "/my.data/results.txt"
+                                                      << "/my.data/results.orv";
+    QTest::newRow("longer extension") << "/x/results.orvx"
+                                      << "/x/results.orv";
+}
+
+void TestResultsFile::fileName() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    QCOMPARE(orv::ResultsFileName(chosen), written);
+}
+
+void TestResultsFile::writesRowsByteForByte() {
+    const QString path = dir_.filePath(QStringLiteral("rows.orv"));
+    const std::vector<ResultRow> rows = {
+        {".1.3.6.1.2.1.1.1.0", "sysDescr.0", "OCTET STRING", "Linux box"},
+        // Non-ASCII text: o-umlaut, sharp s and two CJK characters.
+        {".1.3.6.1.2.1.1.5.0", "sysName.0", "OCTET STRING",
+         QStringLiteral("Gr\u00F6\u00DFe \u65E5\u672C")},
+        // Empty Name, a Value holding the separator, blanks and quotes kept.
+        {".1.3.6.1.4.1.99999.1", "", "OCTET STRING", "  a = \"b\" = c  "},
+        // NULL: empty Value.
+        {".1.3.6.1.4.1.99999.2", "", "NULL", ""},
+        // Longer than any small write buffer.
+        {".1.3.6.1.4.1.99999.3", "long", "OCTET STRING", QString(300, QLatin1Char('x'))},
+    };
+    const QByteArray expected =
+        ".1.3.6.1.2.1.1.1.0 = sysDescr.0 = OCTET STRING = Linux box\r\n"
+        ".1.3.6.1.2.1.1.5.0 = sysName.0 = OCTET STRING = Gr\xC3\xB6\xC3\x9F"
+        "e \xE6\x97\xA5\xE6\x9C\xAC\r\n"
+        ".1.3.6.1.4.1.99999.1 =  = OCTET STRING =   a = \"b\" = c  \r\n"
+        ".1.3.6.1.4.1.99999.2 =  = NULL = \r\n"
+        ".1.3.6.1.4.1.99999.3 = long = OCTET STRING = " +
+        QByteArray(300, 'x') + "\r\n";
+
+    const int before = OpenDescriptors();
+    orv::SaveResults(path, rows);
+    QCOMPARE(OpenDescriptors(), before);
+    QCOMPARE(ReadAll(path), expected);
+}
+
+void TestResultsFile::emptyListGivesEmptyFile_data() {
+    QTest::addColumn<QByteArray>("earlier");  // null: no file before
+    QTest::newRow("new file") << QByteArray();
+    QTest::newRow("replaces earlier content") << QByteArray(".1.3 = a = b = c\r\n");
+}
+
+void TestResultsFile::emptyListGivesEmptyFile() {
+    QFETCH(QByteArray, earlier);
+    const QString path = dir_.filePath(QStringLiteral("empty-%1.orv").arg(QTest::currentDataTag()));
+    if (!earlier.isNull()) {
+        QVERIFY(WriteAll(path, earlier));
+    }
+    orv::SaveResults(path, {});
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(QFileInfo(path).size(), 0);
+}
+
+void TestResultsFile::truncatesLongerFile() {
+    const QString path = dir_.filePath(QStringLiteral("longer.orv"));
+    QVERIFY(WriteAll(path, QByteArray(5000, 'z')));
+    orv::SaveResults(path, {{".1.3.6.1.2.1.1.3.0", "sysUpTime.0", "TimeTicks", "42"}});
+    QCOMPARE(ReadAll(path), QByteArray(".1.3.6.1.2.1.1.3.0 = sysUpTime.0 = TimeTicks = 42\r\n"));
+}
+
+void TestResultsFile::newFileFollowsUmask_data() {
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("077") << 077 << 0600;
+    QTest::newRow("000") << 0 << 0666;
+}
+
+void TestResultsFile::newFileFollowsUmask() {
+    QFETCH(int, mask);
+    QFETCH(int, mode);
+    const QString path = dir_.filePath(QStringLiteral("mode-%1.orv").arg(QTest::currentDataTag()));
+    const mode_t old = ::umask(static_cast<mode_t>(mask));
+    orv::SaveResults(path, NumberedRows(1));
+    ::umask(old);
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(static_cast<int>(info.st_mode & 0777), mode);
+}
+
+void TestResultsFile::errorText_data() {
+    QTest::addColumn<int>("err");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ENOENT") << ENOENT << "Invalid filename";
+    QTest::newRow("ENOTDIR") << ENOTDIR << "Invalid filename";
+    QTest::newRow("EACCES") << EACCES << "File access denied";
+    QTest::newRow("EPERM") << EPERM << "File access denied";
+    QTest::newRow("EROFS") << EROFS << "File access denied";
+    QTest::newRow("EMFILE") << EMFILE << "Too many open files";
+    QTest::newRow("ENFILE") << ENFILE << "Too many open files";
+    QTest::newRow("ENOSPC") << ENOSPC << "Disk full";
+    QTest::newRow("EDQUOT") << EDQUOT << "Disk full";
+    // Linux numbers of the codes without a text of their own.
+    QTest::newRow("EIO") << EIO << "I/O error 5";
+    QTest::newRow("EISDIR") << EISDIR << "I/O error 21";
+    QTest::newRow("EFBIG") << EFBIG << "I/O error 27";
+    QTest::newRow("large code, no grouping") << 12345 << "I/O error 12345";
+}
+
+void TestResultsFile::errorText() {
+    QFETCH(int, err);
+    QFETCH(QString, text);
+    QCOMPARE(orv::IoErrorText(err), text);
+}
+
+void TestResultsFile::ExpectFailure(const QString& path, const std::vector<ResultRow>& rows,
+                                    const QString& text, int err) {
+    const int before = OpenDescriptors();
+    bool thrown = false;
+    try {
+        orv::SaveResults(path, rows);
+    } catch (const ResultsFileError& e) {
+        thrown = true;
+        QCOMPARE(e.text(), text);
+        QCOMPARE(e.error(), err);
+        QCOMPARE(QString::fromUtf8(e.what()), text);
+    }
+    QVERIFY2(thrown, "SaveResults did not fail");
+    QCOMPARE(OpenDescriptors(), before);
+}
+
+void TestResultsFile::failures_data() {
+    QTest::addColumn<QString>("path");  // %1 stands for the temporary folder
+    QTest::addColumn<int>("rowCount");
+    QTest::addColumn<int>("err");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("missing folder")
+        << "%1/no-such-folder/results.orv" << 3 << ENOENT << "Invalid filename";
+    QTest::newRow("folder as target") << "%1/folder" << 3 << EISDIR << "I/O error 21";
+    QTest::newRow("regular file used as folder")
+        << "%1/plain/results.orv" << 3 << ENOTDIR << "Invalid filename";
+    // One short row stays in the buffer until the close.
+    QTest::newRow("full device, shows at the close") << "/dev/full" << 1 << ENOSPC << "Disk full";
+    // Far more than any write buffer holds: fails during the rows.
+    QTest::newRow("full device, shows at a write") << "/dev/full" << 5000 << ENOSPC << "Disk full";
+}
+
+void TestResultsFile::failures() {
+    QFETCH(QString, path);
+    QFETCH(int, rowCount);
+    QFETCH(int, err);
+    QFETCH(QString, text);
+    if (path == QLatin1String("/dev/full") && !QFile::exists(path)) {
+        QSKIP("This system has no /dev/full");
+    }
+    if (path.contains(QLatin1String("%1"))) {
+        path = path.arg(dir_.path());
+    }
+    ExpectFailure(path, NumberedRows(rowCount), text, err);
+}
+
+namespace {
+
+// Limits the size of files this process writes, with SIGXFSZ ignored so that
+// a write past the limit fails with EFBIG; restores both when it goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ok_ = ::getrlimit(RLIMIT_FSIZE, &old_) == 0;
+        if (ok_) {
+            rlimit limit = old_;
+            limit.rlim_cur = bytes;
+            ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        }
+    }
+    ~FileSizeLimit() {
+        if (ok_) {
+            ::setrlimit(RLIMIT_FSIZE, &old_);
+        }
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    bool ok_ = false;
+    void (*oldHandler_)(int) = nullptr;
+};
+
+}  // namespace
+
+void TestResultsFile::failureKeepsWhatReachedTheFile() {
+    const std::vector<ResultRow> rows = NumberedRows(200);
+    const QString whole = dir_.filePath(QStringLiteral("whole.orv"));
+    orv::SaveResults(whole, rows);
+    const QByteArray all = ReadAll(whole);
+
+    // A limit inside a line and not on a buffer boundary: the write that
+    // crosses it is cut short, the next one fails.
+    const int limit = 1001;
+    QVERIFY(all.size() > 4 * limit);
+    const QString cut = dir_.filePath(QStringLiteral("cut.orv"));
+    {
+        FileSizeLimit sizeLimit(limit);
+        QVERIFY(sizeLimit.ok());
+        ExpectFailure(cut, rows, QStringLiteral("I/O error 27"), EFBIG);
+    }
+    QCOMPARE(ReadAll(cut), all.left(limit));
+}
+
+void TestResultsFile::readOnlyFileIsDenied() {
+    const QString path = dir_.filePath(QStringLiteral("readonly.orv"));
+    QVERIFY(WriteAll(path, "kept\r\n"));
+    QVERIFY(QFile::setPermissions(
+        path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const int probe = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (probe >= 0) {
+        ::close(probe);
+        QSKIP("This process may write read-only files (root), so no access error can be caused");
+    }
+    ExpectFailure(path, NumberedRows(2), QStringLiteral("File access denied"), EACCES);
+    QCOMPARE(ReadAll(path), QByteArray("kept\r\n"));
+}
+
+QTEST_APPLESS_MAIN(TestResultsFile)
+#include "tst_resultsfile.moc"
