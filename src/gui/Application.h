@@ -1,6 +1,15 @@
 #pragma once
 
+#include <QString>
+
 namespace orv {
+
+// The folder of the program's own MIB modules, beside the executable.
+QString ProgramMibDir();
+
+// Sets up what every window needs: the application's name, version and icon,
+// and the SNMP layer. Call once, on the UI thread, after QApplication exists.
+void InitialiseApplication();
 
 // The program entry: sets the application up, creates the main window, runs
 // the message loop and tears everything down again. Returns the exit code.

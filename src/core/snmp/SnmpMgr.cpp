@@ -79,8 +79,10 @@ void Initialise(const std::string& programMibDir) {
     if (g_initialised) {
         return;
     }
-    // Nothing on the terminal, no configuration files, no persistent state.
+    // Nothing on the terminal: every message of the library goes to a handler
+    // that drops it. No configuration files, no persistent state.
     snmp_disable_log();
+    netsnmp_register_loghandler(NETSNMP_LOGHANDLER_NONE, LOG_DEBUG);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
@@ -115,7 +117,6 @@ void Initialise(const std::string& programMibDir) {
     // Load every module of every folder, so that names work for whatever the
     // user put there.
     read_all_mibs();
-    snmp_disable_log();
     g_initialised = true;
 }
 

@@ -1,0 +1,51 @@
+// The one way a query worker touches the windows: each window operation is
+// handed to the UI thread and the worker waits until it has been carried out.
+// The UI thread serves these operations from its event loop, and also while
+// it blocks waiting for the worker to end (Stop, exit).
+#pragma once
+
+#include <QObject>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+
+namespace orv {
+
+class UiBridge : public QObject {
+    Q_OBJECT
+public:
+    explicit UiBridge(QObject* parent = nullptr);
+
+    // Runs `op` on the UI thread and returns once it has run there. On the
+    // UI thread itself it runs at once. An exception thrown by `op` is
+    // passed back to the caller.
+    void Call(const std::function<void()>& op);
+
+    // UI thread: carries out every operation that is waiting.
+    void ServePending();
+
+    // UI thread: blocks until `done()` is true, carrying out the worker's
+    // operations meanwhile and handling no other events.
+    void ServeUntil(const std::function<bool()>& done);
+
+    // Any thread: wakes a ServeUntil so that it looks at its condition again.
+    void Wake();
+
+private:
+    struct Task {
+        const std::function<void()>* op;
+        bool done = false;
+        std::exception_ptr error;
+    };
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Task*> queue_;
+    bool wakeupPosted_ = false;
+    unsigned long wakes_ = 0;
+};
+
+}  // namespace orv
