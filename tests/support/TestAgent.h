@@ -1,0 +1,76 @@
+// Real SNMP agents for the tests: snmpsimd serving a data file of tests/data,
+// or snmpd with its own MIB. Each one is a child process answering SNMPv2c on
+// 127.0.0.1 at a free high UDP port, and it is stopped when the TestAgent is
+// destroyed.
+//
+//     auto agent = orv::test::TestAgent::StartSnmpsim("types");
+//     QVERIFY2(agent, qPrintable(orv::test::TestAgent::LastStartError()));
+//     ... Session::Open(agent->Address().toStdString(), agent->Community().toStdString(), ...)
+//
+// Starting an agent sets the SNMP interface up (Initialise with the build's MIB
+// folder) when the test has not done it yet, because readiness is checked with
+// a real Get. Start agents from the test's main thread: an agent also ends
+// when the thread that started it ends (or the test program dies).
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+class QProcess;
+class QTemporaryDir;
+
+namespace orv::test {
+
+class TestAgent {
+public:
+    // snmpsimd serving tests/data/<dataName>.snmprec; snmpsim takes the file
+    // name as the community, so the community is <dataName>. Null on failure.
+    static std::unique_ptr<TestAgent> StartSnmpsim(const QString& dataName);
+
+    // snmpd with its own MIB, read-only community "public", bound to
+    // 127.0.0.1 only, reading no system configuration. Null on failure.
+    static std::unique_ptr<TestAgent> StartSnmpd();
+
+    ~TestAgent();
+    TestAgent(const TestAgent&) = delete;
+    TestAgent& operator=(const TestAgent&) = delete;
+
+    quint16 Port() const { return port_; }
+    QString Address() const;  // "127.0.0.1:<port>"
+    QString Community() const { return community_; }
+    qint64 ProcessId() const;  // 0 once stopped
+
+    // Stops the agent and waits until its process has ended. The destructor
+    // does it too; calling it again does nothing.
+    void Stop();
+
+    // Why the last StartSnmpsim/StartSnmpd returned null, with the tail of the
+    // agent's output (the same text is given to qWarning).
+    static QString LastStartError();
+
+    // A UDP port on 127.0.0.1 that was free a moment ago (bind to port 0,
+    // read the port, close). 0 when no socket could be bound.
+    static quint16 FreeUdpPort();
+
+private:
+    enum class Kind { kSnmpsim, kSnmpd };
+
+    TestAgent();
+    static std::unique_ptr<TestAgent> Start(Kind kind, const QString& dataName);
+    bool Prepare(Kind kind, const QString& dataName, QString& error);
+    bool Launch(bool& retry, QString& error);
+    bool Answers() const;
+    QString OutputTail() const;
+
+    Kind kind_ = Kind::kSnmpsim;
+    quint16 port_ = 0;
+    QString community_;
+    QString program_;
+    QString logPath_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<QProcess> process_;
+};
+
+}  // namespace orv::test

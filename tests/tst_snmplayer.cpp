@@ -1,0 +1,788 @@
+// The SNMP interface against real agents on 127.0.0.1: snmpsimd serving
+// tests/data/types.snmprec and slow.snmprec, and snmpd with its own MIB.
+#include "TestAgent.h"
+#include "snmp/SnmpMgr.h"
+
+#include <QDir>
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+#include <unistd.h>
+
+using orv::snmp::Oid;
+using orv::snmp::Session;
+using orv::snmp::Value;
+using orv::snmp::VarBind;
+using orv::snmp::VarBindList;
+using orv::test::TestAgent;
+
+Q_DECLARE_METATYPE(Oid)
+Q_DECLARE_METATYPE(Value)
+
+namespace {
+
+// Timeout and retries towards the test agents: generous, a busy machine must
+// not make the tests fail.
+constexpr std::int32_t kTimeoutMs = 2000;
+constexpr std::int32_t kRetries = 2;
+
+// Dotted decimal to OID, without the library under test.
+Oid O(const QString& dotted) {
+    Oid out;
+    const QStringList parts = dotted.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        out.push_back(part.toUInt());
+    }
+    return out;
+}
+
+QString Dotted(const Oid& oid) {
+    QStringList parts;
+    for (std::uint32_t sub : oid) {
+        parts << QString::number(sub);
+    }
+    return parts.join(QLatin1Char('.'));
+}
+
+Oid Repeated(std::size_t count) {
+    return Oid(count, 1u);
+}
+
+QString DottedText(std::size_t count) {
+    return Dotted(Repeated(count));
+}
+
+const Oid kSysDescr0 = O(QStringLiteral("1.3.6.1.2.1.1.1.0"));
+const Oid kSysObjectId0 = O(QStringLiteral("1.3.6.1.2.1.1.2.0"));
+const QString kTypes = QStringLiteral("1.3.6.1.4.1.99999.1");
+const QString kSlow = QStringLiteral("1.3.6.1.4.1.99999.2");
+
+Value Integer(std::int32_t n) {
+    Value v;
+    v.type = orv::snmp::kInteger;
+    v.number = n;
+    return v;
+}
+
+Value Unsigned(std::uint8_t type, std::uint32_t n) {
+    Value v;
+    v.type = type;
+    v.unsigned32 = n;
+    return v;
+}
+
+Value Counter64(std::uint64_t n) {
+    Value v;
+    v.type = orv::snmp::kCounter64;
+    v.counter64 = n;
+    return v;
+}
+
+Value Bytes(std::uint8_t type, const std::string& bytes) {
+    Value v;
+    v.type = type;
+    v.bytes = bytes;
+    return v;
+}
+
+Value Null() {
+    Value v;
+    v.type = orv::snmp::kNull;
+    return v;
+}
+
+Value Object(const Oid& oid) {
+    Value v;
+    v.type = orv::snmp::kObjectId;
+    v.object = oid;
+    return v;
+}
+
+QString Describe(const Value& v) {
+    return QStringLiteral("tag 0x%1 number %2 unsigned32 %3 counter64 %4 bytes [%5] object %6")
+        .arg(v.type, 2, 16, QLatin1Char('0'))
+        .arg(v.number)
+        .arg(v.unsigned32)
+        .arg(v.counter64)
+        .arg(QString::fromLatin1(QByteArray::fromStdString(v.bytes).toHex(' ')))
+        .arg(Dotted(v.object));
+}
+
+bool Same(const Value& a, const Value& b) {
+    return a.type == b.type && a.number == b.number && a.unsigned32 == b.unsigned32 &&
+           a.counter64 == b.counter64 && a.bytes == b.bytes && a.object == b.object;
+}
+
+// The objects of tests/data/types.snmprec, as the agent must send them.
+struct TypedObject {
+    const char* label;
+    Oid name;
+    Value value;
+    const char* knownIssue = nullptr;  // why the layer does not give `value` yet
+};
+
+// net-snmp decodes such Opaque values into its own types (0x78 float, 0x76
+// Counter64, ...) and the layer hands those tags and the decoded host bytes on.
+const char* const kOpaqueIssue =
+    "Opaque with special-type content arrives as tag 0x78/0x76 with decoded bytes";
+
+const std::vector<TypedObject>& TypedObjects() {
+    using namespace orv::snmp;
+    auto at = [](int n) { return O(kTypes + QStringLiteral(".%1.0").arg(n)); };
+    std::string long300;
+    for (int i = 0; i < 30; ++i) {
+        long300 += "0123456789";
+    }
+    static const std::vector<TypedObject> objects = {
+        {"sysDescr.0", kSysDescr0,
+         Bytes(kOctetString, "Orvane test agent: one object of every type")},
+        {"INTEGER -1", at(1), Integer(-1)},
+        {"INTEGER -2147483648", at(2), Integer(INT32_MIN)},
+        {"INTEGER 2147483647", at(3), Integer(INT32_MAX)},
+        {"OCTET STRING abc", at(4), Bytes(kOctetString, "abc")},
+        {"OCTET STRING 41 7F", at(5), Bytes(kOctetString, std::string("\x41\x7F", 2))},
+        {"OCTET STRING 41 0D 0A", at(6), Bytes(kOctetString, std::string("\x41\x0D\x0A", 3))},
+        {"OCTET STRING 80", at(7), Bytes(kOctetString, std::string("\x80", 1))},
+        {"OCTET STRING 00 FF", at(8), Bytes(kOctetString, std::string("\x00\xFF", 2))},
+        {"OCTET STRING empty", at(9), Bytes(kOctetString, std::string())},
+        {"OCTET STRING 300 bytes", at(10), Bytes(kOctetString, long300)},
+        {"NULL", at(11), Null()},
+        {"OBJECT IDENTIFIER", at(12), Object(O(QStringLiteral("1.3.6.1.4.1")))},
+        {"IpAddress", at(13), Bytes(kIpAddress, std::string("\xC0\xA8\x00\x01", 4))},
+        {"Counter32 max", at(14), Unsigned(kCounter32, 4294967295u)},
+        {"Gauge32 max", at(15), Unsigned(kGauge32, 4294967295u)},
+        {"TimeTicks 123456789", at(16), Unsigned(kTimeTicks, 123456789u)},
+        {"TimeTicks max", at(17), Unsigned(kTimeTicks, 4294967295u)},
+        {"Opaque", at(18), Bytes(kOpaque, std::string("\x01\x02\xFE\xFF", 4))},
+        {"Counter64 2^32", at(19), Counter64(4294967296ull)},
+        {"Counter64 2^63", at(20), Counter64(9223372036854775808ull)},
+        {"Counter64 max", at(21), Counter64(18446744073709551615ull)},
+        // Opaque whose content looks like net-snmp's wrapped float or Counter64.
+        {"Opaque holding a float", at(22),
+         Bytes(kOpaque, std::string("\x9F\x78\x04\x42\xF6\x00\x00", 7)), kOpaqueIssue},
+        {"Opaque holding a Counter64", at(23),
+         Bytes(kOpaque, std::string("\x9F\x76\x05\x00\xFF\xFF\xFF\xFF", 8)), kOpaqueIssue},
+    };
+    return objects;
+}
+
+// True when the build's MIB folder holds SNMPv2-MIB, so that names translate.
+bool MibsAvailable() {
+    const QDir dir(QStringLiteral(ORVANE_BUILD_MIBS));
+    return dir.exists() && !dir.entryList({QStringLiteral("SNMPv2-MIB*")}, QDir::Files).isEmpty();
+}
+
+bool ProcessGone(qint64 pid) {
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Sends fd 1 and 2 to a temporary file until Finish().
+class OutputCapture {
+public:
+    OutputCapture() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        if (!file_.open()) {
+            return;
+        }
+        savedOut_ = ::dup(1);
+        savedErr_ = ::dup(2);
+        ::dup2(file_.handle(), 1);
+        ::dup2(file_.handle(), 2);
+        active_ = true;
+    }
+    ~OutputCapture() { Finish(); }
+
+    QByteArray Finish() {
+        if (!active_) {
+            return QByteArray();
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::dup2(savedOut_, 1);
+        ::dup2(savedErr_, 2);
+        ::close(savedOut_);
+        ::close(savedErr_);
+        active_ = false;
+        file_.seek(0);
+        return file_.readAll();
+    }
+
+private:
+    QTemporaryFile file_;
+    int savedOut_ = -1;
+    int savedErr_ = -1;
+    bool active_ = false;
+};
+
+}  // namespace
+
+class TestSnmpLayer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void getEveryType_data();
+    void getEveryType();
+    void getManyInOneRequest();
+    void getNext_data();
+    void getNext();
+    void exceptionsAsNoSuchName_data();
+    void exceptionsAsNoSuchName();
+    void walkSnmpd();
+    void slowAgent();
+    void agentStartFailsClearly();
+    void timeout();
+    void openBadAgent_data();
+    void openBadAgent();
+    void badRequest_data();
+    void badRequest();
+
+    void strToOid_data();
+    void strToOid();
+    void oidToA_data();
+    void oidToA();
+    void oidNCmp_data();
+    void oidNCmp();
+    void oidCmp_data();
+    void oidCmp();
+    void oidToStr_data();
+    void oidToStr();
+
+    void librarySilent();
+
+private:
+    std::unique_ptr<Session> OpenTo(const TestAgent& agent);
+    bool Ask(std::uint8_t pdu, VarBindList& list, std::int32_t& status, std::int32_t& index,
+             const TestAgent& agent);
+
+    std::unique_ptr<TestAgent> types_;
+    std::unique_ptr<TestAgent> snmpd_;
+    QByteArray initOutput_;
+};
+
+std::unique_ptr<Session> TestSnmpLayer::OpenTo(const TestAgent& agent) {
+    int error = 0;
+    std::string reason;
+    auto session = Session::Open(agent.Address().toStdString(), agent.Community().toStdString(),
+                                 kTimeoutMs, kRetries, error, reason);
+    if (!session) {
+        qWarning("Open %s failed (%d): %s", qPrintable(agent.Address()), error, reason.c_str());
+    }
+    return session;
+}
+
+// One request on a new session; false (with a warning) when it fails.
+bool TestSnmpLayer::Ask(std::uint8_t pdu, VarBindList& list, std::int32_t& status,
+                        std::int32_t& index, const TestAgent& agent) {
+    auto session = OpenTo(agent);
+    if (!session) {
+        return false;
+    }
+    if (!session->Request(pdu, list, status, index)) {
+        qWarning("Request to %s failed (%d): %s", qPrintable(agent.Address()), session->LastError(),
+                 session->LastReason().c_str());
+        return false;
+    }
+    return true;
+}
+
+void TestSnmpLayer::initTestCase() {
+    {
+        OutputCapture capture;
+        orv::snmp::Initialise(ORVANE_BUILD_MIBS);
+        initOutput_ = capture.Finish();
+    }
+    QVERIFY(orv::snmp::IsInitialised());
+    types_ = TestAgent::StartSnmpsim(QStringLiteral("types"));
+    QVERIFY2(types_, qPrintable(TestAgent::LastStartError()));
+    snmpd_ = TestAgent::StartSnmpd();
+    QVERIFY2(snmpd_, qPrintable(TestAgent::LastStartError()));
+}
+
+void TestSnmpLayer::cleanupTestCase() {
+    std::vector<qint64> pids;
+    for (auto* agent : {&types_, &snmpd_}) {
+        if (*agent) {
+            pids.push_back((*agent)->ProcessId());
+            agent->reset();
+        }
+    }
+    for (qint64 pid : pids) {
+        QVERIFY2(ProcessGone(pid), qPrintable(QStringLiteral("agent %1 still runs").arg(pid)));
+    }
+}
+
+void TestSnmpLayer::getEveryType_data() {
+    QTest::addColumn<Oid>("name");
+    QTest::addColumn<Value>("expected");
+    QTest::addColumn<QString>("knownIssue");
+    for (const TypedObject& object : TypedObjects()) {
+        QTest::newRow(object.label)
+            << object.name << object.value << QString::fromLatin1(object.knownIssue);
+    }
+}
+
+void TestSnmpLayer::getEveryType() {
+    QFETCH(Oid, name);
+    QFETCH(Value, expected);
+    QFETCH(QString, knownIssue);
+    VarBindList list(1);
+    list[0].name = name;
+    std::int32_t status = -1;
+    std::int32_t index = -1;
+    QVERIFY(Ask(orv::snmp::kGetRequest, list, status, index, *types_));
+    QCOMPARE(status, 0);
+    QCOMPARE(index, 0);
+    QCOMPARE(list.size(), std::size_t(1));
+    QCOMPARE(Dotted(list[0].name), Dotted(name));
+    if (!knownIssue.isEmpty()) {
+        QEXPECT_FAIL("", qPrintable(knownIssue), Continue);
+    }
+    QVERIFY2(
+        Same(list[0].value, expected),
+        qPrintable(
+            QStringLiteral("got %1\nwant %2").arg(Describe(list[0].value), Describe(expected))));
+}
+
+void TestSnmpLayer::getManyInOneRequest() {
+    const auto& objects = TypedObjects();
+    VarBindList list;
+    for (const TypedObject& object : objects) {
+        list.push_back(VarBind{object.name, Value()});
+    }
+    std::int32_t status = -1;
+    std::int32_t index = -1;
+    QVERIFY(Ask(orv::snmp::kGetRequest, list, status, index, *types_));
+    QCOMPARE(status, 0);
+    QCOMPARE(index, 0);
+    QCOMPARE(list.size(), objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        QCOMPARE(Dotted(list[i].name), Dotted(objects[i].name));
+        if (objects[i].knownIssue) {
+            QEXPECT_FAIL("", objects[i].knownIssue, Continue);
+        }
+        QVERIFY2(Same(list[i].value, objects[i].value), objects[i].label);
+    }
+}
+
+void TestSnmpLayer::getNext_data() {
+    QTest::addColumn<Oid>("from");
+    QTest::addColumn<Oid>("successor");
+    QTest::newRow("scalar to scalar") << kSysDescr0 << kSysObjectId0;
+    QTest::newRow("prefix to first object")
+        << O(QStringLiteral("1.3.6.1.4.1.99999")) << O(kTypes + QStringLiteral(".1.0"));
+    QTest::newRow("numeric, not text order")
+        << O(kTypes + QStringLiteral(".9.0")) << O(kTypes + QStringLiteral(".10.0"));
+    QTest::newRow("across a gap") << O(QStringLiteral("1.3.6.1.2.1.1.7.0"))
+                                  << O(kTypes + QStringLiteral(".1.0"));
+    QTest::newRow("to the last object")
+        << O(kTypes + QStringLiteral(".22.0")) << O(kTypes + QStringLiteral(".23.0"));
+    QTest::newRow("from below everything") << O(QStringLiteral("1.3")) << kSysDescr0;
+}
+
+void TestSnmpLayer::getNext() {
+    QFETCH(Oid, from);
+    QFETCH(Oid, successor);
+    VarBindList list(1);
+    list[0].name = from;
+    std::int32_t status = -1;
+    std::int32_t index = -1;
+    QVERIFY(Ask(orv::snmp::kGetNextRequest, list, status, index, *types_));
+    QCOMPARE(status, 0);
+    QCOMPARE(index, 0);
+    QCOMPARE(list.size(), std::size_t(1));
+    QCOMPARE(Dotted(list[0].name), Dotted(successor));
+}
+
+// v2 exceptions in an answer come back as noSuchName with the binding's index.
+void TestSnmpLayer::exceptionsAsNoSuchName_data() {
+    using namespace orv::snmp;
+    QTest::addColumn<bool>("onSnmpd");
+    QTest::addColumn<int>("pdu");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("expectedIndex");
+    QTest::addColumn<int>("expectedTag");
+    const QString descr = Dotted(kSysDescr0);
+    const QString missing = kTypes + QStringLiteral(".99.0");
+    const QString last = kTypes + QStringLiteral(".23.0");
+    QTest::newRow("Get missing instance")
+        << false << int(kGetRequest) << QStringList{missing} << 1 << int(kNoSuchInstance);
+    QTest::newRow("Get, second missing")
+        << false << int(kGetRequest) << QStringList{descr, missing} << 2 << int(kNoSuchInstance);
+    QTest::newRow("GetNext past the last")
+        << false << int(kGetNextRequest) << QStringList{last} << 1 << int(kEndOfMibView);
+    QTest::newRow("GetNext past everything")
+        << false << int(kGetNextRequest) << QStringList{QStringLiteral("1.3.6.1.5")} << 1
+        << int(kEndOfMibView);
+    QTest::newRow("GetNext, second past the last")
+        << false << int(kGetNextRequest) << QStringList{descr, last} << 2 << int(kEndOfMibView);
+    QTest::newRow("snmpd: Get missing object")
+        << true << int(kGetRequest) << QStringList{QStringLiteral("1.3.6.1.2.1.1.99.0")} << 1
+        << int(kNoSuchObject);
+    QTest::newRow("snmpd: Get missing instance")
+        << true << int(kGetRequest) << QStringList{QStringLiteral("1.3.6.1.2.1.1.1.1")} << 1
+        << int(kNoSuchInstance);
+}
+
+void TestSnmpLayer::exceptionsAsNoSuchName() {
+    QFETCH(bool, onSnmpd);
+    QFETCH(int, pdu);
+    QFETCH(QStringList, names);
+    QFETCH(int, expectedIndex);
+    QFETCH(int, expectedTag);
+    VarBindList list;
+    for (const QString& name : names) {
+        list.push_back(VarBind{O(name), Value()});
+    }
+    std::int32_t status = -1;
+    std::int32_t index = -1;
+    QVERIFY(Ask(static_cast<std::uint8_t>(pdu), list, status, index, onSnmpd ? *snmpd_ : *types_));
+    QCOMPARE(status, 2);
+    QCOMPARE(index, expectedIndex);
+    QCOMPARE(list.size(), std::size_t(names.size()));
+    QCOMPARE(int(list[expectedIndex - 1].value.type), expectedTag);
+    // The bindings before the failing one are answered normally.
+    for (int i = 0; i < expectedIndex - 1; ++i) {
+        QVERIFY(list[i].value.type < orv::snmp::kNoSuchObject);
+    }
+}
+
+void TestSnmpLayer::walkSnmpd() {
+    auto session = OpenTo(*snmpd_);
+    QVERIFY(session);
+    Oid last = O(QStringLiteral("1.3"));
+    int objects = 0;
+    bool sawDescr = false;
+    for (;;) {
+        VarBindList list(1);
+        list[0].name = last;
+        std::int32_t status = -1;
+        std::int32_t index = -1;
+        QVERIFY2(session->Request(orv::snmp::kGetNextRequest, list, status, index),
+                 session->LastReason().c_str());
+        QCOMPARE(list.size(), std::size_t(1));
+        if (status == 2) {
+            QCOMPARE(index, 1);
+            QCOMPARE(int(list[0].value.type), int(orv::snmp::kEndOfMibView));
+            break;
+        }
+        QCOMPARE(status, 0);
+        QVERIFY2(orv::snmp::OidCmp(list[0].name, last) > 0,
+                 qPrintable(Dotted(list[0].name) + QStringLiteral(" after ") + Dotted(last)));
+        if (list[0].name == kSysDescr0) {
+            sawDescr = true;
+            QCOMPARE(QByteArray::fromStdString(list[0].value.bytes),
+                     QByteArray("Orvane test agent: snmpd"));
+        }
+        last = list[0].name;
+        ++objects;
+        QVERIFY2(objects < 200000, "the walk does not end");
+    }
+    QVERIFY(sawDescr);
+    QVERIFY2(objects > 100, qPrintable(QString::number(objects)));
+}
+
+// The slow data answers its subtree late but exactly; the agent ends with its
+// TestAgent and its port falls silent.
+void TestSnmpLayer::slowAgent() {
+    auto slow = TestAgent::StartSnmpsim(QStringLiteral("slow"));
+    QVERIFY2(slow, qPrintable(TestAgent::LastStartError()));
+    QCOMPARE(slow->Community(), QStringLiteral("slow"));
+    QCOMPARE(slow->Address(), QStringLiteral("127.0.0.1:%1").arg(slow->Port()));
+    auto session = OpenTo(*slow);
+    QVERIFY(session);
+    Oid last = O(kSlow);
+    for (std::int32_t n = 1; n <= 8; ++n) {
+        VarBindList list(1);
+        list[0].name = last;
+        std::int32_t status = -1;
+        std::int32_t index = -1;
+        QVERIFY2(session->Request(orv::snmp::kGetNextRequest, list, status, index),
+                 session->LastReason().c_str());
+        QCOMPARE(status, 0);
+        QCOMPARE(Dotted(list[0].name), kSlow + QStringLiteral(".%1.0").arg(n));
+        QVERIFY(Same(list[0].value, Integer(n)));
+        last = list[0].name;
+    }
+
+    const qint64 pid = slow->ProcessId();
+    QVERIFY(pid > 0);
+    const QString address = slow->Address();
+    slow.reset();
+    QVERIFY(ProcessGone(pid));
+    int error = 0;
+    std::string reason;
+    auto gone = Session::Open(address.toStdString(), "slow", 200, 0, error, reason);
+    QVERIFY2(gone, reason.c_str());
+    VarBindList list(1);
+    list[0].name = kSysDescr0;
+    std::int32_t status = 0;
+    std::int32_t index = 0;
+    QVERIFY(!gone->Request(orv::snmp::kGetRequest, list, status, index));
+    QCOMPARE(gone->LastError(), int(orv::snmp::kErrTimeout));
+}
+
+void TestSnmpLayer::agentStartFailsClearly() {
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no-such-data")));
+    auto agent = TestAgent::StartSnmpsim(QStringLiteral("no-such-data"));
+    QVERIFY(!agent);
+    QVERIFY2(TestAgent::LastStartError().contains(QStringLiteral("no-such-data.snmprec")),
+             qPrintable(TestAgent::LastStartError()));
+}
+
+void TestSnmpLayer::timeout() {
+    const quint16 port = TestAgent::FreeUdpPort();
+    QVERIFY(port != 0);
+    const std::string agent = "127.0.0.1:" + std::to_string(port);
+    int error = -1;
+    std::string reason = "stale";
+    auto session = Session::Open(agent, "public", 200, 1, error, reason);
+    QVERIFY2(session, reason.c_str());
+    QCOMPARE(error, int(orv::snmp::kErrNone));
+    QCOMPARE(session->Agent(), agent);
+    VarBindList list(1);
+    list[0].name = kSysDescr0;
+    std::int32_t status = 0;
+    std::int32_t index = 0;
+    QVERIFY(!session->Request(orv::snmp::kGetRequest, list, status, index));
+    QCOMPARE(session->LastError(), int(orv::snmp::kErrTimeout));
+    QCOMPARE(QString::fromStdString(session->LastReason()),
+             QStringLiteral("No response from 127.0.0.1:%1 within 200 ms, 1 retries.").arg(port));
+}
+
+// Agent texts that cannot be resolved. All of them fail before any name
+// server is asked (a name with an empty label is refused locally).
+void TestSnmpLayer::openBadAgent_data() {
+    QTest::addColumn<QString>("agent");
+    QTest::newRow("unknown host") << QStringLiteral("no-such-host..invalid");
+    QTest::newRow("space in host") << QStringLiteral("no such host");
+    QTest::newRow("port too large") << QStringLiteral("127.0.0.1:70000");
+    QTest::newRow("port not numeric") << QStringLiteral("127.0.0.1:abc");
+}
+
+void TestSnmpLayer::openBadAgent() {
+    QFETCH(QString, agent);
+    int error = -1;
+    std::string reason;
+    auto session = Session::Open(agent.toStdString(), "public", 200, 0, error, reason);
+    QVERIFY(!session);
+    QCOMPARE(error, int(orv::snmp::kErrBadAgent));
+    QVERIFY2(QString::fromStdString(reason).contains(agent), reason.c_str());
+}
+
+// Requests that are refused before anything is sent.
+void TestSnmpLayer::badRequest_data() {
+    QTest::addColumn<int>("pdu");
+    QTest::addColumn<int>("names");  // number of bindings
+    QTest::addColumn<int>("nameLength");
+    QTest::newRow("empty list") << int(orv::snmp::kGetRequest) << 0 << 9;
+    QTest::newRow("SetRequest") << 0xA3 << 1 << 9;
+    QTest::newRow("GetBulkRequest") << 0xA5 << 1 << 9;
+    QTest::newRow("empty name") << int(orv::snmp::kGetRequest) << 1 << 0;
+    QTest::newRow("name of 129") << int(orv::snmp::kGetNextRequest) << 1 << 129;
+}
+
+void TestSnmpLayer::badRequest() {
+    QFETCH(int, pdu);
+    QFETCH(int, names);
+    QFETCH(int, nameLength);
+    auto session = OpenTo(*types_);
+    QVERIFY(session);
+    VarBindList list(names);
+    for (VarBind& vb : list) {
+        vb.name = nameLength == 9 ? kSysDescr0 : Repeated(nameLength);
+    }
+    std::int32_t status = 0;
+    std::int32_t index = 0;
+    QVERIFY(!session->Request(static_cast<std::uint8_t>(pdu), list, status, index));
+    QCOMPARE(session->LastError(), int(orv::snmp::kErrBadRequest));
+    QVERIFY(!session->LastReason().empty());
+    // The session stays usable.
+    VarBindList good(1);
+    good[0].name = kSysDescr0;
+    QVERIFY(session->Request(orv::snmp::kGetRequest, good, status, index));
+    QCOMPARE(session->LastError(), int(orv::snmp::kErrNone));
+    QVERIFY(session->LastReason().empty());
+}
+
+void TestSnmpLayer::strToOid_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("needsMibs");
+    const QString descr = QStringLiteral("1.3.6.1.2.1.1.1.0");
+    QTest::newRow("leading dot") << QStringLiteral(".1.3.6.1.2.1.1.1.0") << true << descr << false;
+    QTest::newRow("no leading dot") << descr << true << descr << false;
+    QTest::newRow("one sub-identifier")
+        << QStringLiteral("1") << true << QStringLiteral("1") << false;
+    QTest::newRow("largest sub-identifier")
+        << QStringLiteral("1.3.4294967295") << true << QStringLiteral("1.3.4294967295") << false;
+    QTest::newRow("128 sub-identifiers") << DottedText(128) << true << DottedText(128) << false;
+    QTest::newRow("name") << QStringLiteral("sysDescr.0") << true << descr << true;
+    QTest::newRow("module and name")
+        << QStringLiteral("SNMPv2-MIB::sysDescr.0") << true << descr << true;
+
+    QTest::newRow("empty") << QString() << false << QString() << false;
+    QTest::newRow("empty sub-identifier") << QStringLiteral("1..2") << false << QString() << false;
+    QTest::newRow("no OID") << QStringLiteral("abc-not-an-oid") << false << QString() << false;
+    QTest::newRow("leading space") << QStringLiteral(" 1.3") << false << QString() << false;
+    QTest::newRow("sub-identifier too large")
+        << QStringLiteral("1.3.4294967296") << false << QString() << false;
+    QTest::newRow("129 sub-identifiers") << DottedText(129) << false << QString() << false;
+    QTest::newRow("10000 sub-identifiers") << DottedText(10000) << false << QString() << false;
+}
+
+void TestSnmpLayer::strToOid() {
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QString, expected);
+    QFETCH(bool, needsMibs);
+    if (needsMibs && !MibsAvailable()) {
+        QSKIP("no SNMPv2-MIB in the build's MIB folder");
+    }
+    Oid out = {9, 9, 9};
+    QCOMPARE(orv::snmp::StrToOid(text.toStdString(), out), valid);
+    if (valid) {
+        QCOMPARE(Dotted(out), expected);
+    } else {
+        QVERIFY2(out.empty(), qPrintable(Dotted(out)));
+    }
+}
+
+void TestSnmpLayer::oidToA_data() {
+    QTest::addColumn<Oid>("oid");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty") << Oid() << QString();
+    QTest::newRow("zero") << Oid{0} << QStringLiteral("0");
+    QTest::newRow("sysDescr.0") << kSysDescr0 << QStringLiteral("1.3.6.1.2.1.1.1.0");
+    QTest::newRow("largest") << Oid{4294967295u, 0, 10, 100}
+                             << QStringLiteral("4294967295.0.10.100");
+    QTest::newRow("128 sub-identifiers") << Repeated(128) << DottedText(128);
+}
+
+void TestSnmpLayer::oidToA() {
+    QFETCH(Oid, oid);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(orv::snmp::OidToA(oid)), expected);
+}
+
+void TestSnmpLayer::oidNCmp_data() {
+    QTest::addColumn<Oid>("a");
+    QTest::addColumn<Oid>("b");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("sign");
+    const Oid system = O(QStringLiteral("1.3.6.1.2.1.1"));
+    QTest::newRow("equal") << kSysDescr0 << kSysDescr0 << 9 << 0;
+    QTest::newRow("both empty") << Oid() << Oid() << 5 << 0;
+    QTest::newRow("n zero") << Oid{1} << Oid{2} << 0 << 0;
+    QTest::newRow("prefix within n") << system << kSysDescr0 << 7 << 0;
+    QTest::newRow("shorter is lower") << system << kSysDescr0 << 9 << -1;
+    QTest::newRow("longer is higher") << kSysDescr0 << system << 20 << 1;
+    QTest::newRow("difference beyond n") << kSysDescr0 << kSysObjectId0 << 7 << 0;
+    QTest::newRow("difference within n") << kSysDescr0 << kSysObjectId0 << 8 << -1;
+    QTest::newRow("unsigned compare") << Oid{1, 4294967295u} << Oid{1, 1} << 2 << 1;
+    QTest::newRow("empty against one") << Oid() << Oid{0} << 1 << -1;
+}
+
+void TestSnmpLayer::oidNCmp() {
+    QFETCH(Oid, a);
+    QFETCH(Oid, b);
+    QFETCH(int, n);
+    QFETCH(int, sign);
+    const int ab = orv::snmp::OidNCmp(a, b, std::size_t(n));
+    const int ba = orv::snmp::OidNCmp(b, a, std::size_t(n));
+    QCOMPARE((ab > 0) - (ab < 0), sign);
+    QCOMPARE((ba > 0) - (ba < 0), -sign);
+}
+
+void TestSnmpLayer::oidCmp_data() {
+    QTest::addColumn<Oid>("a");
+    QTest::addColumn<Oid>("b");
+    QTest::addColumn<int>("sign");
+    QTest::newRow("equal") << kSysDescr0 << kSysDescr0 << 0;
+    QTest::newRow("both empty") << Oid() << Oid() << 0;
+    QTest::newRow("prefix is lower") << O(QStringLiteral("1.3.6.1.2.1.1")) << kSysDescr0 << -1;
+    QTest::newRow("last differs") << kSysDescr0 << kSysObjectId0 << -1;
+    QTest::newRow("first differs, longer") << Oid{1, 3, 6, 1} << Oid{2} << -1;
+    QTest::newRow("numeric, not text") << Oid{1, 9} << Oid{1, 10} << -1;
+    QTest::newRow("unsigned compare") << Oid{4294967295u} << Oid{2147483648u} << 1;
+}
+
+void TestSnmpLayer::oidCmp() {
+    QFETCH(Oid, a);
+    QFETCH(Oid, b);
+    QFETCH(int, sign);
+    const int ab = orv::snmp::OidCmp(a, b);
+    const int ba = orv::snmp::OidCmp(b, a);
+    QCOMPARE((ab > 0) - (ab < 0), sign);
+    QCOMPARE((ba > 0) - (ba < 0), -sign);
+}
+
+void TestSnmpLayer::oidToStr_data() {
+    QTest::addColumn<Oid>("oid");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("needsMibs");
+    QTest::newRow("sysDescr.0") << kSysDescr0 << true << QStringLiteral("SNMPv2-MIB::sysDescr.0")
+                                << true;
+    QTest::newRow("empty") << Oid() << false << QString() << false;
+    QTest::newRow("129 sub-identifiers") << Repeated(129) << false << QString() << false;
+}
+
+void TestSnmpLayer::oidToStr() {
+    QFETCH(Oid, oid);
+    QFETCH(bool, valid);
+    QFETCH(QString, expected);
+    QFETCH(bool, needsMibs);
+    if (needsMibs && !MibsAvailable()) {
+        QSKIP("no SNMPv2-MIB in the build's MIB folder");
+    }
+    std::string out = "stale";
+    QCOMPARE(orv::snmp::OidToStr(oid, out), valid);
+    QCOMPARE(QString::fromStdString(out), expected);
+}
+
+// Nothing of the SNMP library reaches the terminal: not while it loads its
+// MIB modules, not when texts, agents or answers are bad.
+void TestSnmpLayer::librarySilent() {
+    QVERIFY2(initOutput_.isEmpty(), initOutput_.constData());
+    QByteArray output;
+    {
+        OutputCapture capture;
+        Oid oid;
+        for (const char* text : {"1..2", "abc-not-an-oid", "NO-SUCH-MIB::nothing.0", " 1.3",
+                                 "sysDescr.0", "1.3.4294967296"}) {
+            orv::snmp::StrToOid(text, oid);
+        }
+        std::string name;
+        orv::snmp::OidToStr(kSysDescr0, name);
+        orv::snmp::OidToStr(O(QStringLiteral("1.3.6.1.4.1.99999.1.1.0")), name);
+        int error = 0;
+        std::string reason;
+        Session::Open("no-such-host..invalid", "public", 200, 0, error, reason);
+        auto session = Session::Open("127.0.0.1:" + std::to_string(TestAgent::FreeUdpPort()),
+                                     "public", 100, 0, error, reason);
+        if (session) {
+            VarBindList list(1);
+            list[0].name = kSysDescr0;
+            std::int32_t status = 0;
+            std::int32_t index = 0;
+            session->Request(orv::snmp::kGetRequest, list, status, index);
+        }
+        output = capture.Finish();
+    }
+    QVERIFY2(output.isEmpty(), output.constData());
+}
+
+QTEST_GUILESS_MAIN(TestSnmpLayer)
+#include "tst_snmplayer.moc"
