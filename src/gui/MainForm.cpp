@@ -437,10 +437,6 @@ void TMainForm::ActionListUpdate(QAction* command) {
     }
 }
 
-void TMainForm::actSaveExecute() {}
-
-void TMainForm::actSaveAsExecute() {}
-
 void TMainForm::actExitExecute() {
     close();
 }
@@ -452,12 +448,6 @@ void TMainForm::actToolBarExecute() {
 void TMainForm::actStatusBarExecute() {
     StatusBar->setVisible(!StatusBar->isVisibleTo(this));
 }
-
-void TMainForm::actDetailExecute() {}
-
-void TMainForm::actOptionsExecute() {}
-
-void TMainForm::actAboutExecute() {}
 
 void TMainForm::actRunExecute() {
     // A worker that still runs outside the busy state (checking the inputs,

@@ -1,0 +1,10 @@
+// The Options and About commands.
+#include "MainForm.h"
+
+namespace orv {
+
+void TMainForm::actOptionsExecute() {}
+
+void TMainForm::actAboutExecute() {}
+
+}  // namespace orv
