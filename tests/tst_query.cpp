@@ -206,7 +206,7 @@ void TestQuery::query_data() {
         << 1 << ".1.3.6.1.4.1.99999.1.99.0" << QStringList()
         << "SnmpMgrRequest: errorStatus = 2, errorIndex = 1.";
     QTest::newRow("getnext past the end")
-        << 2 << ".1.3.6.1.4.1.99999.1.21.0" << QStringList()
+        << 2 << ".1.3.6.1.4.1.99999.1.23.0" << QStringList()
         << "SnmpMgrRequest: errorStatus = 2, errorIndex = 1.";
     // For Get, "ALL" is an ordinary text: whatever the parser makes of it (a
     // MIB label or nothing), one request at most, never a walk.
@@ -280,6 +280,9 @@ void TestQuery::walkEveryType() {
         {"19.0", "Counter64", "4294967296"},
         {"20.0", "Counter64", "9223372036854775808"},
         {"21.0", "Counter64", "18446744073709551615"},
+        // Opaque values that wrap a float and a Counter64: the bytes as sent.
+        {"22.0", "Opaque", "9F 78 04 42 F6 00 00 "},
+        {"23.0", "Opaque", "9F 76 05 00 FF FF FF FF "},
     };
     const QList<Row> rows = Rows();
     QCOMPARE(rows.size(), expected.size());
@@ -360,11 +363,12 @@ void TestQuery::historyUsesStoredCase() {
 }
 
 void TestQuery::unknownHost() {
-    Fill(QStringLiteral("no-such-host.invalid"), QStringLiteral("public"), QStringLiteral(".1.3"));
+    // A name that no resolver is asked about (no traffic leaves the machine).
+    Fill(QStringLiteral("no such host"), QStringLiteral("public"), QStringLiteral(".1.3"));
     const auto messages = RunAndWait();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, QStringLiteral("SnmpMgrOpen error: 1."));
-    QVERIFY(messages[0].informative.contains(QStringLiteral("no-such-host.invalid")));
+    QVERIFY(messages[0].informative.contains(QStringLiteral("no such host")));
     QVERIFY(!form_->IsBusy());
 }
 

@@ -125,13 +125,7 @@ struct TypedObject {
     const char* label;
     Oid name;
     Value value;
-    const char* knownIssue = nullptr;  // why the layer does not give `value` yet
 };
-
-// net-snmp decodes such Opaque values into its own types (0x78 float, 0x76
-// Counter64, ...) and the layer hands those tags and the decoded host bytes on.
-const char* const kOpaqueIssue =
-    "Opaque with special-type content arrives as tag 0x78/0x76 with decoded bytes";
 
 const std::vector<TypedObject>& TypedObjects() {
     using namespace orv::snmp;
@@ -166,9 +160,9 @@ const std::vector<TypedObject>& TypedObjects() {
         {"Counter64 max", at(21), Counter64(18446744073709551615ull)},
         // Opaque whose content looks like net-snmp's wrapped float or Counter64.
         {"Opaque holding a float", at(22),
-         Bytes(kOpaque, std::string("\x9F\x78\x04\x42\xF6\x00\x00", 7)), kOpaqueIssue},
+         Bytes(kOpaque, std::string("\x9F\x78\x04\x42\xF6\x00\x00", 7))},
         {"Opaque holding a Counter64", at(23),
-         Bytes(kOpaque, std::string("\x9F\x76\x05\x00\xFF\xFF\xFF\xFF", 8)), kOpaqueIssue},
+         Bytes(kOpaque, std::string("\x9F\x76\x05\x00\xFF\xFF\xFF\xFF", 8))},
     };
     return objects;
 }
@@ -325,17 +319,15 @@ void TestSnmpLayer::cleanupTestCase() {
 void TestSnmpLayer::getEveryType_data() {
     QTest::addColumn<Oid>("name");
     QTest::addColumn<Value>("expected");
-    QTest::addColumn<QString>("knownIssue");
     for (const TypedObject& object : TypedObjects()) {
         QTest::newRow(object.label)
-            << object.name << object.value << QString::fromLatin1(object.knownIssue);
+            << object.name << object.value;
     }
 }
 
 void TestSnmpLayer::getEveryType() {
     QFETCH(Oid, name);
     QFETCH(Value, expected);
-    QFETCH(QString, knownIssue);
     VarBindList list(1);
     list[0].name = name;
     std::int32_t status = -1;
@@ -345,9 +337,6 @@ void TestSnmpLayer::getEveryType() {
     QCOMPARE(index, 0);
     QCOMPARE(list.size(), std::size_t(1));
     QCOMPARE(Dotted(list[0].name), Dotted(name));
-    if (!knownIssue.isEmpty()) {
-        QEXPECT_FAIL("", qPrintable(knownIssue), Continue);
-    }
     QVERIFY2(
         Same(list[0].value, expected),
         qPrintable(
@@ -368,9 +357,6 @@ void TestSnmpLayer::getManyInOneRequest() {
     QCOMPARE(list.size(), objects.size());
     for (std::size_t i = 0; i < objects.size(); ++i) {
         QCOMPARE(Dotted(list[i].name), Dotted(objects[i].name));
-        if (objects[i].knownIssue) {
-            QEXPECT_FAIL("", objects[i].knownIssue, Continue);
-        }
         QVERIFY2(Same(list[i].value, objects[i].value), objects[i].label);
     }
 }
