@@ -16,6 +16,7 @@
 #include "RunThread.h"
 #include "StatusLine.h"
 #include "TestAgent.h"
+#include "store/RegStore.h"
 
 using orv::TMainForm;
 using orv::test::TestAgent;
@@ -121,6 +122,8 @@ void TestQuery::initTestCase() {
 }
 
 void TestQuery::init() {
+    // Every test starts from a first start: no settings file.
+    QFile::remove(orv::RegStore::DefaultPath());
     orv::TimeOut = 3000;
     orv::Retries = 1;
     form_ = NewForm();
@@ -311,8 +314,10 @@ void TestQuery::walkWholeTreeOfSnmpd() {
         QVERIFY2(orv::snmp::OidCmp(last, id) < 0, qPrintable(row.oid));
         last = id;
     }
-    // The histories hold what was used.
-    QCOMPARE(form_->cboOid->itemText(0), QStringLiteral("All"));
+    // The histories hold what was used: "All" matched the first-start entry
+    // "ALL", which moved to the top in its stored form.
+    QCOMPARE(form_->cboOid->itemText(0), QStringLiteral("ALL"));
+    QCOMPARE(form_->cboOid->count(), 2);
     QCOMPARE(form_->cboAgent->itemText(0), snmpd_->Address());
 }
 
@@ -330,13 +335,26 @@ void TestQuery::emptyInputs() {
     QFETCH(QString, community);
     QFETCH(QString, oid);
     Fill(agent, community, oid);
+    const QList<QComboBox*> boxes = {form_->cboAgent, form_->cboCommunity, form_->cboOid};
+    QList<QStringList> before;
+    auto items = [](QComboBox* box) {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i) {
+            out << box->itemText(i);
+        }
+        return out;
+    };
+    for (QComboBox* box : boxes) {
+        before << items(box);
+    }
     const auto messages = RunAndWait();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text,
              QStringLiteral("Input parameters (Agent, Community, Oid) cannot be empty."));
-    QCOMPARE(form_->cboAgent->count(), 0);
-    QCOMPARE(form_->cboCommunity->count(), 0);
-    QCOMPARE(form_->cboOid->count(), 0);
+    // No history changes, not even for a box that was filled.
+    for (int i = 0; i < boxes.size(); ++i) {
+        QCOMPARE(items(boxes[i]), before[i]);
+    }
     QCOMPARE(form_->StatusBar->SimpleText(), QStringLiteral("Ready"));
 }
 
@@ -351,6 +369,7 @@ void TestQuery::invalidOidStillEntersHistory() {
 
 void TestQuery::historyUsesStoredCase() {
     // The stored form of a matching entry is put into the box and used.
+    form_->cboCommunity->clear();
     form_->cboCommunity->addItems({"one", "two", types_->Community(), "four"});
     Fill(types_->Address(), types_->Community().toUpper(), QStringLiteral(".1.3.6.1.2.1.1.5.0"));
     QVERIFY(RunAndWait().isEmpty());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace orv::str {
 
@@ -34,6 +35,37 @@ inline QString ExceptionReportText(const QString& text) {
         return text + QLatin1Char('.');
     }
     return text;
+}
+
+}  // namespace orv::str
+
+namespace orv::str {
+
+// The settings store: keys, value names and first-start defaults.
+inline QString ProgramKey() { return QStringLiteral("\\Software\\Tessarow\\Orvane\\"); }
+inline QString AgentHistoryKey() {
+    return QStringLiteral("\\Software\\Tessarow\\Orvane\\History Lists\\hlAgent\\");
+}
+inline QString CommunityHistoryKey() {
+    return QStringLiteral("\\Software\\Tessarow\\Orvane\\History Lists\\hlCommunity\\");
+}
+inline QString OidHistoryKey() {
+    return QStringLiteral("\\Software\\Tessarow\\Orvane\\History Lists\\hlOid\\");
+}
+inline QString WindowState() { return QStringLiteral("WindowState"); }
+inline QString Top() { return QStringLiteral("Top"); }
+inline QString Left() { return QStringLiteral("Left"); }
+inline QString Height() { return QStringLiteral("Height"); }
+inline QString Width() { return QStringLiteral("Width"); }
+inline QString ShowToolBar() { return QStringLiteral("ShowToolBar"); }
+inline QString ShowStatusBar() { return QStringLiteral("ShowStatusBar"); }
+inline QString ActionIndex() { return QStringLiteral("ActionIndex"); }
+inline QString TimeOut() { return QStringLiteral("TimeOut"); }
+inline QString Retries() { return QStringLiteral("Retries"); }
+inline QString HistoryItem(int i) { return QStringLiteral("Item%1").arg(i); }
+inline QStringList DefaultCommunities() { return {QStringLiteral("harbor")}; }
+inline QStringList DefaultOids() {
+    return {QStringLiteral(".1.3.6.1.2.1.1.1.0"), QStringLiteral("ALL")};
 }
 
 }  // namespace orv::str

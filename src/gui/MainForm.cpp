@@ -27,6 +27,7 @@
 #include "Strings.h"
 #include "UiBridge.h"
 #include "history/History.h"
+#include "store/RegStore.h"
 
 namespace orv {
 
@@ -125,6 +126,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMainForm::~TMainForm() {
+    // Destroyed after the window was hidden: settings first, then the query.
     FormDestroy();
     qApp->removeEventFilter(this);
     if (MainForm == this) {
@@ -533,28 +535,20 @@ void TMainForm::UpdateHistory(QComboBox* box) {
 // ---------------------------------------------------------------------------
 // Start and exit
 
-void TMainForm::FormCreate() {
-    ActionIndex.store(1);
-    StatusBar->SetSimpleText(str::Ready());
-    cboAgent->setFocus();
-}
-
-void TMainForm::FormDestroy() {
-    if (destroyed_) {
-        return;
-    }
-    destroyed_ = true;
-    if (IsBusy()) {
-        Execute(actStop);
-    }
-    // A worker outside the busy state still uses the window: let it end.
-    if (WorkerRunning()) {
-        WaitForWorker();
-    }
-}
-
 void TMainForm::closeEvent(QCloseEvent* event) {
     event->accept();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        if (pendingOuterSize_.isValid()) {
+            // The stored size is the outer frame's; the frame is known now.
+            const QSize frame = frameGeometry().size() - geometry().size();
+            resize(pendingOuterSize_ - frame);
+        }
+    }
 }
 
 }  // namespace orv

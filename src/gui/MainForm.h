@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "snmp/SnmpMgr.h"
 
@@ -22,6 +23,7 @@ class QTreeView;
 
 namespace orv {
 
+class RegStore;
 class ResultModel;
 class TRunThread;
 class TStatusBar;
@@ -37,6 +39,8 @@ public:
     std::atomic<std::int32_t> ActionIndex{1};
     // The current results file, empty until the first save.
     QString FileName;
+    // The settings store, read at start and written at exit.
+    std::unique_ptr<RegStore> Registry;
 
     // Performs one query; called by the query worker only.
     void RunQuery();
@@ -96,6 +100,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     using Handler = void (TMainForm::*)();
@@ -108,6 +113,12 @@ private:
                         const QKeySequence& shortcut, int tag, Handler handler);
     void FormCreate();
     void FormDestroy();
+    void ReadSettings();
+    void WriteSettings();
+    void LoadHistory(QComboBox* box);
+    void SaveHistory(QComboBox* box);
+    // Reports a failure of the start once the window is up.
+    void ReportLater(const QString& text);
     void WaitForWorker();
 
     // Window operations of a query, carried out on the UI thread.
@@ -118,6 +129,7 @@ private:
     // Command handlers.
     void actSaveExecute();
     void actSaveAsExecute();
+    void SaveResults(const QString& fileName);
     void actExitExecute();
     void actToolBarExecute();
     void actStatusBarExecute();
@@ -137,6 +149,9 @@ private:
     QActionGroup* radioGroup_ = nullptr;
     UiBridge* bridge_ = nullptr;
     bool destroyed_ = false;
+    // Outer size read from the store, applied once the frame is known.
+    QSize pendingOuterSize_;
+    bool shownOnce_ = false;
 };
 
 // The one main window of the process.
