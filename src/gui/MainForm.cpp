@@ -112,7 +112,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     // Idle: keep Run, Stop and Clear results current while the user works.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [this] {
-                if (isVisible() && isEnabled()) {
+                // An open modal dialog blocks the main window: no evaluation then.
+                if (isVisible() && isEnabled() && !QApplication::activeModalWidget()) {
                     ActionListUpdate(actRun);
                     ActionListUpdate(actStop);
                     ActionListUpdate(actClear);
@@ -230,6 +231,10 @@ void TMainForm::CreateMenus() {
                 }
             }
         });
+        // The highlighted item's hint; a closing menu leaves none behind.
+        connect(menu, &QMenu::hovered, this,
+                [this](QAction* item) { SetApplicationHint(item->statusTip()); });
+        connect(menu, &QMenu::aboutToHide, this, [this] { SetApplicationHint(QString()); });
         return menu;
     };
     miFile = addMenu("miFile", QStringLiteral("&File"), QStringLiteral("File related commands."));
@@ -537,6 +542,38 @@ void TMainForm::UpdateHistory(QComboBox* box) {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     event->accept();
+}
+
+bool TMainForm::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        // Hints of controls and of highlighted menu items arrive here.
+        SetApplicationHint(LongHint(static_cast<QStatusTipEvent*>(event)->tip()));
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TMainForm::SetApplicationHint(const QString& hint) {
+    if (hint == appHint_) {
+        return;
+    }
+    appHint_ = hint;
+    // Only a visible status bar with auto-hint on takes the change.
+    if (StatusBar->isVisibleTo(this) && StatusBar->AutoHint()) {
+        StatusBarHint();
+    }
+}
+
+void TMainForm::StatusBarHint() {
+    if (!appHint_.isEmpty()) {
+        StatusBar->SetSimplePanel(false);
+        StatusBar->ClearPanels();
+        StatusBar->AddPanel(appHint_);
+    } else {
+        StatusBar->ClearPanels();
+        StatusBar->SetSimplePanel(true);
+        StatusBar->SetSimpleText(str::Ready());
+    }
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

@@ -61,6 +61,13 @@ public:
     // A query worker exists and has not ended yet (in or outside the busy state).
     bool WorkerRunning() const;
 
+    // The hint handler of the status bar: the application hint, or "Ready".
+    void StatusBarHint();
+    // The application hint: the long form of the hint of what the pointer
+    // rests on or the open menu highlights.
+    const QString& ApplicationHint() const { return appHint_; }
+    void SetApplicationHint(const QString& hint);
+
     // Components, named as in the window layout.
     QMenuBar* MenuBar = nullptr;
     QToolBar* MenuBand = nullptr;
@@ -100,6 +107,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -149,6 +157,7 @@ private:
     QActionGroup* radioGroup_ = nullptr;
     UiBridge* bridge_ = nullptr;
     bool destroyed_ = false;
+    QString appHint_;
     // Outer size read from the store, applied once the frame is known.
     QSize pendingOuterSize_;
     bool shownOnce_ = false;
