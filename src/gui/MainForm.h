@@ -122,6 +122,7 @@ private:
     void FormCreate();
     void FormDestroy();
     void ReadSettings();
+    void ClearInputTexts();
     void WriteSettings();
     void LoadHistory(QComboBox* box);
     void SaveHistory(QComboBox* box);

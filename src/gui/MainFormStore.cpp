@@ -28,10 +28,20 @@ void TMainForm::FormCreate() {
     } catch (const StoreError& e) {
         // A value of the wrong kind ends the start here; the window still shows.
         ReportLater(e.Text());
+        ClearInputTexts();
         return;
     }
+    ClearInputTexts();
     StatusBar->SetSimpleText(str::Ready());
     cboAgent->setFocus();
+}
+
+void TMainForm::ClearInputTexts() {
+    // The histories are offered in the drop-down lists only; the boxes start empty.
+    for (QComboBox* box : {cboAgent, cboCommunity, cboOid}) {
+        box->setCurrentIndex(-1);
+        box->clearEditText();
+    }
 }
 
 void TMainForm::ReadSettings() {
