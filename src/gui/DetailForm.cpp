@@ -1,0 +1,189 @@
+#include "DetailForm.h"
+
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTreeView>
+
+#include "FormUtil.h"
+#include "MainForm.h"
+#include "ResultModel.h"
+
+namespace orv {
+
+namespace {
+
+// The client area of the dialog.
+constexpr int kClientWidth = 337;
+constexpr int kClientHeight = 323;
+
+// The row selected in the main window's list (the list allows at most one),
+// or -1 when none is.
+int SelectedRow() {
+    const QModelIndexList selected = MainForm->ListView->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+QLabel* NewLabel(QWidget* parent, const char* name, const QString& caption, int left, int top) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    // The label takes the size of its caption, from its top left corner.
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+// A read-only memo in the button-face colour; its text can be selected and
+// copied with the mouse and the keyboard.
+QPlainTextEdit* NewMemo(QWidget* parent, const char* name, const QRect& place, bool wrap) {
+    auto* memo = new QPlainTextEdit(parent);
+    memo->setObjectName(QLatin1String(name));
+    memo->setGeometry(place);
+    memo->setReadOnly(true);
+    memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    memo->setTabChangesFocus(true);
+    memo->setUndoRedoEnabled(false);
+    memo->setFocusPolicy(Qt::StrongFocus);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (wrap) {
+        memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    } else {
+        memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+        memo->setWordWrapMode(QTextOption::NoWrap);
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    QPalette pal = memo->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+    memo->setPalette(pal);
+    return memo;
+}
+
+QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption,
+                       const QRect& place) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(place);
+    // No button is the default one: Enter presses none of them.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+}  // namespace
+
+TDetailForm::TDetailForm(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                         Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName(QStringLiteral("DetailForm"));
+    setWindowTitle(QStringLiteral("Object Detail"));
+    setFont(FormFont());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setSizeGripEnabled(false);
+    setFixedSize(kClientWidth, kClientHeight);
+
+    Memo1 = NewMemo(this, "Memo1", QRect(8, 16, 321, 65), true);
+    Memo2 = NewMemo(this, "Memo2", QRect(8, 96, 321, 65), true);
+    Memo3 = NewMemo(this, "Memo3", QRect(8, 176, 321, 25), false);
+    Memo4 = NewMemo(this, "Memo4", QRect(8, 216, 321, 65), true);
+
+    Label1 = NewLabel(this, "Label1", QStringLiteral("&Object identifier:"), 8, 2);
+    Label1->setBuddy(Memo1);
+    Label2 = NewLabel(this, "Label2", QStringLiteral("Na&me:"), 8, 82);
+    Label2->setBuddy(Memo2);
+    Label3 = NewLabel(this, "Label3", QStringLiteral("&Type:"), 8, 162);
+    Label3->setBuddy(Memo3);
+    Label4 = NewLabel(this, "Label4", QStringLiteral("&Value:"), 8, 202);
+    Label4->setBuddy(Memo4);
+
+    btnPrev = NewButton(this, "btnPrev", QStringLiteral("< &Previos"), QRect(94, 290, 75, 25));
+    btnPrev->setProperty("Tag", -1);
+    btnNext = NewButton(this, "btnNext", QStringLiteral("&Next >"), QRect(169, 290, 75, 25));
+    btnNext->setProperty("Tag", 1);
+    btnClose = NewButton(this, "btnClose", QStringLiteral("&Close"), QRect(254, 290, 75, 25));
+
+    setTabOrder(Memo1, Memo2);
+    setTabOrder(Memo2, Memo3);
+    setTabOrder(Memo3, Memo4);
+    setTabOrder(Memo4, btnPrev);
+    setTabOrder(btnPrev, btnNext);
+    setTabOrder(btnNext, btnClose);
+
+    connect(btnPrev, &QPushButton::clicked, this, [this] { GroupClick(btnPrev); });
+    connect(btnNext, &QPushButton::clicked, this, [this] { GroupClick(btnNext); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { done(1); });
+}
+
+void TDetailForm::reject() {
+    done(1);
+}
+
+void TDetailForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        CenterOverOwner(this, parentWidget());
+        FormShow();
+    }
+}
+
+void TDetailForm::FormShow() {
+    ShowItem();
+}
+
+void TDetailForm::ShowItem() {
+    const int index = SelectedRow();
+    if (index < 0) {
+        return;
+    }
+    const ResultModel* results = MainForm->Results;
+    btnPrev->setEnabled(index != 0);
+    btnNext->setEnabled(index != results->Count() - 1);
+    const ResultRow& row = results->Row(index);
+    Memo1->setPlainText(row.oid);
+    Memo2->setPlainText(row.name);
+    Memo3->setPlainText(row.type);
+    Memo4->setPlainText(row.value);
+}
+
+void TDetailForm::GroupClick(QPushButton* Sender) {
+    const int step = Sender->property("Tag").toInt();
+    const int current = SelectedRow();
+    if (current < 0) {
+        return;
+    }
+    QTreeView* list = MainForm->ListView;
+    const QModelIndex target = MainForm->Results->index(current + step, 0);
+    if (!target.isValid()) {
+        return;
+    }
+
+    // Select the row and give it the focus mark; the list must not scroll on
+    // its own for that.
+    const int left = list->horizontalScrollBar()->value();
+    const bool autoScroll = list->hasAutoScroll();
+    list->setAutoScroll(false);
+    list->selectionModel()->select(target,
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    list->setAutoScroll(autoScroll);
+
+    // Scroll only when the row is not even partly in view.
+    const QRect place = list->visualRect(target);
+    if (place.bottom() < 0 || place.top() >= list->viewport()->height()) {
+        list->scrollTo(target, QAbstractItemView::EnsureVisible);
+        list->horizontalScrollBar()->setValue(left);
+    }
+
+    ShowItem();
+}
+
+}  // namespace orv

@@ -1,0 +1,48 @@
+// The object detail dialog: the four texts of the selected result row, and
+// Previous/Next buttons that move the main list's selection row by row.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace orv {
+
+class TDetailForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TDetailForm(QWidget* owner);
+
+    // Components, named as in the dialog layout.
+    QLabel* Label1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QPlainTextEdit* Memo3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QPlainTextEdit* Memo4 = nullptr;
+    QPushButton* btnPrev = nullptr;
+    QPushButton* btnNext = nullptr;
+    QPushButton* btnClose = nullptr;
+
+    // Fills the memos from the row selected in the main window's list and
+    // enables the step buttons that have a neighbour row to go to.
+    void ShowItem();
+
+public slots:
+    // Esc and the title bar's close box end the dialog as Close does.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    // The click of btnPrev and btnNext: the step is the button's Tag.
+    void GroupClick(QPushButton* Sender);
+};
+
+}  // namespace orv
