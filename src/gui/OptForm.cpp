@@ -1,0 +1,156 @@
+#include "OptForm.h"
+
+#include <algorithm>
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSpinBox>
+
+#include "FormUtil.h"
+#include "QuerySettings.h"
+
+namespace orv {
+
+namespace {
+
+// An up-down steps by its increment with its arrows and the Up and Down keys
+// only: the wheel and Page Up/Down are left out.
+class ArrowStepsOnly : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Wheel) {
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A read-only edit box with its up-down control attached to its right edge.
+QSpinBox* NewUpDownEdit(QWidget* parent, const char* name, int minimum, int maximum, int increment,
+                        int maxLength) {
+    auto* box = new QSpinBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setRange(minimum, maximum);
+    box->setSingleStep(increment);
+    box->setValue(minimum);
+    box->setWrapping(false);
+    box->setGroupSeparatorShown(false);
+    box->setAccelerated(false);
+    box->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    box->setFocusPolicy(Qt::StrongFocus);
+    // Typing is blocked in the text alone: a read-only spin box would not step either.
+    auto* edit = box->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+    edit->setReadOnly(true);
+    edit->setMaxLength(maxLength);
+    box->installEventFilter(new ArrowStepsOnly(box));
+    return box;
+}
+
+QLabel* NewLabel(QWidget* parent, const char* name, const QString& caption, QWidget* buddy) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setBuddy(buddy);
+    return label;
+}
+
+QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(true);
+    return button;
+}
+
+}  // namespace
+
+TOptForm::TOptForm(QWidget* owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("OptForm"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Options"));
+    setFont(FormFont());
+    setSizeGripEnabled(false);
+
+    GroupBox = new QGroupBox(QStringLiteral("SnmpMgrOpen settings"), this);
+    GroupBox->setObjectName(QStringLiteral("GroupBox"));
+    edtTimeOut = NewUpDownEdit(GroupBox, "edtTimeOut", 1000, 32000, 1000, 5);
+    edtRetries = NewUpDownEdit(GroupBox, "edtRetries", 1, 9, 1, 1);
+    Label1 =
+        NewLabel(GroupBox, "Label1", QStringLiteral("Communication &timeout (ms): "), edtTimeOut);
+    Label2 =
+        NewLabel(GroupBox, "Label2", QStringLiteral("Communication &retry count:"), edtRetries);
+    btnOK = NewButton(this, "btnOK", QStringLiteral("OK"));
+    btnCancel = NewButton(this, "btnCancel", QStringLiteral("Cancel"));
+
+    // The layout gives the labels 137 pixels, 4 short of the edit boxes. A
+    // desktop font that needs more widens the dialog by the difference: the
+    // edit boxes, the group box's right edge and the buttons move right.
+    const int labelRoom = 137;
+    const int extra = std::max(
+        {0, Label1->sizeHint().width() - labelRoom, Label2->sizeHint().width() - labelRoom});
+    setFixedSize(265 + extra, 145);
+    GroupBox->setGeometry(8, 8, 249 + extra, 95);
+    auto fit = [](QLabel* label, int left, int top, int width) {
+        const QSize text = label->sizeHint();
+        label->setGeometry(left, top, std::max(width, text.width()), std::max(13, text.height()));
+    };
+    fit(Label1, 16, 26, 137);
+    fit(Label2, 16, 61, 128);
+    // Each edit box (60 wide) with its up-down (15 wide) attached to its right.
+    edtTimeOut->setGeometry(157 + extra, 22, 60 + 15, 21);
+    edtRetries->setGeometry(157 + extra, 57, 60 + 15, 21);
+    btnOK->setGeometry(102 + extra, 112, 75, 25);
+    btnCancel->setGeometry(182 + extra, 112, 75, 25);
+
+    btnOK->setDefault(true);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    setTabOrder(edtTimeOut, edtRetries);
+    setTabOrder(edtRetries, btnOK);
+    setTabOrder(btnOK, btnCancel);
+    edtTimeOut->setFocus();
+}
+
+std::int16_t TOptForm::TimeOutPosition() const {
+    return static_cast<std::int16_t>(edtTimeOut->value());
+}
+
+std::int16_t TOptForm::RetriesPosition() const {
+    return static_cast<std::int16_t>(edtRetries->value());
+}
+
+void TOptForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) {
+        return;
+    }
+    CenterOverOwner(this, parentWidget());
+    FormShow();
+}
+
+void TOptForm::FormShow() {
+    // A position is 16 bits wide: the setting's low half, read with its sign.
+    // The spin box keeps it within its range (the nearer bound).
+    auto position = [](std::int32_t setting) {
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(setting & 0xFFFF));
+    };
+    edtTimeOut->setValue(position(TimeOut.load()));
+    edtRetries->setValue(position(Retries.load()));
+    edtTimeOut->setFocus();
+}
+
+}  // namespace orv

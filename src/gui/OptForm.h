@@ -1,0 +1,43 @@
+// The options dialog: the session timeout and retry count that later queries
+// open their sessions with.
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+namespace orv {
+
+class TOptForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TOptForm(QWidget* owner);
+
+    // The positions of the two up-downs: 16-bit signed numbers.
+    std::int16_t TimeOutPosition() const;
+    std::int16_t RetriesPosition() const;
+
+    // Components, named as in the dialog's layout. Each edit box and its
+    // up-down are one spin box: its text is the edit box (read-only, only the
+    // arrows and the Up and Down keys change it), its value the position.
+    QGroupBox* GroupBox = nullptr;
+    QLabel* Label1 = nullptr;
+    QSpinBox* edtTimeOut = nullptr;
+    QLabel* Label2 = nullptr;
+    QSpinBox* edtRetries = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+};
+
+}  // namespace orv

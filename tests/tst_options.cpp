@@ -1,0 +1,551 @@
+// The options dialog: what it shows for the session settings, how its
+// up-downs step, how it closes, and what a change means for queries.
+#include <QtTest>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyleOptionSpinBox>
+
+#include <functional>
+#include <memory>
+
+#include "Application.h"
+#include "MainForm.h"
+#include "OptForm.h"
+#include "QuerySettings.h"
+#include "ResultModel.h"
+#include "TestAgent.h"
+
+using orv::TMainForm;
+using orv::TOptForm;
+using orv::test::TestAgent;
+
+namespace {
+
+// Runs the Options command; `drive` works the dialog while it is shown and
+// closes it. False when no dialog was shown.
+bool WithOptions(TMainForm* form, const std::function<void(TOptForm*)>& drive) {
+    bool driven = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = form->findChild<TOptForm*>();
+        if (driven || !dialog || !dialog->isVisible()) {
+            return;
+        }
+        driven = true;
+        dialog->activateWindow();
+        if (!QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); })) {
+            qWarning("the options dialog did not become active");
+        }
+        drive(dialog);
+        if (dialog->isVisible()) {
+            qWarning("the options dialog was left open");
+            dialog->reject();
+        }
+    });
+    poll.start(5);
+    form->Execute(form->actOptions);
+    return driven;
+}
+
+QLineEdit* EditOf(QSpinBox* box) {
+    return box->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// The control that has the focus within a window (also while another window
+// of the test is active).
+QWidget* FocusIn(QWidget* window) {
+    return window->focusWidget() ? window->focusWidget() : window;
+}
+
+bool HasFocus(QWidget* window, QWidget* control) {
+    QWidget* focus = window->focusWidget();
+    return focus && (focus == control || focus == control->focusProxy());
+}
+
+// A key as the user presses it: to the control that has the focus.
+void Press(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(FocusIn(window), static_cast<Qt::Key>(key), modifiers);
+}
+
+// A click on the upper or lower arrow button of an up-down.
+void ClickArrow(QSpinBox* box, bool up) {
+    QStyleOptionSpinBox opt;
+    opt.initFrom(box);
+    opt.rect = box->rect();
+    opt.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame |
+                      QStyle::SC_SpinBoxEditField;
+    opt.buttonSymbols = box->buttonSymbols();
+    opt.frame = box->hasFrame();
+    opt.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const QRect r = box->style()->subControlRect(
+        QStyle::CC_SpinBox, &opt, up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, box);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, r.center());
+}
+
+}  // namespace
+
+class TestOptions : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void layout();
+    void focusAndAccelerators();
+    void showsSettings_data();
+    void showsSettings();
+    void stepping_data();
+    void stepping();
+    void typingChangesNothing();
+    void closing_data();
+    void closing();
+    void placement_data();
+    void placement();
+    void exitStoresTheChoice();
+    void changeDuringWalk();
+    void runningQueryKeepsItsSession();
+
+private:
+    std::unique_ptr<TMainForm> form_;
+    QTemporaryDir config_;
+};
+
+void TestOptions::initTestCase() {
+    qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+    // A locale with a thousands separator, so that leaving it out shows.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    orv::InitialiseApplication();
+}
+
+void TestOptions::init() {
+    form_ = std::make_unique<TMainForm>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    // The window has read the stored settings; each test starts from the first-start values.
+    orv::TimeOut = orv::kDefaultTimeOut;
+    orv::Retries = orv::kDefaultRetries;
+}
+
+void TestOptions::cleanup() {
+    form_.reset();
+}
+
+void TestOptions::layout() {
+    QVERIFY(WithOptions(form_.get(), [this](TOptForm* d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("Options"));
+        QVERIFY(!(d->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(d->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(d->isModal());
+        QCOMPARE(d->parentWidget(), form_.get());
+
+        QCOMPARE(d->GroupBox->title(), QStringLiteral("SnmpMgrOpen settings"));
+        QCOMPARE(d->Label1->text(), QStringLiteral("Communication &timeout (ms): "));
+        QCOMPARE(d->Label2->text(), QStringLiteral("Communication &retry count:"));
+        QCOMPARE(d->Label1->buddy(), d->edtTimeOut);
+        QCOMPARE(d->Label2->buddy(), d->edtRetries);
+
+        struct Range {
+            QSpinBox* box;
+            int min, max, step, maxLength;
+        };
+        for (const Range& r :
+             {Range{d->edtTimeOut, 1000, 32000, 1000, 5}, Range{d->edtRetries, 1, 9, 1, 1}}) {
+            QCOMPARE(r.box->parentWidget(), d->GroupBox);
+            QCOMPARE(r.box->minimum(), r.min);
+            QCOMPARE(r.box->maximum(), r.max);
+            QCOMPARE(r.box->singleStep(), r.step);
+            QVERIFY(!r.box->wrapping());
+            QVERIFY(!r.box->isGroupSeparatorShown());
+            QVERIFY(EditOf(r.box)->isReadOnly());
+            QCOMPARE(EditOf(r.box)->maxLength(), r.maxLength);
+        }
+
+        // The laid-out geometry, widened by what the font needs beyond the
+        // labels' 137 pixels; the labels' texts fit and end before the boxes.
+        const int extra =
+            qMax(0, qMax(d->Label1->sizeHint().width(), d->Label2->sizeHint().width()) - 137);
+        QCOMPARE(d->size(), QSize(265 + extra, 145));
+        QCOMPARE(d->minimumSize(), d->size());
+        QCOMPARE(d->maximumSize(), d->size());
+        QCOMPARE(d->GroupBox->geometry(), QRect(8, 8, 249 + extra, 95));
+        QCOMPARE(d->Label1->pos(), QPoint(16, 26));
+        QCOMPARE(d->Label2->pos(), QPoint(16, 61));
+        // Edit box and up-down side by side: 60 + 15 pixels wide.
+        QCOMPARE(d->edtTimeOut->geometry(), QRect(157 + extra, 22, 75, 21));
+        QCOMPARE(d->edtRetries->geometry(), QRect(157 + extra, 57, 75, 21));
+        QCOMPARE(d->btnOK->geometry(), QRect(102 + extra, 112, 75, 25));
+        QCOMPARE(d->btnCancel->geometry(), QRect(182 + extra, 112, 75, 25));
+        for (QLabel* label : {d->Label1, d->Label2}) {
+            QVERIFY(label->geometry().right() < d->edtTimeOut->x());
+            QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->text()));
+            QVERIFY(label->sizeHint().height() <= label->height());
+        }
+        QVERIFY(d->GroupBox->fontMetrics().horizontalAdvance(d->GroupBox->title()) <
+                d->GroupBox->width() - 16);
+
+        QCOMPARE(d->btnOK->text(), QStringLiteral("OK"));
+        QCOMPARE(d->btnCancel->text(), QStringLiteral("Cancel"));
+        QVERIFY(d->btnOK->isDefault());
+        QVERIFY(!d->btnCancel->isDefault());
+        d->reject();
+    }));
+    // The dialog is gone once the command has ended.
+    QVERIFY(form_->findChild<TOptForm*>() == nullptr);
+}
+
+void TestOptions::focusAndAccelerators() {
+    QVERIFY(WithOptions(form_.get(), [](TOptForm* d) {
+        // The focus starts in the timeout box and goes round with Tab.
+        QTRY_VERIFY(HasFocus(d, d->edtTimeOut));
+        const QList<QWidget*> order = {d->edtRetries, d->btnOK, d->btnCancel, d->edtTimeOut};
+        for (QWidget* next : order) {
+            Press(d, Qt::Key_Tab);
+            QVERIFY2(HasFocus(d, next), qPrintable(next->objectName()));
+        }
+        Press(d, Qt::Key_Backtab);
+        QVERIFY(HasFocus(d, d->btnCancel));
+
+        // Alt+R and Alt+T put the focus in the boxes their labels name.
+        Press(d, Qt::Key_R, Qt::AltModifier);
+        QVERIFY(HasFocus(d, d->edtRetries));
+        Press(d, Qt::Key_T, Qt::AltModifier);
+        QVERIFY(HasFocus(d, d->edtTimeOut));
+        d->reject();
+    }));
+}
+
+void TestOptions::showsSettings_data() {
+    QTest::addColumn<int>("timeOut");
+    QTest::addColumn<int>("retries");
+    QTest::addColumn<int>("shownTimeOut");
+    QTest::addColumn<int>("shownRetries");
+
+    QTest::newRow("first start") << 6000 << 3 << 6000 << 3;
+    QTest::newRow("timeout below the range") << 500 << 3 << 1000 << 3;
+    QTest::newRow("timeout above the range") << 32500 << 3 << 32000 << 3;
+    // Low 16 bits of 40000 read with their sign: -25536, below the minimum.
+    QTest::newRow("timeout 40000") << 40000 << 3 << 1000 << 3;
+    // 70000 = 65536 + 4464: inside the range, and no multiple of the increment.
+    QTest::newRow("timeout 70000") << 70000 << 3 << 4464 << 3;
+    QTest::newRow("timeout negative") << -1 << 3 << 1000 << 3;
+    QTest::newRow("bounds") << 1000 << 1 << 1000 << 1;
+    QTest::newRow("upper bounds") << 32000 << 9 << 32000 << 9;
+    QTest::newRow("retries 0") << 6000 << 0 << 6000 << 1;
+    QTest::newRow("retries 12") << 6000 << 12 << 6000 << 9;
+    QTest::newRow("retries 65541") << 6000 << 65541 << 6000 << 5;
+    QTest::newRow("retries negative") << 6000 << -5 << 6000 << 1;
+}
+
+void TestOptions::showsSettings() {
+    QFETCH(int, timeOut);
+    QFETCH(int, retries);
+    QFETCH(int, shownTimeOut);
+    QFETCH(int, shownRetries);
+
+    // Cancel keeps the settings as they were; OK takes what was shown.
+    for (const bool ok : {false, true}) {
+        orv::TimeOut = timeOut;
+        orv::Retries = retries;
+        QVERIFY(WithOptions(form_.get(), [&](TOptForm* d) {
+            QCOMPARE(EditOf(d->edtTimeOut)->text(), QString::number(shownTimeOut));
+            QCOMPARE(EditOf(d->edtRetries)->text(), QString::number(shownRetries));
+            QCOMPARE(d->TimeOutPosition(), shownTimeOut);
+            QCOMPARE(d->RetriesPosition(), shownRetries);
+            QTest::mouseClick(ok ? d->btnOK : d->btnCancel, Qt::LeftButton);
+        }));
+        QCOMPARE(orv::TimeOut.load(), ok ? shownTimeOut : timeOut);
+        QCOMPARE(orv::Retries.load(), ok ? shownRetries : retries);
+    }
+}
+
+void TestOptions::stepping_data() {
+    QTest::addColumn<bool>("retriesBox");
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<int>("steps");  // up when positive, down when negative
+    QTest::addColumn<bool>("byKeys");
+    QTest::addColumn<QString>("shown");
+
+    for (const bool keys : {true, false}) {
+        const char* how = keys ? "keys" : "arrows";
+        auto row = [how](const char* what) -> QTestData& {
+            return QTest::addRow("%s, %s", what, how);
+        };
+        row("timeout up to the maximum") << false << 31000 << 1 << keys << "32000";
+        row("timeout stops at the maximum") << false << 31000 << 3 << keys << "32000";
+        row("timeout stops at the minimum") << false << 1000 << -2 << keys << "1000";
+        row("timeout down") << false << 6000 << -1 << keys << "5000";
+        row("off the multiples stays off") << false << 70000 << 1 << keys << "5464";
+        row("off the multiples up to the bound") << false << 70000 << 27 << keys << "31464";
+        row("off the multiples ends at the bound") << false << 70000 << 28 << keys << "32000";
+        row("off the multiples down to the bound") << false << 70000 << -4 << keys << "1000";
+        row("retries up to the maximum") << true << 8 << 1 << keys << "9";
+        row("retries stop at the maximum") << true << 8 << 3 << keys << "9";
+        row("retries stop at the minimum") << true << 1 << -2 << keys << "1";
+        row("retries down") << true << 3 << -1 << keys << "2";
+    }
+}
+
+void TestOptions::stepping() {
+    QFETCH(bool, retriesBox);
+    QFETCH(int, setting);
+    QFETCH(int, steps);
+    QFETCH(bool, byKeys);
+    QFETCH(QString, shown);
+
+    (retriesBox ? orv::Retries : orv::TimeOut) = setting;
+    const int otherBefore = (retriesBox ? orv::TimeOut : orv::Retries).load();
+    QVERIFY(WithOptions(form_.get(), [&](TOptForm* d) {
+        QSpinBox* box = retriesBox ? d->edtRetries : d->edtTimeOut;
+        if (byKeys) {
+            box->setFocus();
+            QVERIFY(HasFocus(d, box));
+        }
+        for (int i = 0; i < qAbs(steps); ++i) {
+            if (byKeys) {
+                Press(d, steps > 0 ? Qt::Key_Up : Qt::Key_Down);
+            } else {
+                ClickArrow(box, steps > 0);
+            }
+        }
+        QCOMPARE(EditOf(box)->text(), shown);
+        // Enter in the edit box is OK.
+        Press(d, Qt::Key_Return);
+        QVERIFY(!d->isVisible());
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+    }));
+    QCOMPARE((retriesBox ? orv::Retries : orv::TimeOut).load(), shown.toInt());
+    QCOMPARE((retriesBox ? orv::TimeOut : orv::Retries).load(), otherBefore);
+}
+
+void TestOptions::typingChangesNothing() {
+    QVERIFY(WithOptions(form_.get(), [](TOptForm* d) {
+        for (QSpinBox* box : {d->edtTimeOut, d->edtRetries}) {
+            box->setFocus();
+            QVERIFY(HasFocus(d, box));
+            const QString before = EditOf(box)->text();
+            const int position = box->value();
+            QTest::keyClicks(FocusIn(d), QStringLiteral("75"));
+            for (const int key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Minus, Qt::Key_PageUp,
+                                  Qt::Key_PageDown, Qt::Key_End, Qt::Key_Backspace}) {
+                Press(d, key);
+            }
+            Press(d, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(FocusIn(d), QStringLiteral("2"));
+            Press(d, Qt::Key_V, Qt::ControlModifier);
+            Press(d, Qt::Key_X, Qt::ControlModifier);
+            // Nor does the wheel turn the number.
+            QWheelEvent wheel(QPointF(10, 10), box->mapToGlobal(QPointF(10, 10)), QPoint(),
+                              QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QApplication::sendEvent(box, &wheel);
+            QCOMPARE(EditOf(box)->text(), before);
+            QCOMPARE(box->value(), position);
+        }
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    }));
+    QCOMPARE(orv::TimeOut.load(), orv::kDefaultTimeOut);
+    QCOMPARE(orv::Retries.load(), orv::kDefaultRetries);
+}
+
+void TestOptions::closing_data() {
+    QTest::addColumn<QString>("target");  // the control clicked, or that has the focus
+    QTest::addColumn<int>("key");         // 0: a click on the target; -1: the close box
+    QTest::addColumn<bool>("applied");
+
+    QTest::newRow("OK button") << "btnOK" << 0 << true;
+    QTest::newRow("Enter in the timeout box") << "edtTimeOut" << int(Qt::Key_Return) << true;
+    QTest::newRow("Enter in the retries box") << "edtRetries" << int(Qt::Key_Return) << true;
+    QTest::newRow("keypad Enter in the timeout box") << "edtTimeOut" << int(Qt::Key_Enter) << true;
+    QTest::newRow("Enter on the OK button") << "btnOK" << int(Qt::Key_Return) << true;
+    QTest::newRow("Enter on the Cancel button") << "btnCancel" << int(Qt::Key_Return) << false;
+    QTest::newRow("Cancel button") << "btnCancel" << 0 << false;
+    QTest::newRow("Esc in the timeout box") << "edtTimeOut" << int(Qt::Key_Escape) << false;
+    QTest::newRow("Esc on the OK button") << "btnOK" << int(Qt::Key_Escape) << false;
+    QTest::newRow("close box") << "edtRetries" << -1 << false;
+}
+
+void TestOptions::closing() {
+    QFETCH(QString, target);
+    QFETCH(int, key);
+    QFETCH(bool, applied);
+
+    orv::TimeOut = 6000;
+    orv::Retries = 3;
+    QVERIFY(WithOptions(form_.get(), [&](TOptForm* d) {
+        // Step both values first: whatever was stepped, only OK takes it.
+        d->edtTimeOut->setFocus();
+        Press(d, Qt::Key_Up);
+        d->edtRetries->setFocus();
+        Press(d, Qt::Key_Down);
+        QCOMPARE(EditOf(d->edtTimeOut)->text(), QStringLiteral("7000"));
+        QCOMPARE(EditOf(d->edtRetries)->text(), QStringLiteral("2"));
+
+        auto* control = d->findChild<QWidget*>(target);
+        QVERIFY(control);
+        if (key == 0) {
+            QTest::mouseClick(control, Qt::LeftButton);
+        } else if (key < 0) {
+            d->close();
+        } else {
+            control->setFocus();
+            QVERIFY(HasFocus(d, control));
+            Press(d, key);
+        }
+        QVERIFY(!d->isVisible());
+    }));
+    QCOMPARE(orv::TimeOut.load(), applied ? 7000 : 6000);
+    QCOMPARE(orv::Retries.load(), applied ? 2 : 3);
+}
+
+void TestOptions::placement_data() {
+    QTest::addColumn<QPoint>("mainAt");
+    QTest::newRow("on the screen") << QPoint(200, 150);
+    QTest::newRow("off to the left") << QPoint(-400, 150);
+    QTest::newRow("off to the top") << QPoint(200, -300);
+    QTest::newRow("off both ways") << QPoint(-500, -400);
+}
+
+void TestOptions::placement() {
+    QFETCH(QPoint, mainAt);
+    form_->resize(571, 375);
+    form_->move(mainAt);
+    QTRY_COMPARE(form_->frameGeometry().topLeft(), mainAt);
+    QVERIFY(WithOptions(form_.get(), [&](TOptForm* d) {
+        const QRect o = form_->frameGeometry();
+        const QRect f = d->frameGeometry();
+        const int left = qMax(0, o.left() + (o.width() - f.width()) / 2);
+        const int top = qMax(0, o.top() + (o.height() - f.height()) / 2);
+        QCOMPARE(f.topLeft(), QPoint(left, top));
+        if (mainAt.x() < 0) {
+            QCOMPARE(f.left(), 0);
+        }
+        if (mainAt.y() < 0) {
+            QCOMPARE(f.top(), 0);
+        }
+        d->reject();
+    }));
+}
+
+void TestOptions::exitStoresTheChoice() {
+    QVERIFY(WithOptions(form_.get(), [](TOptForm* d) {
+        ClickArrow(d->edtTimeOut, false);
+        ClickArrow(d->edtRetries, true);
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    }));
+    QCOMPARE(orv::TimeOut.load(), 5000);
+    QCOMPARE(orv::Retries.load(), 4);
+    form_.reset();
+    // The next start reads what the exit stored.
+    orv::TimeOut = orv::kDefaultTimeOut;
+    orv::Retries = orv::kDefaultRetries;
+    form_ = std::make_unique<TMainForm>();
+    QCOMPARE(orv::TimeOut.load(), 5000);
+    QCOMPARE(orv::Retries.load(), 4);
+}
+
+void TestOptions::changeDuringWalk() {
+    std::unique_ptr<TestAgent> slow = TestAgent::StartSnmpsim(QStringLiteral("slow"));
+    QVERIFY2(slow, qPrintable(TestAgent::LastStartError()));
+    orv::TimeOut = 5000;
+    orv::Retries = 2;
+    QVERIFY(form_->Execute(form_->actWalk));
+    form_->cboAgent->setEditText(slow->Address());
+    form_->cboCommunity->setEditText(slow->Community());
+    form_->cboOid->setEditText(QStringLiteral(".1.3.6.1.4.1.99999.2"));
+    QVERIFY(form_->Execute(form_->actRun));
+    QTRY_VERIFY_WITH_TIMEOUT(form_->Results->Count() >= 1, 10000);
+
+    bool walkWentOn = false;
+    bool walkRanAtOk = false;
+    QVERIFY(WithOptions(form_.get(), [&](TOptForm* d) {
+        // Rows keep arriving while the dialog is open.
+        const int rows = form_->Results->Count();
+        QTRY_VERIFY_WITH_TIMEOUT(form_->Results->Count() > rows, 10000);
+        walkWentOn = true;
+        d->edtTimeOut->setFocus();
+        Press(d, Qt::Key_Down);
+        d->edtRetries->setFocus();
+        Press(d, Qt::Key_Up);
+        walkRanAtOk = form_->WorkerRunning();
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    }));
+    QVERIFY(walkWentOn);
+    QVERIFY(walkRanAtOk);
+    QCOMPARE(orv::TimeOut.load(), 4000);
+    QCOMPARE(orv::Retries.load(), 3);
+
+    // The walk ends as it would have: all eight objects of the subtree.
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->WorkerRunning(), 20000);
+    QCOMPARE(form_->Results->Count(), 8);
+    QCOMPARE(form_->Results->Rows().back().oid, QStringLiteral(".1.3.6.1.4.1.99999.2.8.0"));
+}
+
+void TestOptions::runningQueryKeepsItsSession() {
+    // No agent at this port: a query ends with a timeout message that names
+    // the timeout and retry count of its session.
+    const quint16 port = TestAgent::FreeUdpPort();
+    QVERIFY(port != 0);
+    const QString agent = QStringLiteral("127.0.0.1:%1").arg(port);
+    form_->cboAgent->setEditText(agent);
+    form_->cboCommunity->setEditText(QStringLiteral("public"));
+    form_->cboOid->setEditText(QStringLiteral(".1.3.6.1.2.1.1.1.0"));
+
+    // The query's message waits until the dialog is through: until then the
+    // worker stays inside its query, whatever the timing.
+    bool optionsDone = true;
+    QStringList reasons;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (optionsDone && box && box->isVisible()) {
+                reasons << box->informativeText();
+                box->accept();
+            }
+        }
+    });
+    closer.start(10);
+
+    orv::TimeOut = 300;
+    orv::Retries = 1;
+    QVERIFY(form_->Execute(form_->actRun));
+    // The session is open once the query is busy; the dialog changes the settings now.
+    optionsDone = false;
+    QTRY_VERIFY_WITH_TIMEOUT(form_->IsBusy(), 10000);
+    bool queryRanAtOk = false;
+    QVERIFY(WithOptions(form_.get(), [&](TOptForm* d) {
+        QCOMPARE(EditOf(d->edtTimeOut)->text(), QStringLiteral("1000"));
+        ClickArrow(d->edtRetries, true);
+        queryRanAtOk = form_->WorkerRunning();
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        optionsDone = true;
+    }));
+    optionsDone = true;
+    QVERIFY(queryRanAtOk);
+    QCOMPARE(orv::TimeOut.load(), 1000);
+    QCOMPARE(orv::Retries.load(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->WorkerRunning(), 20000);
+    QCOMPARE(
+        reasons,
+        QStringList{QStringLiteral("No response from %1 within 300 ms, 1 retries.").arg(agent)});
+
+    // The next query opens its session with the new settings.
+    reasons.clear();
+    QVERIFY(form_->Execute(form_->actRun));
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->WorkerRunning(), 20000);
+    QCOMPARE(
+        reasons,
+        QStringList{QStringLiteral("No response from %1 within 1000 ms, 2 retries.").arg(agent)});
+}
+
+QTEST_MAIN(TestOptions)
+#include "tst_options.moc"
