@@ -263,6 +263,8 @@ void TestSettings::initTestCase() {
     std::unique_ptr<TMainForm> form = Start();
     layoutFrame_ = form->frameGeometry();
     layoutGeometry_ = form->geometry();
+    // The layout's placement is the outer frame's.
+    QCOMPARE(layoutFrame_, QRect(189, 104, 571, 375));
     Exit(form);
     QCOMPARE(TakeReports(), QStringList());
     catcher_.reset();
@@ -458,10 +460,6 @@ void TestSettings::placement() {
     QCOMPARE(TakeReports(), QStringList());
     QVERIFY(!form->isMaximized());
     QVERIFY(!form->isMinimized());
-    QEXPECT_FAIL("only Left and Height",
-                 "known bug: the values not stored are taken from the window's inner geometry "
-                 "before its frame is known, and then applied as outer ones",
-                 Abort);
     QCOMPARE(form->frameGeometry(), expected);
     Exit(form);
     QCOMPARE(TakeReports(), QStringList());

@@ -90,7 +90,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(str::AppTitle());
     setWindowIcon(ProgramIcon());
     setFont(FormFont());
-    setGeometry(189, 104, 571, 375);
+    // The layout's outer bounds; the frame's share is taken off when it is known.
+    move(189, 104);
+    resize(571, 375);
+    pendingOuterSize_ = QSize(571, 375);
     setContextMenuPolicy(Qt::NoContextMenu);
     setDockNestingEnabled(false);
 
@@ -578,14 +581,25 @@ void TMainForm::StatusBarHint() {
 
 void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        if (pendingOuterSize_.isValid()) {
-            // The stored size is the outer frame's; the frame is known now.
-            const QSize frame = frameGeometry().size() - geometry().size();
-            resize(pendingOuterSize_ - frame);
-        }
+    ApplyOuterSize();
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        ApplyOuterSize();
     }
+}
+
+void TMainForm::ApplyOuterSize() {
+    // The placement's size is the outer frame's; the frame is known once the
+    // window shows in its normal state (a maximized start waits until restored).
+    if (!pendingOuterSize_.isValid() || !isVisible() || windowState() != Qt::WindowNoState) {
+        return;
+    }
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(pendingOuterSize_ - frame);
+    pendingOuterSize_ = QSize();
 }
 
 }  // namespace orv

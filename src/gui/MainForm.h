@@ -109,6 +109,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     using Handler = void (TMainForm::*)();
@@ -122,6 +123,7 @@ private:
     void FormCreate();
     void FormDestroy();
     void ReadSettings();
+    void ApplyOuterSize();
     void ClearInputTexts();
     void WriteSettings();
     void LoadHistory(QComboBox* box);
@@ -161,7 +163,6 @@ private:
     QString appHint_;
     // Outer size read from the store, applied once the frame is known.
     QSize pendingOuterSize_;
-    bool shownOnce_ = false;
 };
 
 // The one main window of the process.
