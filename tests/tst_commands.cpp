@@ -6,12 +6,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QTreeView>
 
 #include "Application.h"
+#include "BandGrip.h"
 #include "MainForm.h"
 #include "ResultModel.h"
 #include "RunThread.h"
@@ -35,6 +38,8 @@ private slots:
     void checkMarks();
     void barMarksFollowBars();
     void disabledCommandsDoNothing();
+    void menuBarByKeyboard();
+    void bandsResize();
     void hints();
     void hiddenStatusBarIgnoresHints();
     void busyQueryHidesHintsAndKeysAreDisabled();
@@ -190,6 +195,48 @@ void TestCommands::disabledCommandsDoNothing() {
     QVERIFY(escReachedBox);
     // Clear results with no rows is disabled.
     QVERIFY(!form_->Execute(form_->actClear));
+}
+
+void TestCommands::menuBarByKeyboard() {
+    form_->cboAgent->setFocus();
+    QTRY_VERIFY(form_->cboAgent->hasFocus());
+    // Alt alone highlights the first caption; Esc gives the focus back.
+    QTest::keyPress(form_->cboAgent, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(form_->cboAgent, Qt::Key_Alt, Qt::NoModifier);
+    QCOMPARE(form_->MenuBar->activeAction(), form_->miFile->menuAction());
+    QVERIFY(!form_->miFile->isVisible());
+    QTest::keyClick(form_->MenuBar, Qt::Key_Escape);
+    QVERIFY(form_->MenuBar->activeAction() == nullptr);
+    // F10 does the same.
+    form_->cboAgent->setFocus();
+    QTest::keyClick(form_->cboAgent, Qt::Key_F10);
+    QCOMPARE(form_->MenuBar->activeAction(), form_->miFile->menuAction());
+    QTest::keyClick(form_->MenuBar, Qt::Key_Escape);
+    // Alt with a caption's letter opens that menu.
+    form_->cboAgent->setFocus();
+    QTest::keyClick(form_->cboAgent, Qt::Key_V, Qt::AltModifier);
+    QTRY_VERIFY(form_->miView->isVisible());
+    form_->miView->close();
+}
+
+void TestCommands::bandsResize() {
+    auto* grip = form_->OidBand->findChild<orv::BandGrip*>();
+    QVERIFY(grip);
+    const int before = form_->cboOid->width();
+    auto send = [grip](QEvent::Type type, int dx, Qt::MouseButtons buttons) {
+        const QPointF local(3, 5);
+        QMouseEvent e(type, local, grip->mapToGlobal(local) + QPointF(dx, 0), Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+        QApplication::sendEvent(grip, &e);
+    };
+    send(QEvent::MouseButtonPress, 0, Qt::LeftButton);
+    send(QEvent::MouseMove, 60, Qt::LeftButton);
+    QCOMPARE(form_->cboOid->width(), before + 60);
+    send(QEvent::MouseMove, -1000, Qt::LeftButton);
+    QCOMPARE(form_->cboOid->width(), orv::BandGrip::kMinWidth);
+    send(QEvent::MouseButtonRelease, -1000, Qt::NoButton);
+    // The other boxes keep their widths.
+    QVERIFY(form_->cboAgent->width() > orv::BandGrip::kMinWidth);
 }
 
 void TestCommands::hints() {

@@ -13,12 +13,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
+#include <QShortcut>
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "BandGrip.h"
 #include "FormUtil.h"
 #include "Pictures.h"
 #include "ResultModel.h"
@@ -61,6 +64,20 @@ QComboBox* NewInputBox(QWidget* parent, const char* name, const QString& hint, i
     box->setCompleter(nullptr);
     return box;
 }
+
+// The menu bar behaves as a menu bar on every desktop style: Alt pressed and
+// released alone highlights its first caption for the keyboard.
+class MenuBarStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == QStyle::SH_MenuBar_AltKeyNavigation) {
+            return 1;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
 
 }  // namespace
 
@@ -219,6 +236,18 @@ void TMainForm::CreateMenus() {
     MenuBar->setObjectName(QStringLiteral("MenuBar"));
     MenuBar->setNativeMenuBar(false);
     MenuBar->setFocusPolicy(Qt::NoFocus);
+    auto* menuStyle = new MenuBarStyle(QApplication::style()->name());
+    menuStyle->setParent(MenuBar);
+    MenuBar->setStyle(menuStyle);
+    // F10 does what Alt alone does.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, [this] {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    });
 
     auto addMenu = [this](const char* name, const QString& caption, const QString& hint) {
         QMenu* menu = MenuBar->addMenu(caption);
@@ -298,6 +327,7 @@ void TMainForm::CreateBands() {
                            90);
     addLabel(AgentBand, QStringLiteral("Agent"), cboAgent);
     AgentBand->addWidget(cboAgent);
+    AgentBand->addWidget(new BandGrip(cboAgent, AgentBand));
     addToolBar(Qt::TopToolBarArea, AgentBand);
 
     CommunityBand = newBand("CommunityBand");
@@ -307,6 +337,7 @@ void TMainForm::CreateBands() {
         88);
     addLabel(CommunityBand, QStringLiteral("Community"), cboCommunity);
     CommunityBand->addWidget(cboCommunity);
+    CommunityBand->addWidget(new BandGrip(cboCommunity, CommunityBand));
     addToolBar(Qt::TopToolBarArea, CommunityBand);
 
     OidBand = newBand("OidBand");
@@ -316,6 +347,7 @@ void TMainForm::CreateBands() {
                          90);
     addLabel(OidBand, QStringLiteral("Oid"), cboOid);
     OidBand->addWidget(cboOid);
+    OidBand->addWidget(new BandGrip(cboOid, OidBand));
     addToolBar(Qt::TopToolBarArea, OidBand);
 
     ToolBar = newBand("ToolBar");
