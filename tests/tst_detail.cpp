@@ -25,56 +25,17 @@
 #include "MainForm.h"
 #include "QuerySettings.h"
 #include "ResultModel.h"
+#include "ModalHelpers.h"
 #include "TestAgent.h"
 #include "render/Render.h"
 
 using orv::TDetailForm;
 using orv::TMainForm;
+using orv::test::ModalDriver;
 using orv::test::TestAgent;
 
 namespace {
 
-// Hands each modal window that opens to the next handler, from inside that
-// window's own event loop, and closes whatever a handler leaves open.
-class ModalDriver : public QObject {
-public:
-    using Handler = std::function<void(QWidget*)>;
-
-    ModalDriver() {
-        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
-        timer_.start(10);
-    }
-    void Add(Handler handler) { handlers_.push_back(std::move(handler)); }
-    int Seen() const { return seen_; }
-    QStringList unexpected;
-
-private:
-    void Poll() {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible() || w->property("seenByTest").toBool()) {
-            return;
-        }
-        w->setProperty("seenByTest", true);
-        ++seen_;
-        QPointer<QWidget> guard(w);
-        if (handlers_.empty()) {
-            unexpected << QString::fromLatin1(w->metaObject()->className());
-        } else {
-            Handler handler = std::move(handlers_.front());
-            handlers_.pop_front();
-            handler(w);
-        }
-        if (guard && guard->isVisible()) {
-            if (auto* dialog = qobject_cast<QDialog*>(guard.data())) {
-                dialog->reject();
-            }
-        }
-    }
-
-    QTimer timer_;
-    std::deque<Handler> handlers_;
-    int seen_ = 0;
-};
 
 orv::ResultRow NumberedRow(int i) {
     return {QStringLiteral(".1.3.6.1.4.1.99999.3.%1.0").arg(i),

@@ -15,55 +15,16 @@
 #include "ResultModel.h"
 #include "RunThread.h"
 #include "StatusLine.h"
+#include "ModalHelpers.h"
 #include "TestAgent.h"
 #include "store/RegStore.h"
 
 using orv::TMainForm;
+using orv::test::MessageCatcher;
 using orv::test::TestAgent;
 
 namespace {
 
-// Closes every message box a query shows and keeps what it said.
-class MessageCatcher : public QObject {
-public:
-    struct Message {
-        QString text;
-        QString informative;
-    };
-    explicit MessageCatcher(std::function<void()> whileOpen = {})
-        : whileOpen_(std::move(whileOpen)) {
-        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
-        timer_.start(10);
-    }
-    QList<Message> messages;
-    QStringList Texts() const {
-        QStringList out;
-        for (const Message& m : messages) {
-            out << m.text;
-        }
-        return out;
-    }
-
-private:
-    void Poll() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (box && box->isVisible() && !handled_.contains(box)) {
-                handled_.insert(box);
-                messages.push_back({box->text(), box->informativeText()});
-                QCOMPARE(box->windowTitle(), QStringLiteral("Orvane"));
-                QCOMPARE(box->icon(), QMessageBox::Critical);
-                if (whileOpen_) {
-                    whileOpen_();
-                }
-                box->accept();
-            }
-        }
-    }
-    QTimer timer_;
-    QSet<QObject*> handled_;
-    std::function<void()> whileOpen_;
-};
 
 struct Row {
     QString oid, name, type, value;
@@ -169,10 +130,20 @@ QList<MessageCatcher::Message> TestQuery::RunAndWait(int timeoutMs) {
     }
     if (!QTest::qWaitFor([this] { return !form_->WorkerRunning(); }, timeoutMs)) {
         qWarning("the query did not end in time");
-        return {MessageCatcher::Message{QStringLiteral("<query did not end>"), QString()}};
+        MessageCatcher::Message stuck;
+        stuck.text = QStringLiteral("<query did not end>");
+        return {stuck};
     }
     // Let the last queued events settle.
     QCoreApplication::processEvents();
+    for (const MessageCatcher::Message& m : catcher.messages) {
+        if (!m.IsErrorBox()) {
+            qWarning("not an error box: %s", qPrintable(m.caption));
+            MessageCatcher::Message bad;
+            bad.text = QStringLiteral("<not an error box>");
+            return {bad};
+        }
+    }
     return catcher.messages;
 }
 

@@ -22,60 +22,16 @@
 
 #include "Application.h"
 #include "MainForm.h"
+#include "ModalHelpers.h"
 #include "ResultModel.h"
 #include "render/Render.h"
 
 using orv::ResultRow;
 using orv::TMainForm;
+using orv::test::ModalDriver;
 
 namespace {
 
-// Hands each modal window that opens to the next handler, from inside that
-// window's own event loop. A handler closes its window itself (queued, so
-// that a window opened by the closing is handed on too); after a failed
-// check the window is closed here so that the test can end.
-class ModalDriver : public QObject {
-public:
-    using Handler = std::function<void(QWidget*)>;
-
-    ModalDriver() {
-        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
-        timer_.start(10);
-    }
-    void Add(Handler handler) { handlers_.push_back(std::move(handler)); }
-    int Seen() const { return seen_; }
-    int Pending() const { return static_cast<int>(handlers_.size()); }
-    QStringList unexpected;
-
-private:
-    void Poll() {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible() || w->property("seenByTest").toBool()) {
-            return;
-        }
-        w->setProperty("seenByTest", true);
-        ++seen_;
-        QPointer<QWidget> guard(w);
-        bool close = true;
-        if (handlers_.empty()) {
-            unexpected << QString::fromLatin1(w->metaObject()->className());
-        } else {
-            Handler handler = std::move(handlers_.front());
-            handlers_.pop_front();
-            handler(w);
-            close = QTest::currentTestFailed();
-        }
-        if (close && guard && guard->isVisible()) {
-            if (auto* dialog = qobject_cast<QDialog*>(guard.data())) {
-                dialog->reject();
-            }
-        }
-    }
-
-    QTimer timer_;
-    std::deque<Handler> handlers_;
-    int seen_ = 0;
-};
 
 // The file dialog: types `path` and confirms it.
 ModalDriver::Handler Choose(const QString& path) {
@@ -228,7 +184,7 @@ QByteArray TestSaveFile::ExpectedBytes() const {
 
 void TestSaveFile::saveWithoutNameAsksAndCancelChangesNothing() {
     AddRows(2);
-    ModalDriver driver;
+    ModalDriver driver(false);
     bool stayedOpen = false;
     QFileDialog reference;
     reference.setAcceptMode(QFileDialog::AcceptSave);
@@ -274,7 +230,7 @@ void TestSaveFile::saveWithoutNameAsksAndCancelChangesNothing() {
 void TestSaveFile::saveAsOffersCurrentName() {
     AddRows(1);
     const QString first = Path(QStringLiteral("first.orv"));
-    ModalDriver driver;
+    ModalDriver driver(false);
     driver.Add(Choose(first));
     QVERIFY(form_->Execute(form_->actSaveAs));
     QCOMPARE(form_->FileName, first);
@@ -322,7 +278,7 @@ void TestSaveFile::names() {
     QFETCH(QString, written);
     QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("my.data")));
     AddRows(3);
-    ModalDriver driver;
+    ModalDriver driver(false);
     driver.Add(Choose(Path(chosen)));
     QVERIFY(form_->Execute(form_->actSaveAs));
     QCOMPARE(driver.Pending(), 0);
@@ -368,7 +324,7 @@ void TestSaveFile::contents() {
         form_->Results->Append(r);
     }
     form_->FileName = path;
-    ModalDriver driver;
+    ModalDriver driver(false);
     QVERIFY(form_->Execute(form_->actSave));
     QCOMPARE(driver.Seen(), 0);
     QCOMPARE(ReadAll(path), bytes);
@@ -377,7 +333,7 @@ void TestSaveFile::contents() {
 void TestSaveFile::saveAfterSaveAsNeedsNoDialog() {
     AddRows(2);
     const QString path = Path(QStringLiteral("again.orv"));
-    ModalDriver driver;
+    ModalDriver driver(false);
     driver.Add(Choose(path));
     QVERIFY(form_->Execute(form_->actSaveAs));
     QCOMPARE(driver.Seen(), 1);
@@ -417,7 +373,7 @@ void TestSaveFile::renamedNameExists() {
     const QByteArray earlier("earlier results\r\n");
     QVERIFY(WriteAll(renamed, earlier));
 
-    ModalDriver driver;
+    ModalDriver driver(false);
     Shown question;
     driver.Add(Choose(chosen));
     driver.Add(Answer(replace ? QMessageBox::Yes : QMessageBox::No, &question));
@@ -448,7 +404,7 @@ void TestSaveFile::chosenNameExistsIsAskedByTheDialog() {
     const QByteArray earlier("kept\r\n");
     QVERIFY(WriteAll(path, earlier));
 
-    ModalDriver driver;
+    ModalDriver driver(false);
     QPointer<QFileDialog> fileDialog;
     driver.Add([&](QWidget* w) {
         fileDialog = qobject_cast<QFileDialog*>(w);
@@ -495,7 +451,7 @@ void TestSaveFile::failures() {
     const QString path = QDir::isAbsolutePath(target) ? target : Path(target);
     form_->FileName = path;
 
-    ModalDriver driver;
+    ModalDriver driver(false);
     Shown report;
     driver.Add(Answer(QMessageBox::Ok, &report));
     QVERIFY(form_->Execute(form_->actSave));
@@ -519,7 +475,7 @@ void TestSaveFile::failureAfterSaveAsKeepsName() {
     // and the write fails.
     QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("out.orv")));
     AddRows(1);
-    ModalDriver driver;
+    ModalDriver driver(false);
     Shown question;
     Shown report;
     driver.Add(Choose(Path(QStringLiteral("out"))));
@@ -574,7 +530,7 @@ void TestSaveFile::busyCursorWhileWriting() {
         ::close(fd);
     });
     form_->FileName = fifo;
-    ModalDriver driver;
+    ModalDriver driver(false);
     const bool ran = form_->Execute(form_->actSave);
     // Should the save not have opened the pipe, release the reader.
     const int release = ::open(native.constData(), O_WRONLY | O_NONBLOCK);

@@ -28,12 +28,14 @@
 #include "ResultModel.h"
 #include "RunThread.h"
 #include "StatusLine.h"
+#include "ModalHelpers.h"
 #include "TestAgent.h"
 #include "store/RegStore.h"
 
 using orv::RegStore;
 using orv::RegValue;
 using orv::TMainForm;
+using orv::test::MessageCatcher;
 using orv::test::TestAgent;
 
 namespace {
@@ -175,36 +177,6 @@ QString Int(int n) {
     return QStringLiteral("dword:%1").arg(n);
 }
 
-// Closes every message box that appears and keeps its text.
-class MessageCatcher : public QObject {
-public:
-    MessageCatcher() {
-        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
-        timer_.start(10);
-    }
-    QStringList texts;
-
-private:
-    void Poll() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (box && box->isVisible() && !handled_.contains(box)) {
-                handled_.insert(box);
-                texts << box->text();
-                // The default exception report: caption, error icon, one OK button.
-                if (box->windowTitle() != QLatin1String("Orvane") ||
-                    box->icon() != QMessageBox::Critical ||
-                    box->standardButtons() != QMessageBox::Ok) {
-                    texts << QStringLiteral("<not the exception report: '%1'>")
-                                 .arg(box->windowTitle());
-                }
-                box->accept();
-            }
-        }
-    }
-    QTimer timer_;
-    QSet<QObject*> handled_;
-};
 
 }  // namespace
 
@@ -302,8 +274,13 @@ void TestSettings::Exit(std::unique_ptr<TMainForm>& form) {
 }
 
 QStringList TestSettings::TakeReports() {
-    const QStringList out = catcher_->texts;
-    catcher_->texts.clear();
+    QStringList out;
+    for (const MessageCatcher::Message& m : catcher_->messages) {
+        // Every report is the default exception report.
+        out << (m.IsErrorBox() ? m.text
+                               : QStringLiteral("<not the exception report: '%1'>").arg(m.caption));
+    }
+    catcher_->messages.clear();
     return out;
 }
 

@@ -1,0 +1,129 @@
+// Helpers for tests that meet modal windows: message boxes of the program
+// are caught and closed; other modal dialogs are handed to handlers.
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QtTest>
+
+#include <deque>
+#include <functional>
+
+namespace orv::test {
+
+// Closes every message box that appears and keeps what it said.
+class MessageCatcher : public QObject {
+public:
+    struct Message {
+        QString text;
+        QString informative;
+        QString caption;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        // The program's error boxes: caption "Orvane", error icon, one OK button.
+        bool IsErrorBox() const {
+            return caption == QLatin1String("Orvane") && icon == QMessageBox::Critical &&
+                   buttons == QMessageBox::Ok;
+        }
+    };
+
+    // `whileOpen` runs while each box is still open, before it is closed.
+    explicit MessageCatcher(std::function<void()> whileOpen = {})
+        : whileOpen_(std::move(whileOpen)) {
+        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
+        timer_.start(10);
+    }
+
+    QList<Message> messages;
+
+    QStringList Texts() const {
+        QStringList out;
+        for (const Message& m : messages) {
+            out << m.text;
+        }
+        return out;
+    }
+    bool AllAreErrorBoxes() const {
+        for (const Message& m : messages) {
+            if (!m.IsErrorBox()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    void Poll() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible() && !handled_.contains(box)) {
+                handled_.insert(box);
+                messages.push_back({box->text(), box->informativeText(), box->windowTitle(),
+                                    box->icon(), box->standardButtons()});
+                if (whileOpen_) {
+                    whileOpen_();
+                }
+                box->accept();
+            }
+        }
+    }
+
+    QTimer timer_;
+    QSet<QObject*> handled_;
+    std::function<void()> whileOpen_;
+};
+
+// Hands each modal window that opens to the next handler, from inside that
+// window's own event loop. With `closeAfterHandler`, a window that a handler
+// leaves open is closed at once; otherwise the handler closes it itself
+// (queued, so that a window opened by the closing is handed on too), and it
+// is closed here only after a failed check, so that the test can end.
+class ModalDriver : public QObject {
+public:
+    using Handler = std::function<void(QWidget*)>;
+
+    explicit ModalDriver(bool closeAfterHandler = true) : closeAfterHandler_(closeAfterHandler) {
+        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
+        timer_.start(10);
+    }
+    void Add(Handler handler) { handlers_.push_back(std::move(handler)); }
+    int Seen() const { return seen_; }
+    int Pending() const { return static_cast<int>(handlers_.size()); }
+    QStringList unexpected;
+
+private:
+    void Poll() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || w->property("seenByTest").toBool()) {
+            return;
+        }
+        w->setProperty("seenByTest", true);
+        ++seen_;
+        QPointer<QWidget> guard(w);
+        bool close = true;
+        if (handlers_.empty()) {
+            unexpected << QString::fromLatin1(w->metaObject()->className());
+        } else {
+            Handler handler = std::move(handlers_.front());
+            handlers_.pop_front();
+            handler(w);
+            close = closeAfterHandler_ || QTest::currentTestFailed();
+        }
+        if (close && guard && guard->isVisible()) {
+            if (auto* dialog = qobject_cast<QDialog*>(guard.data())) {
+                dialog->reject();
+            }
+        }
+    }
+
+    QTimer timer_;
+    std::deque<Handler> handlers_;
+    int seen_ = 0;
+    bool closeAfterHandler_;
+};
+
+}  // namespace orv::test
