@@ -392,8 +392,13 @@ void TestSaveFile::renamedNameExists() {
         QCOMPARE(form_->FileName, renamed);
     } else {
         QCOMPARE(ReadAll(renamed), earlier);
-        // The name the user confirmed is kept; nothing exists under it.
-        QCOMPARE(form_->FileName, chosen);
+        // Declined: as if cancelled, the current file stays empty and the next
+        // Save asks again.
+        QVERIFY(form_->FileName.isEmpty());
+        driver.Add(CancelDialog());
+        QVERIFY(form_->Execute(form_->actSave));
+        QCOMPARE(driver.Pending(), 0);
+        QCOMPARE(ReadAll(renamed), earlier);
     }
     QVERIFY(!QFileInfo::exists(chosen));
 }

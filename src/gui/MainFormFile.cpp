@@ -65,10 +65,13 @@ void TMainForm::actSaveAsExecute() {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
-    FileName = dialog.selectedFiles().constFirst();
+    const QString chosen = dialog.selectedFiles().constFirst();
 
-    const QString renamed = ResultsFileName(FileName);
-    if (renamed != FileName && QFileInfo::exists(renamed) && !ConfirmReplace(this, renamed)) {
+    // Declining to replace the file of the renamed name is a cancel: nothing
+    // is written and the current file stays what it was, so that a later Save
+    // neither replaces that file nor writes a name without the extension.
+    const QString renamed = ResultsFileName(chosen);
+    if (renamed != chosen && QFileInfo::exists(renamed) && !ConfirmReplace(this, renamed)) {
         return;
     }
     FileName = renamed;
