@@ -27,6 +27,10 @@ inline QString RequestError(int code) {
 inline QString RequestStatus(int status, int index) {
     return QStringLiteral("SnmpMgrRequest: errorStatus = %1, errorIndex = %2.").arg(status).arg(index);
 }
+inline QString OidNotIncreasing(const QString& answer, const QString& asked) {
+    return QStringLiteral("SnmpMgrRequest: OID not increasing, '%1' after '%2'.")
+        .arg(answer, asked);
+}
 
 // The text of the default exception report: a "." is appended when the
 // text's last character sorts after ".".

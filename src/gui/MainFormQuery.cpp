@@ -139,6 +139,7 @@ void TMainForm::RunQuery() {
         } else if (action == 3) {
             const snmp::Oid root = wholeTree ? snmp::Oid() : start;
             for (;;) {
+                const snmp::Oid asked = list.front().name;
                 if (!session->Request(snmp::kGetNextRequest, list, errorStatus, errorIndex)) {
                     requestFailed();
                     break;
@@ -152,6 +153,15 @@ void TMainForm::RunQuery() {
                 }
                 if (errorStatus > 0) {
                     ShowError(str::RequestStatus(errorStatus, errorIndex));
+                    break;
+                }
+                if (list.empty()) {
+                    break;
+                }
+                // An agent whose answers do not move forward would keep the walk
+                // going for ever: the answer must come after the name asked about.
+                if (snmp::OidCmp(list.front().name, asked) <= 0) {
+                    ShowError(str::OidNotIncreasing(OidText(list.front().name), OidText(asked)));
                     break;
                 }
                 AddResultRow(list.front());
