@@ -1,0 +1,412 @@
+// Exit at any moment of a query, bad input in the three boxes, and where the
+// community goes. The exit cases run this program a second time as the real
+// application would run (event loop, quit, window destroyed), stopped at the
+// chosen moment.
+#include <QtTest>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <memory>
+
+#include "Application.h"
+#include "HostileAgent.h"
+#include "MainForm.h"
+#include "QuerySettings.h"
+#include "ResultModel.h"
+#include "StatusLine.h"
+#include "Strings.h"
+#include "TestAgent.h"
+#include "store/RegStore.h"
+
+using orv::TMainForm;
+using orv::test::HostileAgent;
+using orv::test::TestAgent;
+
+namespace {
+
+const QString kTree = QStringLiteral(".1.3.6.1.4.1.99999.9");
+
+// Closes every message box and keeps its texts.
+class MessageCatcher : public QObject {
+public:
+    MessageCatcher() {
+        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
+        timer_.start(10);
+    }
+    QStringList texts;
+    QStringList informative;
+
+private:
+    void Poll() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible() && !handled_.contains(box)) {
+                handled_.insert(box);
+                texts << box->text();
+                informative << box->informativeText();
+                box->accept();
+            }
+        }
+    }
+    QTimer timer_;
+    QSet<QObject*> handled_;
+};
+
+// The second run: the application with one query, quit at the moment named
+// by ORVANE_EXIT_MOMENT, then the window destroyed as at a real exit.
+int ExitScenario(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    orv::InitialiseApplication();
+    const QString moment = qEnvironmentVariable("ORVANE_EXIT_MOMENT");
+    const QString agent = qEnvironmentVariable("ORVANE_EXIT_AGENT");
+    auto* form = new TMainForm();
+    form->show();
+    orv::TimeOut = 1000;
+    orv::Retries = 1;
+
+    std::function<bool()> now;
+    if (moment == QLatin1String("message")) {
+        // Empty inputs: the worker's message box is open.
+        now = [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (qobject_cast<QMessageBox*>(w) && w->isVisible()) {
+                    return true;
+                }
+            }
+            return false;
+        };
+    } else if (moment == QLatin1String("inputs")) {
+        // At once: the worker is still checking the inputs.
+        form->cboAgent->setEditText(agent);
+        form->cboCommunity->setEditText(QStringLiteral("normal"));
+        form->cboOid->setEditText(kTree + QStringLiteral(".1.0"));
+        now = [] { return true; };
+    } else if (moment == QLatin1String("walk")) {
+        form->Execute(form->actWalk);
+        form->cboAgent->setEditText(agent);
+        form->cboCommunity->setEditText(QStringLiteral("delay-300"));
+        form->cboOid->setEditText(kTree);
+        now = [form] { return form->Results->Count() >= 1; };
+    } else if (moment == QLatin1String("ready")) {
+        form->cboAgent->setEditText(agent);
+        form->cboCommunity->setEditText(QStringLiteral("normal"));
+        form->cboOid->setEditText(kTree + QStringLiteral(".1.0"));
+        now = [form] {
+            return form->StatusBar->SimpleText() == orv::str::Ready() &&
+                   form->Results->Count() == 1;
+        };
+    } else {
+        return 2;
+    }
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (now()) {
+            poll.stop();
+            QCoreApplication::quit();
+        }
+    });
+    poll.start(0);
+    form->Execute(form->actRun);
+    const int rc = app.exec();
+    delete form;
+    std::fputs("exit complete\n", stdout);
+    return rc;
+}
+
+}  // namespace
+
+class TestRobust : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void exitAtEveryMoment_data();
+    void exitAtEveryMoment();
+    void badInput_data();
+    void badInput();
+    void nonUtf8FromStore();
+    void communityStaysInStore();
+    void noExternalCommands();
+
+private:
+    QStringList Run(int action, const QString& agent, const QString& community, const QString& oid);
+
+    std::unique_ptr<HostileAgent> hostile_;
+    std::unique_ptr<TMainForm> form_;
+    QTemporaryDir config_;
+};
+
+void TestRobust::initTestCase() {
+    qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+    orv::InitialiseApplication();
+    hostile_ = HostileAgent::Start();
+    QVERIFY2(hostile_, qPrintable(HostileAgent::LastStartError()));
+}
+
+void TestRobust::init() {
+    QFile::remove(orv::RegStore::DefaultPath());
+    orv::TimeOut = 500;
+    orv::Retries = 1;
+    form_ = std::make_unique<TMainForm>();
+    form_->show();
+}
+
+void TestRobust::cleanup() {
+    form_.reset();
+}
+
+void TestRobust::cleanupTestCase() {
+    hostile_.reset();
+}
+
+QStringList TestRobust::Run(int action, const QString& agent, const QString& community,
+                            const QString& oid) {
+    form_->ActionIndex = action;
+    form_->cboAgent->setEditText(agent);
+    form_->cboCommunity->setEditText(community);
+    form_->cboOid->setEditText(oid);
+    MessageCatcher catcher;
+    if (!form_->Execute(form_->actRun)) {
+        return {QStringLiteral("<Run did not run>")};
+    }
+    if (!QTest::qWaitFor([this] { return !form_->WorkerRunning(); }, 60000)) {
+        return {QStringLiteral("<query did not end>")};
+    }
+    QCoreApplication::processEvents();
+    return catcher.texts;
+}
+
+void TestRobust::exitAtEveryMoment_data() {
+    QTest::addColumn<QString>("moment");
+    // Whether the agent's history entry is in the settings: 1 yes, 0 no, -1
+    // either (the exit may come before or after the worker's history update).
+    QTest::addColumn<int>("historyWritten");
+    QTest::newRow("while a worker's message box is open") << "message" << 0;
+    QTest::newRow("while the inputs are checked") << "inputs" << -1;
+    QTest::newRow("while a session opens") << "open" << 1;
+    QTest::newRow("during a walk") << "walk" << 1;
+    QTest::newRow("right after Ready") << "ready" << 1;
+}
+
+void TestRobust::exitAtEveryMoment() {
+    QFETCH(QString, moment);
+    QFETCH(int, historyWritten);
+    if (moment == QLatin1String("open")) {
+        // Opening a session is slow only while a name is resolved, and a slow
+        // resolver means traffic off the loopback: not in these tests. The
+        // moment is covered in part by "inputs", which quits before the open.
+        QSKIP("needs a slow name resolver, which means traffic off the loopback");
+    }
+    QTemporaryDir home;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORVANE_EXIT_MOMENT"), moment);
+    env.insert(QStringLiteral("ORVANE_EXIT_AGENT"), hostile_->Address());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForStarted(10000));
+    const bool ended = child.waitForFinished(120000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    const QByteArray err = child.readAllStandardError();
+    QVERIFY2(ended, "the program did not end: a hang at exit");
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit, err.right(2000).constData());
+    QVERIFY2(child.exitCode() == 0, err.right(2000).constData());
+    QVERIFY(child.readAllStandardOutput().contains("exit complete"));
+
+    // The settings were written at the exit.
+    QFile settings(home.path() + QStringLiteral("/Tessarow/Orvane.reg"));
+    QVERIFY2(settings.open(QIODevice::ReadOnly), qPrintable(settings.fileName()));
+    const QByteArray text = settings.readAll();
+    QVERIFY(text.contains("\"ActionIndex\""));
+    if (historyWritten >= 0) {
+        QCOMPARE(text.contains(hostile_->Address().toLatin1()), historyWritten == 1);
+    }
+}
+
+void TestRobust::badInput_data() {
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("agent");  // "hostile": the hostile agent
+    QTest::addColumn<QString>("community");
+    QTest::addColumn<QString>("oid");
+    QTest::addColumn<QString>("message");  // exact, or "/regex/"
+
+    QString manyIds = QStringLiteral("1.3");
+    for (int i = 0; i < 9998; ++i) {
+        manyIds += QStringLiteral(".1");
+    }
+    // (The boxes take up to 32,767 characters, the line editor's limit.)
+    const QString longDigits = QStringLiteral("1.") + QString(30000, QLatin1Char('4'));
+    const QString controls = QStringLiteral("1.3.6\x01\x1b[2J\r\n\t\x7f");
+    auto invalid = [](const QString& text) {
+        return QStringLiteral("Invalid Oid, '%1', specified.").arg(text);
+    };
+
+    QTest::newRow("10,000 sub-identifiers") << 1 << "hostile"
+                                            << "normal" << manyIds << invalid(manyIds);
+    QTest::newRow("10,000 sub-identifiers, walk") << 3 << "hostile"
+                                                  << "normal" << manyIds << invalid(manyIds);
+    QTest::newRow("oid of 30,000 digits") << 2 << "hostile"
+                                          << "normal" << longDigits << invalid(longDigits);
+    QTest::newRow("oid with control characters") << 1 << "hostile"
+                                                 << "normal" << controls << invalid(controls);
+    QTest::newRow("sub-identifier above 32 bits")
+        << 1 << "hostile"
+        << "normal"
+        << "1.3.6.1.4294967296" << invalid(QStringLiteral("1.3.6.1.4294967296"));
+    QTest::newRow("agent with a zero character") << 1 << QString::fromLatin1("127.0.0.1\0:161", 14)
+                                                 << "normal" << kTree << "SnmpMgrOpen error: 1.";
+    QTest::newRow("agent of 100,000 characters after a zero")
+        << 1 << QString::fromLatin1("127.0.0.1\0", 10) + QString(100000, QLatin1Char('x'))
+        << "normal" << kTree << "SnmpMgrOpen error: 1.";
+    QTest::newRow("community with control characters")
+        << 1 << "hostile" << QStringLiteral("\x01\x1b[31m\r\n\x7f") << kTree + ".1.0"
+        << "";
+    // The request goes out; an answer that carries a community this long is not
+    // taken by the SNMP library (it reads at most 256 bytes of it): no answer.
+    QTest::newRow("community of 30,000 characters")
+        << 1 << "hostile" << QString(30000, QLatin1Char('c')) << kTree + ".1.0"
+        << "SnmpMgrRequest error: 2.";
+    QTest::newRow("community with a zero character")
+        << 1 << "hostile" << QString::fromLatin1("nor\0mal", 7) << kTree + ".1.0"
+        << "SnmpMgrOpen error: 1.";
+}
+
+void TestRobust::badInput() {
+    QFETCH(int, action);
+    QFETCH(QString, agent);
+    QFETCH(QString, community);
+    QFETCH(QString, oid);
+    QFETCH(QString, message);
+    if (agent == QLatin1String("hostile")) {
+        agent = hostile_->Address();
+    }
+    const QStringList messages = Run(action, agent, community, oid);
+    if (message.isEmpty()) {
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('|').left(300)));
+        QCOMPARE(form_->Results->Count(), 1);
+    } else if (message.startsWith(QLatin1Char('/'))) {
+        // Whatever the outcome, at most one of the query's own messages.
+        QVERIFY(messages.size() <= 1);
+        const QRegularExpression re(message.mid(1, message.size() - 2));
+        for (const QString& m : messages) {
+            QVERIFY2(re.match(m).hasMatch(), qPrintable(m.left(300)));
+        }
+    } else {
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0], message);
+    }
+    QVERIFY(!form_->IsBusy());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    // The window is still usable.
+    QVERIFY(Run(1, hostile_->Address(), QStringLiteral("normal"), kTree + ".2.0").isEmpty());
+    QCOMPARE(form_->Results->Rows().back().value, QStringLiteral("row 2"));
+}
+
+void TestRobust::nonUtf8FromStore() {
+    // History entries that are no UTF-8 come from the store: they are shown
+    // as best as they can be and used as texts like any other.
+    form_.reset();
+    const QByteArray junk("\xff\xfe\xc3\x28\x80", 5);
+    {
+        orv::RegStore store;
+        QVERIFY(store.Load());
+        QVERIFY(store.OpenKey(orv::str::CommunityHistoryKey(), true));
+        store.WriteRaw(orv::str::HistoryItem(0), orv::kRegSz, junk + '\0');
+        QVERIFY(store.OpenKey(orv::str::OidHistoryKey(), true));
+        store.WriteRaw(orv::str::HistoryItem(0), orv::kRegSz, junk + '\0');
+        QVERIFY(store.Save());
+    }
+    form_ = std::make_unique<TMainForm>();
+    form_->show();
+    QVERIFY(form_->cboOid->count() >= 1);
+    form_->cboCommunity->setCurrentIndex(0);
+    form_->cboOid->setCurrentIndex(0);
+    const QString oid = form_->cboOid->currentText();
+    QVERIFY(!oid.isEmpty());
+    const QStringList messages =
+        Run(1, hostile_->Address(), form_->cboCommunity->currentText(), oid);
+    QCOMPARE(messages, QStringList{QStringLiteral("Invalid Oid, '%1', specified.").arg(oid)});
+}
+
+void TestRobust::communityStaysInStore() {
+    // The community goes to the agent and to the settings store, nowhere else:
+    // not into the messages, not into the results file.
+    const QString secret = QStringLiteral("Zq7-community-Xw9");
+    QStringList messages = Run(3, hostile_->Address(), secret, kTree);
+    QVERIFY(messages.isEmpty());
+    QCOMPARE(form_->Results->Count(), 5);
+    // Failures that name the agent: no answer, and a bad name.
+    const quint16 silent = TestAgent::FreeUdpPort();
+    messages << Run(1, QStringLiteral("127.0.0.1:%1").arg(silent), secret, kTree);
+    messages << Run(1, QString::fromLatin1("127.0.0.1\0", 10), secret, kTree);
+    messages << Run(1, hostile_->Address(), secret, QStringLiteral("no.such.name"));
+    QCOMPARE(messages.size(), 3);
+    for (const QString& m : messages) {
+        QVERIFY2(!m.contains(secret), qPrintable(m));
+    }
+
+    QTemporaryDir out;
+    form_->FileName = out.filePath(QStringLiteral("results.txt"));
+    QVERIFY(form_->Execute(form_->actSave));
+    form_.reset();  // the exit writes the settings
+
+    QStringList holders;
+    for (const QString& root : {out.path(), config_.path()}) {
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            if (f.readAll().contains(secret.toUtf8())) {
+                holders << QFileInfo(f).fileName();
+            }
+        }
+    }
+    QVERIFY(QFile::exists(out.filePath(QStringLiteral("results.txt"))));
+    QCOMPARE(holders, QStringList{QStringLiteral("Orvane.reg")});
+}
+
+void TestRobust::noExternalCommands() {
+    // The program starts no shell and no other program: none of the calls that
+    // could do it appear in its sources.
+    const QRegularExpression call(QStringLiteral(
+        R"(\b(system|popen|execl|execlp|execle|execv|execvp|execvpe|posix_spawnp?|fork|vfork)\s*\(|QProcess|QDesktopServices|std::system)"));
+    QDirIterator it(QStringLiteral(ORVANE_TEST_DATA "/../../src"), {"*.cpp", "*.h"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        QFile f(it.next());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        ++files;
+        const QRegularExpressionMatch m = call.match(text);
+        QVERIFY2(!m.hasMatch(), qPrintable(f.fileName() + ": " + m.captured(0)));
+    }
+    QVERIFY(files > 20);
+}
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsSet("ORVANE_EXIT_MOMENT")) {
+        return ExitScenario(argc, argv);
+    }
+    QApplication app(argc, argv);
+    TestRobust test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_robust.moc"
