@@ -3,6 +3,7 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 
@@ -124,6 +125,38 @@ void ConvertValue(const netsnmp_variable_list* v, Value& out) {
             }
             break;
     }
+}
+
+// GetBulk sizes: the first one asks for a few bindings, each further one for
+// twice as many, up to a cap; an answer that grows large stops the growth or
+// halves it, so that answers stay well under the UDP limit (and under what
+// agents are willing to send in one datagram).
+constexpr int kFirstRepetitions = 8;
+constexpr int kMaxRepetitions = 64;
+constexpr std::size_t kBulkAnswerBytes = 16000;
+// Timing: an agent whose GetNext takes longer than kSlowGetNextNs gets a
+// first GetBulk of two only. When such an agent takes longer than
+// kNoticeableNs for a GetBulk answer and a binding costs more than half a
+// GetNext (it spends its time per binding, not on the round trip), GetBulk
+// gains nothing and holds rows back: the session goes on with plain GetNext. The size
+// grows only while an answer takes no longer than two GetNexts and a bit.
+constexpr std::int64_t kSlowGetNextNs = 10'000'000;
+constexpr std::int64_t kNoticeableNs = 50'000'000;
+constexpr std::int64_t kGrowSlackNs = 20'000'000;
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool IsException(std::uint8_t type) {
+    return type == kNoSuchObject || type == kNoSuchInstance || type == kEndOfMibView;
+}
+
+// About what a binding takes in an answer.
+std::size_t WireSize(const VarBind& vb) {
+    return 8 + vb.name.size() * 2 + vb.value.bytes.size() + vb.value.object.size() * 2;
 }
 
 }  // namespace
@@ -316,6 +349,7 @@ std::unique_ptr<Session> Session::Open(const std::string& agent, const std::stri
     session->agent_ = agent;
     session->timeoutMs_ = timeoutMs;
     session->retries_ = retries;
+    session->repetitions_ = kFirstRepetitions;
     return session;
 }
 
@@ -330,23 +364,31 @@ void Session::Fail(int code, std::string reason) {
     lastReason_ = std::move(reason);
 }
 
-bool Session::Request(std::uint8_t pduType, VarBindList& list, std::int32_t& errorStatus,
-                      std::int32_t& errorIndex) {
-    if (pduType != kGetRequest && pduType != kGetNextRequest) {
-        Fail(kErrBadRequest, "Unsupported request type.");
-        return false;
-    }
-    if (list.empty()) {
-        Fail(kErrBadRequest, "The request holds no variable binding.");
-        return false;
-    }
+void Session::SetBulkEnabled(bool on) {
+    bulkEnabled_ = on;
+    DropAhead();
+}
+
+void Session::DropAhead() {
+    ahead_.clear();
+    haveLast_ = false;
+}
+
+bool Session::Exchange(std::uint8_t pduType, const VarBindList& names, int maxRepetitions,
+                       std::int32_t retries, VarBindList& answer, std::int32_t& errorStatus,
+                       std::int32_t& errorIndex, bool& timedOut) {
+    timedOut = false;
     netsnmp_pdu* pdu = snmp_pdu_create(pduType);
     if (!pdu) {
         Fail(kErrInternal, "Out of memory.");
         return false;
     }
+    if (pduType == SNMP_MSG_GETBULK) {
+        pdu->non_repeaters = 0;
+        pdu->max_repetitions = maxRepetitions;
+    }
     std::vector<oid> name;
-    for (const VarBind& vb : list) {
+    for (const VarBind& vb : names) {
         if (vb.name.empty() || vb.name.size() > MAX_OID_LEN) {
             snmp_free_pdu(pdu);
             Fail(kErrBadRequest, "The request holds an unusable object identifier.");
@@ -356,12 +398,20 @@ bool Session::Request(std::uint8_t pduType, VarBindList& list, std::int32_t& err
         snmp_add_null_var(pdu, name.data(), name.size());
     }
 
+    netsnmp_session* settings = snmp_sess_session(handle_);
+    if (settings) {
+        settings->retries = retries;
+    }
     netsnmp_pdu* response = nullptr;
     const int status = snmp_sess_synch_response(handle_, pdu, &response);
+    if (settings) {
+        settings->retries = retries_;
+    }
     if (status == STAT_TIMEOUT) {
         if (response) {
             snmp_free_pdu(response);
         }
+        timedOut = true;
         Fail(kErrTimeout, "No response from " + agent_ + " within " + std::to_string(timeoutMs_) +
                               " ms, " + std::to_string(retries_) + " retries.");
         return false;
@@ -380,25 +430,44 @@ bool Session::Request(std::uint8_t pduType, VarBindList& list, std::int32_t& err
         return false;
     }
 
-    VarBindList answer;
+    answer.clear();
     for (netsnmp_variable_list* v = response->variables; v; v = v->next_variable) {
-        VarBind vb;
+        answer.emplace_back();
+        VarBind& vb = answer.back();
         vb.name = FromNetSnmp(v->name, v->name_length);
         ConvertValue(v, vb.value);
-        answer.push_back(std::move(vb));
     }
-    std::int32_t es = static_cast<std::int32_t>(response->errstat);
-    std::int32_t ei = static_cast<std::int32_t>(response->errindex);
+    errorStatus = static_cast<std::int32_t>(response->errstat);
+    errorIndex = static_cast<std::int32_t>(response->errindex);
     snmp_free_pdu(response);
+    return true;
+}
 
+bool Session::Plain(std::uint8_t pduType, VarBindList& list, std::int32_t& errorStatus,
+                    std::int32_t& errorIndex, std::int32_t retries) {
+    VarBindList answer;
+    std::int32_t es = 0;
+    std::int32_t ei = 0;
+    bool timedOut = false;
+    if (pduType == kGetRequest) {
+        ++counts_.get;
+    } else {
+        ++counts_.getNext;
+    }
+    const std::int64_t sent = NowNs();
+    if (!Exchange(pduType, list, 0, retries, answer, es, ei, timedOut)) {
+        DropAhead();
+        return false;
+    }
+    getNextNs_ = NowNs() - sent;
     if (es == 0) {
         if (answer.empty()) {
+            DropAhead();
             Fail(kErrBadAnswer, "The answer from " + agent_ + " holds no variable binding.");
             return false;
         }
         for (std::size_t i = 0; i < answer.size(); ++i) {
-            const std::uint8_t t = answer[i].value.type;
-            if (t == kNoSuchObject || t == kNoSuchInstance || t == kEndOfMibView) {
+            if (IsException(answer[i].value.type)) {
                 es = 2;  // noSuchName
                 ei = static_cast<std::int32_t>(i + 1);
                 break;
@@ -410,7 +479,118 @@ bool Session::Request(std::uint8_t pduType, VarBindList& list, std::int32_t& err
     errorIndex = ei;
     lastError_ = kErrNone;
     lastReason_.clear();
+    if (pduType == kGetNextRequest) {
+        Remember(list, es);
+    }
     return true;
+}
+
+void Session::Remember(const VarBindList& list, std::int32_t errorStatus) {
+    if (list.size() == 1 && errorStatus == 0) {
+        lastName_ = list.front().name;
+        haveLast_ = true;
+    } else {
+        DropAhead();
+    }
+}
+
+bool Session::FromBulk(VarBindList& list, std::int32_t& errorStatus, std::int32_t& errorIndex) {
+    list.clear();
+    list.push_back(std::move(ahead_.front()));
+    ahead_.pop_front();
+    ++counts_.fromBuffer;
+    const bool end = IsException(list.front().value.type);
+    errorStatus = end ? 2 : 0;
+    errorIndex = end ? 1 : 0;
+    lastError_ = kErrNone;
+    lastReason_.clear();
+    Remember(list, errorStatus);
+    return true;
+}
+
+bool Session::Request(std::uint8_t pduType, VarBindList& list, std::int32_t& errorStatus,
+                      std::int32_t& errorIndex) {
+    if (pduType != kGetRequest && pduType != kGetNextRequest) {
+        Fail(kErrBadRequest, "Unsupported request type.");
+        return false;
+    }
+    if (list.empty()) {
+        Fail(kErrBadRequest, "The request holds no variable binding.");
+        return false;
+    }
+    const bool continues = bulkEnabled_ && pduType == kGetNextRequest && list.size() == 1 &&
+                           haveLast_ && list.front().name == lastName_;
+    if (!continues) {
+        DropAhead();
+        return Plain(pduType, list, errorStatus, errorIndex, retries_);
+    }
+    if (!ahead_.empty()) {
+        return FromBulk(list, errorStatus, errorIndex);
+    }
+    if (bulkBroken_ || bulkUseless_) {
+        return Plain(pduType, list, errorStatus, errorIndex, retries_);
+    }
+    if (counts_.getBulk == 0 && getNextNs_ > kSlowGetNextNs) {
+        repetitions_ = 2;
+    }
+
+    // Fetch what follows. The GetBulk is sent once, without retries: when it
+    // goes unanswered, the GetNext that asks again counts it as its first
+    // attempt.
+    VarBindList answer;
+    std::int32_t es = 0;
+    std::int32_t ei = 0;
+    bool timedOut = false;
+    ++counts_.getBulk;
+    const std::int64_t sent = NowNs();
+    if (!Exchange(SNMP_MSG_GETBULK, list, repetitions_, 0, answer, es, ei, timedOut)) {
+        bulkBroken_ = true;
+        const std::int32_t left = timedOut && retries_ > 0 ? retries_ - 1 : retries_;
+        return Plain(pduType, list, errorStatus, errorIndex, left);
+    }
+    const std::int64_t took = NowNs() - sent;
+    if (es != 0) {
+        bulkBroken_ = true;
+        return Plain(pduType, list, errorStatus, errorIndex, retries_);
+    }
+
+    // Keep the bindings that a GetNext chain gets: names that go up, each one
+    // after the one before. endOfMibView ends the chain; a GetNext would carry
+    // the name it asked for, so that is the name it gets here too. Anything
+    // else that does not fit ends the use of GetBulk once the good part has
+    // been handed out.
+    std::size_t bytes = 0;
+    const Oid* previous = &list.front().name;
+    for (VarBind& vb : answer) {
+        const std::uint8_t type = vb.value.type;
+        if (type == kEndOfMibView) {
+            vb.name = *previous;
+            ahead_.push_back(std::move(vb));
+            break;
+        }
+        if (IsException(type) || OidCmp(vb.name, *previous) <= 0) {
+            bulkBroken_ = true;
+            break;
+        }
+        bytes += WireSize(vb);
+        ahead_.push_back(std::move(vb));
+        previous = &ahead_.back().name;
+    }
+    if (ahead_.empty()) {
+        bulkBroken_ = true;
+        return Plain(pduType, list, errorStatus, errorIndex, retries_);
+    }
+    const std::int64_t got = static_cast<std::int64_t>(answer.size());
+    if (getNextNs_ > kSlowGetNextNs && took > kNoticeableNs && took > got * (getNextNs_ / 2)) {
+        bulkUseless_ = true;
+    }
+    if (bytes > kBulkAnswerBytes) {
+        repetitions_ = repetitions_ > 1 ? repetitions_ / 2 : 1;
+    } else if (bytes * 2 <= kBulkAnswerBytes && repetitions_ < kMaxRepetitions &&
+               got >= repetitions_ && took <= 2 * getNextNs_ + kGrowSlackNs) {
+        repetitions_ = repetitions_ * 2 > kMaxRepetitions ? kMaxRepetitions : repetitions_ * 2;
+    }
+    return FromBulk(list, errorStatus, errorIndex);
 }
 
 }  // namespace orv::snmp

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +115,37 @@ public:
     bool Request(std::uint8_t pduType, VarBindList& list, std::int32_t& errorStatus,
                  std::int32_t& errorIndex);
 
+    // Walks at GetBulk speed. When a GetNext of one binding asks for the
+    // successor of the binding that this session has just returned, the
+    // session fetches the following bindings with one GetBulk (non-repeaters
+    // 0, max-repetitions growing from 8 to at most 64, fewer for large values)
+    // and answers the next such GetNexts from them without sending anything.
+    // The answers are the ones a plain GetNext chain gets, endOfMibView
+    // included. The first GetNext of a chain, and any other request, go out
+    // as they are. An agent that answers a GetBulk with an error, not at all,
+    // or with a list that cannot be the chain's continuation, is asked with
+    // plain GetNexts for the rest of the session, starting with the same name.
+    // On by default; off, every GetNext goes out as it is.
+    void SetBulkEnabled(bool on);
+    bool BulkEnabled() const { return bulkEnabled_; }
+    // An agent that spends its time per binding rather than on the round trip
+    // gains nothing from GetBulk, and its rows would come in late bursts: when
+    // a GetBulk answer takes long and its bindings come no faster than with
+    // GetNext, the session goes on with GetNext too (the first GetBulk to an
+    // agent that is slow to answer a GetNext asks for two bindings only).
+    // True once the session has given up GetBulk for errors as above.
+    bool BulkFallback() const { return bulkBroken_; }
+
+    // What this session sent, and how many GetNexts were answered from
+    // bindings fetched ahead.
+    struct WireCounts {
+        int get = 0;
+        int getNext = 0;
+        int getBulk = 0;
+        int fromBuffer = 0;
+    };
+    const WireCounts& Counts() const { return counts_; }
+
     int LastError() const { return lastError_; }
     const std::string& LastReason() const { return lastReason_; }
     const std::string& Agent() const { return agent_; }
@@ -121,6 +153,16 @@ public:
 private:
     Session() = default;
     void Fail(int code, std::string reason);
+    // One request on the wire; `retries` replaces the session's for it.
+    // `timedOut` tells a timeout from other failures.
+    bool Exchange(std::uint8_t pduType, const VarBindList& names, int maxRepetitions,
+                  std::int32_t retries, VarBindList& answer, std::int32_t& errorStatus,
+                  std::int32_t& errorIndex, bool& timedOut);
+    bool Plain(std::uint8_t pduType, VarBindList& list, std::int32_t& errorStatus,
+               std::int32_t& errorIndex, std::int32_t retries);
+    bool FromBulk(VarBindList& list, std::int32_t& errorStatus, std::int32_t& errorIndex);
+    void Remember(const VarBindList& list, std::int32_t errorStatus);
+    void DropAhead();
 
     void* handle_ = nullptr;
     std::string agent_;
@@ -128,6 +170,16 @@ private:
     std::int32_t retries_ = 0;
     int lastError_ = kErrNone;
     std::string lastReason_;
+
+    bool bulkEnabled_ = true;
+    bool bulkBroken_ = false;
+    bool bulkUseless_ = false;    // GetBulk brings this agent no speed
+    std::int64_t getNextNs_ = 0;  // how long the last plain GetNext took
+    bool haveLast_ = false;       // lastName_ holds the name this session just returned
+    Oid lastName_;
+    std::deque<VarBind> ahead_;  // the bindings that follow lastName_, in order
+    int repetitions_ = 8;        // max-repetitions of the next GetBulk
+    WireCounts counts_;
 };
 
 }  // namespace orv::snmp

@@ -1,0 +1,578 @@
+// Walks through GetBulk inside the session: the chain of GetNext answers is the
+// same, one for one, as with plain GetNext requests, and an agent that does not
+// answer GetBulk usefully is walked with plain GetNext.
+#include "TestAgent.h"
+#include "snmp/SnmpMgr.h"
+
+// net-snmp's configuration comes first.
+#include <net-snmp/net-snmp-config.h>
+
+#include <net-snmp/net-snmp-includes.h>
+
+#include <net-snmp/library/snmp_impl.h>
+
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using orv::snmp::Oid;
+using orv::snmp::Session;
+using orv::snmp::Value;
+using orv::snmp::VarBind;
+using orv::snmp::VarBindList;
+using orv::test::TestAgent;
+
+namespace {
+
+constexpr std::int32_t kTimeoutMs = 2000;
+constexpr std::int32_t kRetries = 2;
+
+Oid O(const QString& dotted) {
+    Oid out;
+    for (const QString& part : dotted.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+        out.push_back(part.toUInt());
+    }
+    return out;
+}
+
+QString Dotted(const Oid& oid) {
+    return QString::fromStdString(orv::snmp::OidToA(oid));
+}
+
+// One binding as a line of text: name, tag and every member of the value.
+QString Line(const VarBind& vb) {
+    const Value& v = vb.value;
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+        .arg(Dotted(vb.name))
+        .arg(int(v.type))
+        .arg(v.number)
+        .arg(v.unsigned32)
+        .arg(v.counter64)
+        .arg(QString::fromLatin1(QByteArray::fromStdString(v.bytes).toHex()))
+        .arg(Dotted(v.object));
+}
+
+// A chain as a walk makes it: each request asks for the successor of the
+// binding just answered, until an error status or a failure. The last line
+// tells how it ended.
+struct Chain {
+    QStringList rows;
+    QString end;
+};
+
+Chain Walk(Session& session, const Oid& start, bool namesAndTagsOnly = false) {
+    Chain chain;
+    VarBindList list{VarBind{start, Value{}}};
+    for (;;) {
+        std::int32_t status = -1;
+        std::int32_t index = -1;
+        if (!session.Request(orv::snmp::kGetNextRequest, list, status, index)) {
+            chain.end = QStringLiteral("failure %1").arg(session.LastError());
+            break;
+        }
+        if (status != 0) {
+            chain.end = QStringLiteral("status %1 index %2 count %3 tag %4 at %5")
+                            .arg(status)
+                            .arg(index)
+                            .arg(list.size())
+                            .arg(int(list.front().value.type))
+                            .arg(Line(list.front()));
+            break;
+        }
+        chain.rows << (namesAndTagsOnly ? Dotted(list.front().name) + QLatin1Char(' ') +
+                                              QString::number(list.front().value.type)
+                                        : Line(list.front()));
+        if (chain.rows.size() > 300000) {
+            chain.end = QStringLiteral("does not end");
+            break;
+        }
+        list.resize(1);
+    }
+    return chain;
+}
+
+// Where two chains part, for the failure message.
+QString FirstDifference(const QStringList& a, const QStringList& b) {
+    for (int i = 0; i < qMin(a.size(), b.size()); ++i) {
+        if (a[i] != b[i]) {
+            return QStringLiteral("row %1: %2 | %3").arg(i).arg(a[i], b[i]);
+        }
+    }
+    return QStringLiteral("lengths %1 and %2").arg(a.size()).arg(b.size());
+}
+
+// A stand-in agent on 127.0.0.1: it hands every request except GetBulk to a
+// real agent and returns its answer; a GetBulk it drops, or answers itself in
+// a way a walk cannot use. Messages are read and built with net-snmp's own
+// functions.
+class BulkRefuser {
+public:
+    enum Mode { kDrop, kError, kBackwards, kNoSuchObject, kEmpty };
+
+    BulkRefuser(Mode mode, quint16 agentPort) : mode_(mode) {
+        front_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        back_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(addr);
+        if (front_ < 0 || back_ < 0 ||
+            ::bind(front_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+            ::getsockname(front_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+            return;
+        }
+        port_ = ntohs(addr.sin_port);
+        sockaddr_in agent{};
+        agent.sin_family = AF_INET;
+        agent.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        agent.sin_port = htons(agentPort);
+        if (::connect(back_, reinterpret_cast<sockaddr*>(&agent), sizeof(agent)) != 0) {
+            port_ = 0;
+            return;
+        }
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~BulkRefuser() {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        if (front_ >= 0) {
+            ::close(front_);
+        }
+        if (back_ >= 0) {
+            ::close(back_);
+        }
+    }
+    quint16 Port() const { return port_; }
+    int BulksSeen() const { return bulks_; }
+
+private:
+    void Serve() {
+        std::vector<u_char> buf(65536);
+        while (!stop_) {
+            pollfd p{front_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) {
+                continue;
+            }
+            sockaddr_in from{};
+            socklen_t fromLen = sizeof(from);
+            const ssize_t n = ::recvfrom(front_, buf.data(), buf.size(), 0,
+                                         reinterpret_cast<sockaddr*>(&from), &fromLen);
+            if (n <= 0) {
+                continue;
+            }
+            std::vector<u_char> reply;
+            if (!Answer(buf.data(), static_cast<size_t>(n), reply) || reply.empty()) {
+                continue;
+            }
+            ::sendto(front_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                     fromLen);
+        }
+    }
+
+    // False: no answer at all.
+    bool Answer(u_char* data, size_t length, std::vector<u_char>& reply) {
+        u_char community[256];
+        size_t communityLen = sizeof(community);
+        long version = 0;
+        size_t left = length;
+        u_char* pduData = snmp_comstr_parse(data, &left, community, &communityLen, &version);
+        netsnmp_pdu* pdu = pduData ? snmp_pdu_create(0) : nullptr;
+        if (!pdu || snmp_pdu_parse(pdu, pduData, &left) != 0) {
+            if (pdu) {
+                snmp_free_pdu(pdu);
+            }
+            return false;
+        }
+        const int command = pdu->command;
+        if (command != SNMP_MSG_GETBULK) {
+            snmp_free_pdu(pdu);
+            return Relay(data, length, reply);
+        }
+        ++bulks_;
+        if (mode_ == kDrop) {
+            snmp_free_pdu(pdu);
+            return false;
+        }
+        pdu->command = SNMP_MSG_RESPONSE;
+        pdu->version = SNMP_VERSION_2c;
+        pdu->errstat = 0;
+        pdu->errindex = 0;
+        netsnmp_variable_list* v = pdu->variables;
+        switch (mode_) {
+            case kError:
+                pdu->errstat = SNMP_ERR_GENERR;
+                pdu->errindex = 1;
+                break;
+            case kBackwards: {
+                // The name asked for, not its successor.
+                const long one = 1;
+                snmp_set_var_typed_value(v, ASN_INTEGER, &one, sizeof(one));
+                break;
+            }
+            case kNoSuchObject:
+                snmp_set_var_typed_value(v, SNMP_NOSUCHOBJECT, nullptr, 0);
+                break;
+            case kEmpty:
+                snmp_free_varbind(pdu->variables);
+                pdu->variables = nullptr;
+                break;
+            case kDrop:
+                break;
+        }
+        netsnmp_session session;
+        snmp_sess_init(&session);
+        session.version = SNMP_VERSION_2c;
+        session.community = community;
+        session.community_len = communityLen;
+        pdu->community = static_cast<u_char*>(netsnmp_memdup(community, communityLen));
+        pdu->community_len = communityLen;
+        size_t packetLen = 4096;
+        u_char* packet = static_cast<u_char*>(std::malloc(packetLen));
+        size_t offset = 0;
+        const int built = snmp_build(&packet, &packetLen, &offset, &session, pdu);
+        snmp_free_pdu(pdu);
+        if (built == 0 && offset > 0) {
+#ifdef NETSNMP_USE_REVERSE_ASNENCODING
+            const u_char* start = packet + packetLen - offset;
+#else
+            const u_char* start = packet;
+#endif
+            reply.assign(start, start + offset);
+        }
+        std::free(packet);
+        return !reply.empty();
+    }
+
+    bool Relay(const u_char* data, size_t length, std::vector<u_char>& reply) {
+        if (::send(back_, data, length, 0) < 0) {
+            return false;
+        }
+        pollfd p{back_, POLLIN, 0};
+        if (::poll(&p, 1, 3000) <= 0) {
+            return false;
+        }
+        reply.resize(65536);
+        const ssize_t n = ::recv(back_, reply.data(), reply.size(), 0);
+        if (n <= 0) {
+            return false;
+        }
+        reply.resize(static_cast<size_t>(n));
+        return true;
+    }
+
+    Mode mode_;
+    int front_ = -1;
+    int back_ = -1;
+    quint16 port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> bulks_{0};
+    std::thread thread_;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(BulkRefuser::Mode)
+
+class TestBulk : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void sameChain_data();
+    void sameChain();
+    void wholeTreeOfSnmpd();
+    void whatGoesOnTheWire();
+    void refusedBulk_data();
+    void refusedBulk();
+    void slowAgentKeepsRowsComing();
+
+private:
+    std::unique_ptr<Session> OpenTo(const QString& address, const QString& community, bool bulk,
+                                    std::int32_t timeoutMs = kTimeoutMs,
+                                    std::int32_t retries = kRetries);
+
+    std::unique_ptr<TestAgent> types_;
+    std::unique_ptr<TestAgent> snmpd_;
+};
+
+std::unique_ptr<Session> TestBulk::OpenTo(const QString& address, const QString& community,
+                                          bool bulk, std::int32_t timeoutMs, std::int32_t retries) {
+    int error = 0;
+    std::string reason;
+    auto session = Session::Open(address.toStdString(), community.toStdString(), timeoutMs, retries,
+                                 error, reason);
+    if (!session) {
+        qWarning("cannot open a session to %s: %s", qPrintable(address), reason.c_str());
+        return nullptr;
+    }
+    session->SetBulkEnabled(bulk);
+    return session;
+}
+
+void TestBulk::initTestCase() {
+    types_ = TestAgent::StartSnmpsim(QStringLiteral("types"));
+    QVERIFY2(types_, qPrintable(TestAgent::LastStartError()));
+    snmpd_ = TestAgent::StartSnmpd();
+    QVERIFY2(snmpd_, qPrintable(TestAgent::LastStartError()));
+}
+
+void TestBulk::cleanupTestCase() {
+    types_.reset();
+    snmpd_.reset();
+}
+
+// Every type, values byte for byte, and the end of the chain: endOfMibView as
+// noSuchName at index 1, carrying the name that was asked for.
+void TestBulk::sameChain_data() {
+    QTest::addColumn<bool>("onSnmpd");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("minRows");
+    QTest::newRow("snmpsim: whole data") << false << "1" << 30;
+    QTest::newRow("snmpsim: from the middle of the types")
+        << false << "1.3.6.1.4.1.99999.1.9.0" << 14;
+    QTest::newRow("snmpsim: from the last object") << false << "1.3.6.1.4.1.99999.1.23.0" << 0;
+    QTest::newRow("snmpsim: past everything") << false << "1.3.6.1.5" << 0;
+    QTest::newRow("snmpd: system and interfaces") << true << "1.3.6.1.2.1.1" << 20;
+}
+
+void TestBulk::sameChain() {
+    QFETCH(bool, onSnmpd);
+    QFETCH(QString, start);
+    QFETCH(int, minRows);
+    const TestAgent& agent = onSnmpd ? *snmpd_ : *types_;
+    auto plain = OpenTo(agent.Address(), agent.Community(), false);
+    auto bulk = OpenTo(agent.Address(), agent.Community(), true);
+    QVERIFY(plain && bulk);
+    // snmpd's system and interfaces groups hold counters and times that move
+    // between two walks: there, names and tags are compared up to the end of
+    // the interfaces group.
+    Chain a = Walk(*plain, O(start), onSnmpd);
+    Chain b = Walk(*bulk, O(start), onSnmpd);
+    if (onSnmpd) {
+        auto cut = [](Chain& c) {
+            for (int i = 0; i < c.rows.size(); ++i) {
+                if (!c.rows[i].startsWith(QStringLiteral("1.3.6.1.2.1.1.")) &&
+                    !c.rows[i].startsWith(QStringLiteral("1.3.6.1.2.1.2."))) {
+                    c.rows = c.rows.mid(0, i);
+                    c.end.clear();
+                    break;
+                }
+            }
+        };
+        cut(a);
+        cut(b);
+    }
+    QVERIFY2(a.rows == b.rows, qPrintable(FirstDifference(a.rows, b.rows)));
+    QCOMPARE(b.end, a.end);
+    QVERIFY2(a.rows.size() >= minRows, qPrintable(QString::number(a.rows.size())));
+    if (!onSnmpd) {
+        QVERIFY2(a.end.startsWith(QStringLiteral("status 2 index 1 count 1 tag %1 at ")
+                                      .arg(int(orv::snmp::kEndOfMibView))),
+                 qPrintable(a.end));
+    }
+    QCOMPARE(plain->Counts().getBulk, 0);
+    if (a.rows.size() >= 2) {
+        QVERIFY(bulk->Counts().getBulk > 0);
+    }
+    QVERIFY(!bulk->BulkFallback());
+}
+
+// snmpd's whole tree: the process, connection and socket tables of the
+// machine change from one walk to the next, so this compares the order and
+// the end, and names and tags everywhere except in those tables.
+void TestBulk::wholeTreeOfSnmpd() {
+    auto plain = OpenTo(snmpd_->Address(), snmpd_->Community(), false);
+    auto bulk = OpenTo(snmpd_->Address(), snmpd_->Community(), true);
+    QVERIFY(plain && bulk);
+    const QStringList moving = {
+        QStringLiteral("1.3.6.1.2.1.4."),     // ip (routes and addresses, counters)
+        QStringLiteral("1.3.6.1.2.1.6."),     // tcp
+        QStringLiteral("1.3.6.1.2.1.7."),     // udp: the test's own sockets
+        QStringLiteral("1.3.6.1.2.1.25.1."),  // host: uptime, users, processes
+        QStringLiteral("1.3.6.1.2.1.25.2."),  // storage in use
+        QStringLiteral("1.3.6.1.2.1.25.3."),  // processor load
+        QStringLiteral("1.3.6.1.2.1.25.4."),  // running software
+        QStringLiteral("1.3.6.1.2.1.25.5."),  // its performance
+        QStringLiteral("1.3.6.1.2.1.31."),    // interface counters
+        QStringLiteral("1.3.6.1.2.1.88."),    // event MIB
+        QStringLiteral("1.3.6.1.2.1.92."),    // notification log
+        QStringLiteral("1.3.6.1.4.1.2021."),  // UCD: load, memory, disks
+        QStringLiteral("1.3.6.1.4.1.8072."),  // net-snmp's own
+        QStringLiteral("1.3.6.1.6.3."),       // SNMP engine counters
+    };
+    auto stable = [&moving](const QStringList& rows) {
+        QStringList out;
+        for (const QString& row : rows) {
+            bool keep = true;
+            for (const QString& prefix : moving) {
+                if (row.startsWith(prefix)) {
+                    keep = false;
+                    break;
+                }
+            }
+            if (keep) {
+                out << row;
+            }
+        }
+        return out;
+    };
+    const Chain a = Walk(*plain, O(QStringLiteral("1")), true);
+    const Chain b = Walk(*bulk, O(QStringLiteral("1")), true);
+    QVERIFY2(a.rows.size() > 500, qPrintable(QString::number(a.rows.size())));
+    // Within 5 % of each other in length: the moving tables move a little.
+    QVERIFY2(qAbs(a.rows.size() - b.rows.size()) * 20 < a.rows.size(),
+             qPrintable(FirstDifference(a.rows, b.rows)));
+    const QStringList sa = stable(a.rows);
+    const QStringList sb = stable(b.rows);
+    QVERIFY2(sa == sb, qPrintable(FirstDifference(sa, sb)));
+    QVERIFY2(sa.size() > 100, qPrintable(QString::number(sa.size())));
+    // Both end past the last object with endOfMibView, as noSuchName at 1.
+    for (const Chain* c : {&a, &b}) {
+        QVERIFY2(c->end.startsWith(QStringLiteral("status 2 index 1 count 1 tag %1 at ")
+                                       .arg(int(orv::snmp::kEndOfMibView))),
+                 qPrintable(c->end));
+    }
+    // Strictly ascending, one row per binding.
+    Oid last;
+    for (const QString& row : b.rows) {
+        const Oid id = O(row.section(QLatin1Char(' '), 0, 0));
+        QVERIFY2(orv::snmp::OidCmp(last, id) < 0, qPrintable(row));
+        last = id;
+    }
+    // Far fewer requests than rows.
+    QCOMPARE(bulk->Counts().getNext, 1);
+    QVERIFY(bulk->Counts().getBulk * 20 < b.rows.size());
+    QCOMPARE(bulk->Counts().fromBuffer, b.rows.size());
+}
+
+// Only the continuation of a chain is served ahead; a single GetNext, a Get,
+// and a GetNext of another name go out as they are and give what they would.
+void TestBulk::whatGoesOnTheWire() {
+    auto bulk = OpenTo(types_->Address(), types_->Community(), true);
+    auto plain = OpenTo(types_->Address(), types_->Community(), false);
+    QVERIFY(bulk && plain);
+    auto ask = [](Session& s, std::uint8_t pdu, const Oid& name) {
+        VarBindList list{VarBind{name, Value{}}};
+        std::int32_t status = -1;
+        std::int32_t index = -1;
+        if (!s.Request(pdu, list, status, index)) {
+            return QStringLiteral("failure");
+        }
+        return QStringLiteral("%1/%2 ").arg(status).arg(index) + Line(list.front());
+    };
+    const Oid first = O(QStringLiteral("1.3.6.1.4.1.99999.1.1.0"));
+    const Oid second = O(QStringLiteral("1.3.6.1.4.1.99999.1.2.0"));
+    const Oid third = O(QStringLiteral("1.3.6.1.4.1.99999.1.3.0"));
+    // A single GetNext: plain.
+    QCOMPARE(ask(*bulk, orv::snmp::kGetNextRequest, O(QStringLiteral("1.3.6.1.4.1.99999"))),
+             ask(*plain, orv::snmp::kGetNextRequest, O(QStringLiteral("1.3.6.1.4.1.99999"))));
+    QCOMPARE(bulk->Counts().getNext, 1);
+    QCOMPARE(bulk->Counts().getBulk, 0);
+    // Its successor: one GetBulk, then answers from it.
+    QCOMPARE(ask(*bulk, orv::snmp::kGetNextRequest, first),
+             ask(*plain, orv::snmp::kGetNextRequest, first));
+    QCOMPARE(ask(*bulk, orv::snmp::kGetNextRequest, second),
+             ask(*plain, orv::snmp::kGetNextRequest, second));
+    QCOMPARE(bulk->Counts().getBulk, 1);
+    QCOMPARE(bulk->Counts().fromBuffer, 2);
+    // A Get in between ends the chain; the next GetNext of the chain goes out plain.
+    QCOMPARE(ask(*bulk, orv::snmp::kGetRequest, first), ask(*plain, orv::snmp::kGetRequest, first));
+    QCOMPARE(bulk->Counts().get, 1);
+    QCOMPARE(ask(*bulk, orv::snmp::kGetNextRequest, third),
+             ask(*plain, orv::snmp::kGetNextRequest, third));
+    QCOMPARE(bulk->Counts().getNext, 2);
+    // Another name than the one just answered: plain, and the right successor.
+    const Oid gap = O(QStringLiteral("1.3.6.1.2.1.1.7.0"));
+    QCOMPARE(ask(*bulk, orv::snmp::kGetNextRequest, gap),
+             ask(*plain, orv::snmp::kGetNextRequest, gap));
+    QCOMPARE(bulk->Counts().getNext, 3);
+    QCOMPARE(bulk->Counts().getBulk, 1);
+    // Two names in one GetNext: plain.
+    VarBindList two{VarBind{first, Value{}}, VarBind{second, Value{}}};
+    std::int32_t status = -1;
+    std::int32_t index = -1;
+    QVERIFY(bulk->Request(orv::snmp::kGetNextRequest, two, status, index));
+    QCOMPARE(two.size(), std::size_t(2));
+    QCOMPARE(Dotted(two[1].name), Dotted(third));
+    QCOMPARE(bulk->Counts().getNext, 4);
+    // Switched off: nothing but GetNext.
+    bulk->SetBulkEnabled(false);
+    const Chain off = Walk(*bulk, O(QStringLiteral("1.3.6.1.4.1.99999.1")));
+    QCOMPARE(off.rows.size(), 23);
+    QCOMPARE(bulk->Counts().getBulk, 1);
+}
+
+// An agent that drops GetBulk, answers it with an error status, or with a
+// list that cannot continue the chain: the walk goes on with GetNext from the
+// same name, with no row lost or repeated, and GetBulk is not tried again.
+void TestBulk::refusedBulk_data() {
+    QTest::addColumn<BulkRefuser::Mode>("mode");
+    QTest::newRow("no answer") << BulkRefuser::kDrop;
+    QTest::newRow("genErr") << BulkRefuser::kError;
+    QTest::newRow("name not after the one asked for") << BulkRefuser::kBackwards;
+    QTest::newRow("noSuchObject") << BulkRefuser::kNoSuchObject;
+    QTest::newRow("no binding") << BulkRefuser::kEmpty;
+}
+
+void TestBulk::refusedBulk() {
+    QFETCH(BulkRefuser::Mode, mode);
+    BulkRefuser refuser(mode, types_->Port());
+    QVERIFY(refuser.Port() != 0);
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(refuser.Port());
+    // Short timeout, one retry: a dropped GetBulk counts as the GetNext's first attempt.
+    auto bulk = OpenTo(address, types_->Community(), true, 500, 1);
+    auto plain = OpenTo(types_->Address(), types_->Community(), false);
+    QVERIFY(bulk && plain);
+    const Chain a = Walk(*plain, O(QStringLiteral("1")));
+    const Chain b = Walk(*bulk, O(QStringLiteral("1")));
+    QVERIFY2(a.rows == b.rows, qPrintable(FirstDifference(a.rows, b.rows)));
+    QCOMPARE(b.end, a.end);
+    QCOMPARE(a.rows.size(), 30);
+    QVERIFY(bulk->BulkFallback());
+    QCOMPARE(bulk->Counts().getBulk, 1);
+    QCOMPARE(refuser.BulksSeen(), 1);
+    QCOMPARE(bulk->Counts().fromBuffer, 0);
+    QCOMPARE(bulk->Counts().getNext, 31);
+}
+
+// snmpsim's slow data costs 300 ms per binding, in a GetBulk as in a GetNext:
+// after one short GetBulk the session walks on with GetNext, so rows keep
+// coming one by one rather than in late bursts.
+void TestBulk::slowAgentKeepsRowsComing() {
+    auto slow = TestAgent::StartSnmpsim(QStringLiteral("slow"));
+    QVERIFY2(slow, qPrintable(TestAgent::LastStartError()));
+    auto bulk = OpenTo(slow->Address(), slow->Community(), true, 10000, 1);
+    QVERIFY(bulk);
+    const Chain chain = Walk(*bulk, O(QStringLiteral("1.3.6.1.4.1.99999.2")));
+    QCOMPARE(chain.rows.size(), 8);
+    for (int n = 1; n <= 8; ++n) {
+        QVERIFY2(
+            chain.rows[n - 1].startsWith(QStringLiteral("1.3.6.1.4.1.99999.2.%1.0 2 %1 ").arg(n)),
+            qPrintable(chain.rows[n - 1]));
+    }
+    QVERIFY2(
+        chain.end.startsWith(
+            QStringLiteral("status 2 index 1 count 1 tag %1 ").arg(int(orv::snmp::kEndOfMibView))),
+        qPrintable(chain.end));
+    QCOMPARE(bulk->Counts().getBulk, 1);
+    QCOMPARE(bulk->Counts().fromBuffer, 2);
+    QCOMPARE(bulk->Counts().getNext, 7);
+    QVERIFY(!bulk->BulkFallback());
+}
+
+QTEST_GUILESS_MAIN(TestBulk)
+#include "tst_bulk.moc"
