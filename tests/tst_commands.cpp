@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QTreeView>
@@ -85,10 +85,10 @@ void TestCommands::stateTable_data() {
                                  << QList<bool>{true, true, true, false, false, false};
     QTest::newRow("idle, rows") << false << 3 << false
                                 << QList<bool>{true, true, true, false, true, false};
-    QTest::newRow("idle, selected") << false << 3 << true
-                                    << QList<bool>{true, true, true, false, true, true};
-    QTest::newRow("busy, rows, selected") << true << 3 << true
-                                          << QList<bool>{false, false, false, true, false, true};
+    QTest::newRow("idle, selected")
+        << false << 3 << true << QList<bool>{true, true, true, false, true, true};
+    QTest::newRow("busy, rows, selected")
+        << true << 3 << true << QList<bool>{false, false, false, true, false, true};
     QTest::newRow("busy, empty") << true << 0 << false
                                  << QList<bool>{false, false, false, true, false, false};
 }
@@ -106,13 +106,13 @@ void TestCommands::stateTable() {
     // One evaluation, for any command, brings every enabled state up to date.
     form_->ActionListUpdate(form_->actAbout);
     const QList<QAction*> commands = {form_->actSave, form_->actSaveAs, form_->actRun,
-                                      form_->actStop, form_->actClear, form_->actDetail};
+                                      form_->actStop, form_->actClear,  form_->actDetail};
     for (int i = 0; i < commands.size(); ++i) {
         QVERIFY2(commands[i]->isEnabled() == enabled[i], qPrintable(commands[i]->objectName()));
     }
-    for (QAction* always : {form_->actGet, form_->actGetNext, form_->actWalk, form_->actOptions,
-                            form_->actAbout, form_->actExit, form_->actToolBar,
-                            form_->actStatusBar}) {
+    for (QAction* always :
+         {form_->actGet, form_->actGetNext, form_->actWalk, form_->actOptions, form_->actAbout,
+          form_->actExit, form_->actToolBar, form_->actStatusBar}) {
         QVERIFY(always->isEnabled());
     }
     form_->StatusBar->SetSimpleText(QStringLiteral("Ready"));
@@ -140,9 +140,9 @@ void TestCommands::checkMarks() {
     for (QAction* radio : {form_->actGet, form_->actGetNext, form_->actWalk}) {
         QCOMPARE(radio->isChecked(), radio->objectName() == checkedRadio);
     }
-    for (QAction* other : {form_->actSave, form_->actSaveAs, form_->actExit, form_->actDetail,
-                           form_->actOptions, form_->actRun, form_->actStop, form_->actClear,
-                           form_->actAbout}) {
+    for (QAction* other :
+         {form_->actSave, form_->actSaveAs, form_->actExit, form_->actDetail, form_->actOptions,
+          form_->actRun, form_->actStop, form_->actClear, form_->actAbout}) {
         QVERIFY2(other->isChecked() == othersChecked, qPrintable(other->objectName()));
     }
     QVERIFY(form_->actToolBar->isChecked());

@@ -23,9 +23,9 @@
 #include "DetailForm.h"
 #include "FormUtil.h"
 #include "MainForm.h"
+#include "ModalHelpers.h"
 #include "QuerySettings.h"
 #include "ResultModel.h"
-#include "ModalHelpers.h"
 #include "TestAgent.h"
 #include "render/Render.h"
 
@@ -35,7 +35,6 @@ using orv::test::ModalDriver;
 using orv::test::TestAgent;
 
 namespace {
-
 
 orv::ResultRow NumberedRow(int i) {
     return {QStringLiteral(".1.3.6.1.4.1.99999.3.%1.0").arg(i),

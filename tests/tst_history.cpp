@@ -20,16 +20,15 @@ void TestHistory::rule_data() {
     const QStringList ten = {"a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9"};
     QTest::newRow("empty list") << QStringList() << "public" << QStringList{"public"} << -1
                                 << false;
-    QTest::newRow("new text on top") << QStringList{"x", "y"} << "z" << QStringList{"z", "x", "y"}
-                                     << -1 << false;
+    QTest::newRow("new text on top")
+        << QStringList{"x", "y"} << "z" << QStringList{"z", "x", "y"} << -1 << false;
     QTest::newRow("exact text at top: nothing changes")
         << QStringList{"abc", "def"} << "abc" << QStringList{"abc", "def"} << 0 << false;
     QTest::newRow("other case moves stored form up")
         << QStringList{"p", "q", "r", "abc", "s"} << "ABC" << QStringList{"abc", "p", "q", "r", "s"}
         << 3 << false;
-    QTest::newRow("first of duplicates moves")
-        << QStringList{"a", "dup", "b", "DUP"} << "Dup" << QStringList{"dup", "a", "b", "DUP"} << 1
-        << false;
+    QTest::newRow("first of duplicates moves") << QStringList{"a", "dup", "b", "DUP"} << "Dup"
+                                               << QStringList{"dup", "a", "b", "DUP"} << 1 << false;
     QTest::newRow("blanks count") << QStringList{"abc"} << "abc " << QStringList{"abc ", "abc"}
                                   << -1 << false;
     QTest::newRow("ten entries and a new text")
@@ -39,13 +38,13 @@ void TestHistory::rule_data() {
         << ten << "A9" << QStringList{"a9", "a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8"}
         << 9 << false;
     QStringList twelve = ten;
-    twelve << "a10" << "a11";
+    twelve << "a10"
+           << "a11";
     QStringList twelveAfter = QStringList{"new"} + twelve;
     twelveAfter.removeLast();
     QTest::newRow("twelve loaded lose only one") << twelve << "new" << twelveAfter << -1 << true;
-    QTest::newRow("non-latin upper case")
-        << QStringList{"straße", "ärger"} << "ÄRGER" << QStringList{"ärger", "straße"} << 1
-        << false;
+    QTest::newRow("non-latin upper case") << QStringList{"straße", "ärger"} << "ÄRGER"
+                                          << QStringList{"ärger", "straße"} << 1 << false;
 }
 
 void TestHistory::rule() {

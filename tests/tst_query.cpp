@@ -11,11 +11,11 @@
 
 #include "Application.h"
 #include "MainForm.h"
+#include "ModalHelpers.h"
 #include "QuerySettings.h"
 #include "ResultModel.h"
 #include "RunThread.h"
 #include "StatusLine.h"
-#include "ModalHelpers.h"
 #include "TestAgent.h"
 #include "store/RegStore.h"
 
@@ -24,7 +24,6 @@ using orv::test::MessageCatcher;
 using orv::test::TestAgent;
 
 namespace {
-
 
 struct Row {
     QString oid, name, type, value;
@@ -161,27 +160,25 @@ void TestQuery::query_data() {
     QTest::addColumn<QStringList>("expectedRow");  // oid, name, type, value; empty for none
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("get sysDescr")
-        << 1 << ".1.3.6.1.2.1.1.1.0"
-        << QStringList{".1.3.6.1.2.1.1.1.0", "SNMPv2-MIB::sysDescr.0", "OCTET STRING",
-                       "Orvane test agent: one object of every type"}
-        << QString();
-    QTest::newRow("get by name")
-        << 1 << "sysUpTime.0"
-        << QStringList{".1.3.6.1.2.1.1.3.0", "SNMPv2-MIB::sysUpTime.0", "TimeTicks",
-                       "12345 (0 days, 0 hours, 2 minutes, 3 seconds)"}
-        << QString();
+    QTest::newRow("get sysDescr") << 1 << ".1.3.6.1.2.1.1.1.0"
+                                  << QStringList{".1.3.6.1.2.1.1.1.0", "SNMPv2-MIB::sysDescr.0",
+                                                 "OCTET STRING",
+                                                 "Orvane test agent: one object of every type"}
+                                  << QString();
+    QTest::newRow("get by name") << 1 << "sysUpTime.0"
+                                 << QStringList{".1.3.6.1.2.1.1.3.0", "SNMPv2-MIB::sysUpTime.0",
+                                                "TimeTicks",
+                                                "12345 (0 days, 0 hours, 2 minutes, 3 seconds)"}
+                                 << QString();
     QTest::newRow("getnext successor")
         << 2 << "1.3.6.1.4.1.99999.1.1.0"
-        << QStringList{".1.3.6.1.4.1.99999.1.2.0", "SNMPv2-SMI::enterprises.99999.1.2.0",
-                       "INTEGER", "-2147483648"}
+        << QStringList{".1.3.6.1.4.1.99999.1.2.0", "SNMPv2-SMI::enterprises.99999.1.2.0", "INTEGER",
+                       "-2147483648"}
         << QString();
-    QTest::newRow("get missing object")
-        << 1 << ".1.3.6.1.4.1.99999.1.99.0" << QStringList()
-        << "SnmpMgrRequest: errorStatus = 2, errorIndex = 1.";
-    QTest::newRow("getnext past the end")
-        << 2 << ".1.3.6.1.4.1.99999.1.23.0" << QStringList()
-        << "SnmpMgrRequest: errorStatus = 2, errorIndex = 1.";
+    QTest::newRow("get missing object") << 1 << ".1.3.6.1.4.1.99999.1.99.0" << QStringList()
+                                        << "SnmpMgrRequest: errorStatus = 2, errorIndex = 1.";
+    QTest::newRow("getnext past the end") << 2 << ".1.3.6.1.4.1.99999.1.23.0" << QStringList()
+                                          << "SnmpMgrRequest: errorStatus = 2, errorIndex = 1.";
     // For Get, "ALL" is an ordinary text: whatever the parser makes of it (a
     // MIB label or nothing), one request at most, never a walk.
     orv::snmp::Oid all;
@@ -189,8 +186,8 @@ void TestQuery::query_data() {
         << 1 << "ALL" << QStringList()
         << (orv::snmp::StrToOid("ALL", all) ? "SnmpMgrRequest: errorStatus = 2, errorIndex = 1."
                                             : "Invalid Oid, 'ALL', specified.");
-    QTest::newRow("walk from a leaf: nothing") << 3 << ".1.3.6.1.2.1.1.1.0" << QStringList()
-                                               << QString();
+    QTest::newRow("walk from a leaf: nothing")
+        << 3 << ".1.3.6.1.2.1.1.1.0" << QStringList() << QString();
     QTest::newRow("walk blank ALL is converted unchanged")
         << 3 << " ALL" << QStringList() << "Invalid Oid, ' ALL', specified.";
     QTest::newRow("invalid oid") << 1 << "1..3" << QStringList()
@@ -296,9 +293,15 @@ void TestQuery::emptyInputs_data() {
     QTest::addColumn<QString>("agent");
     QTest::addColumn<QString>("community");
     QTest::addColumn<QString>("oid");
-    QTest::newRow("all empty") << "" << "" << "";
-    QTest::newRow("community empty") << "127.0.0.1" << "" << ".1.3";
-    QTest::newRow("oid empty") << "127.0.0.1" << "public" << "";
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << "";
+    QTest::newRow("community empty") << "127.0.0.1"
+                                     << ""
+                                     << ".1.3";
+    QTest::newRow("oid empty") << "127.0.0.1"
+                               << "public"
+                               << "";
 }
 
 void TestQuery::emptyInputs() {

@@ -32,7 +32,6 @@ using orv::test::ModalDriver;
 
 namespace {
 
-
 // The file dialog: types `path` and confirms it.
 ModalDriver::Handler Choose(const QString& path) {
     return [path](QWidget* w) {

@@ -24,11 +24,11 @@
 
 #include "Application.h"
 #include "MainForm.h"
+#include "ModalHelpers.h"
 #include "QuerySettings.h"
 #include "ResultModel.h"
 #include "RunThread.h"
 #include "StatusLine.h"
-#include "ModalHelpers.h"
 #include "TestAgent.h"
 #include "store/RegStore.h"
 
@@ -176,7 +176,6 @@ private:
 QString Int(int n) {
     return QStringLiteral("dword:%1").arg(n);
 }
-
 
 }  // namespace
 

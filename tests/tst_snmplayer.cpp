@@ -320,8 +320,7 @@ void TestSnmpLayer::getEveryType_data() {
     QTest::addColumn<Oid>("name");
     QTest::addColumn<Value>("expected");
     for (const TypedObject& object : TypedObjects()) {
-        QTest::newRow(object.label)
-            << object.name << object.value;
+        QTest::newRow(object.label) << object.name << object.value;
     }
 }
 

@@ -175,8 +175,8 @@ void TMainForm::CreateCommands() {
     actSave = NewCommand("actSave", QStringLiteral("&Save"), QStringLiteral("Save current file."),
                          QKeySequence(Qt::CTRL | Qt::Key_S), 0, &TMainForm::actSaveExecute);
     actSaveAs = NewCommand("actSaveAs", QStringLiteral("Save &As..."),
-                           QStringLiteral("Save current file with different name."),
-                           QKeySequence(), 0, &TMainForm::actSaveAsExecute);
+                           QStringLiteral("Save current file with different name."), QKeySequence(),
+                           0, &TMainForm::actSaveAsExecute);
     actExit = NewCommand("actExit", QStringLiteral("E&xit"), QStringLiteral("Exit application."),
                          QKeySequence(), 0, &TMainForm::actExitExecute);
     actToolBar = NewCommand("actToolBar", QStringLiteral("&Toolbar"),
@@ -185,9 +185,9 @@ void TMainForm::CreateCommands() {
     actStatusBar = NewCommand("actStatusBar", QStringLiteral("Status &Bar"),
                               QStringLiteral("Shows or hides the status bar."), QKeySequence(), 0,
                               &TMainForm::actStatusBarExecute);
-    actDetail = NewCommand("actDetail", QStringLiteral("&Detail..."),
-                           QStringLiteral("MIB Object Detail."), QKeySequence(Qt::Key_Return), 0,
-                           &TMainForm::actDetailExecute);
+    actDetail =
+        NewCommand("actDetail", QStringLiteral("&Detail..."), QStringLiteral("MIB Object Detail."),
+                   QKeySequence(Qt::Key_Return), 0, &TMainForm::actDetailExecute);
     // Enter on the keypad is the same key to the user.
     actDetail->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     actOptions = NewCommand("actOptions", QStringLiteral("&Options..."),
@@ -284,8 +284,8 @@ void TMainForm::CreateMenus() {
     miView->addSeparator()->setObjectName(QStringLiteral("N3"));
     miView->addAction(actOptions);
 
-    miAction = addMenu("miAction", QStringLiteral("&Action"),
-                       QStringLiteral("Contains action commands."));
+    miAction =
+        addMenu("miAction", QStringLiteral("&Action"), QStringLiteral("Contains action commands."));
     miAction->addAction(actRun);
     miAction->addAction(actStop);
     miAction->addAction(actClear);
@@ -323,8 +323,7 @@ void TMainForm::CreateBands() {
     addToolBarBreak(Qt::TopToolBarArea);
 
     AgentBand = newBand("AgentBand");
-    cboAgent = NewInputBox(AgentBand, "cboAgent", QStringLiteral("IP Address or IP Hostname."),
-                           90);
+    cboAgent = NewInputBox(AgentBand, "cboAgent", QStringLiteral("IP Address or IP Hostname."), 90);
     addLabel(AgentBand, QStringLiteral("Agent"), cboAgent);
     AgentBand->addWidget(cboAgent);
     AgentBand->addWidget(new BandGrip(cboAgent, AgentBand));
@@ -357,9 +356,9 @@ void TMainForm::CreateBands() {
         const char* name;
         const char* hint;
     };
-    for (const ButtonSpec& b : {ButtonSpec{actRun, "btnRun", "Run|"},
-                                ButtonSpec{actStop, "btnStop", "Stop|"},
-                                ButtonSpec{actClear, "btnClear", "Clear results|"}}) {
+    for (const ButtonSpec& b :
+         {ButtonSpec{actRun, "btnRun", "Run|"}, ButtonSpec{actStop, "btnStop", "Stop|"},
+          ButtonSpec{actClear, "btnClear", "Clear results|"}}) {
         auto* button = new QToolButton(ToolBar);
         button->setObjectName(QLatin1String(b.name));
         button->setDefaultAction(b.action);

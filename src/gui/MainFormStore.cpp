@@ -146,7 +146,8 @@ void TMainForm::WriteSettings() {
                                                         {str::OidHistoryKey(), cboOid}};
     for (const auto& [key, box] : histories) {
         if (!reg.OpenKey(key, true)) {
-            throw StoreError(QStringLiteral("Failed to set data for '%1'").arg(str::HistoryItem(0)));
+            throw StoreError(
+                QStringLiteral("Failed to set data for '%1'").arg(str::HistoryItem(0)));
         }
         SaveHistory(box);
         reg.CloseKey();

@@ -65,10 +65,18 @@ QPixmap DrawPicture(Picture which) {
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     switch (which) {
-        case Picture::Cube: DrawCube(p); break;
-        case Picture::Run: DrawRun(p); break;
-        case Picture::Stop: DrawStop(p); break;
-        case Picture::Eraser: DrawEraser(p); break;
+        case Picture::Cube:
+            DrawCube(p);
+            break;
+        case Picture::Run:
+            DrawRun(p);
+            break;
+        case Picture::Stop:
+            DrawStop(p);
+            break;
+        case Picture::Eraser:
+            DrawEraser(p);
+            break;
     }
     return pm;
 }

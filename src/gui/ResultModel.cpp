@@ -23,11 +23,16 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     const ResultRow& row = Row(index.row());
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
-            case 0: return row.oid;
-            case 1: return row.name;
-            case 2: return row.type;
-            case 3: return row.value;
-            default: return QVariant();
+            case 0:
+                return row.oid;
+            case 1:
+                return row.name;
+            case 2:
+                return row.type;
+            case 3:
+                return row.value;
+            default:
+                return QVariant();
         }
     }
     if (role == Qt::DecorationRole && index.column() == 0) {

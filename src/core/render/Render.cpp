@@ -16,20 +16,34 @@ QString OidText(const snmp::Oid& id) {
 
 QString TypeText(std::uint8_t tag) {
     switch (tag) {
-        case snmp::kInteger: return QStringLiteral("INTEGER");
-        case snmp::kBits: return QStringLiteral("BITS");
-        case snmp::kOctetString: return QStringLiteral("OCTET STRING");
-        case snmp::kNull: return QStringLiteral("NULL");
-        case snmp::kObjectId: return QStringLiteral("OBJECT IDENTIFIER");
-        case snmp::kSequence: return QStringLiteral("SEQUENCE");
-        case snmp::kIpAddress: return QStringLiteral("IpAddress");
-        case snmp::kCounter32: return QStringLiteral("Counter32");
-        case snmp::kGauge32: return QStringLiteral("Gauge32");
-        case snmp::kTimeTicks: return QStringLiteral("TimeTicks");
-        case snmp::kOpaque: return QStringLiteral("Opaque");
-        case snmp::kCounter64: return QStringLiteral("Counter64");
-        case snmp::kUnsigned32: return QStringLiteral("Unsigned32");
-        default: return QStringLiteral("UNEXPECTED TYPE");
+        case snmp::kInteger:
+            return QStringLiteral("INTEGER");
+        case snmp::kBits:
+            return QStringLiteral("BITS");
+        case snmp::kOctetString:
+            return QStringLiteral("OCTET STRING");
+        case snmp::kNull:
+            return QStringLiteral("NULL");
+        case snmp::kObjectId:
+            return QStringLiteral("OBJECT IDENTIFIER");
+        case snmp::kSequence:
+            return QStringLiteral("SEQUENCE");
+        case snmp::kIpAddress:
+            return QStringLiteral("IpAddress");
+        case snmp::kCounter32:
+            return QStringLiteral("Counter32");
+        case snmp::kGauge32:
+            return QStringLiteral("Gauge32");
+        case snmp::kTimeTicks:
+            return QStringLiteral("TimeTicks");
+        case snmp::kOpaque:
+            return QStringLiteral("Opaque");
+        case snmp::kCounter64:
+            return QStringLiteral("Counter64");
+        case snmp::kUnsigned32:
+            return QStringLiteral("Unsigned32");
+        default:
+            return QStringLiteral("UNEXPECTED TYPE");
     }
 }
 
@@ -88,12 +102,16 @@ QString OctetStringText(const std::string& bytes) {
 
 QString ValueText(const snmp::Value& v) {
     switch (v.type) {
-        case snmp::kInteger: return QString::number(v.number);
+        case snmp::kInteger:
+            return QString::number(v.number);
         case snmp::kBits:
         case snmp::kSequence:
-        case snmp::kOpaque: return HexDump(v.bytes.data(), RenderedLength(v.bytes));
-        case snmp::kOctetString: return OctetStringText(v.bytes);
-        case snmp::kObjectId: return OidText(v.object);
+        case snmp::kOpaque:
+            return HexDump(v.bytes.data(), RenderedLength(v.bytes));
+        case snmp::kOctetString:
+            return OctetStringText(v.bytes);
+        case snmp::kObjectId:
+            return OidText(v.object);
         case snmp::kIpAddress: {
             if (v.bytes.size() < 4) {
                 // Too short for an address: show what came.
@@ -104,10 +122,14 @@ QString ValueText(const snmp::Value& v) {
         }
         case snmp::kCounter32:
         case snmp::kGauge32:
-        case snmp::kUnsigned32: return QString::number(v.unsigned32);
-        case snmp::kTimeTicks: return TimeTicksText(v.unsigned32);
-        case snmp::kCounter64: return QString::number(static_cast<qulonglong>(v.counter64));
-        default: return QString();
+        case snmp::kUnsigned32:
+            return QString::number(v.unsigned32);
+        case snmp::kTimeTicks:
+            return TimeTicksText(v.unsigned32);
+        case snmp::kCounter64:
+            return QString::number(static_cast<qulonglong>(v.counter64));
+        default:
+            return QString();
     }
 }
 
