@@ -1,0 +1,225 @@
+// One measured run of Orvane's main window, offscreen: the time from the
+// start of the process to the window shown, then one walk driven through the
+// window's commands (boxes, Walk, Run) until the worker has ended. Prints one
+// line of key=value pairs for scripts/bench:
+//
+//   orvane_bench <agent> <community> <oid>
+//
+// startup-ms   process start (as the kernel counts it) to the window exposed
+// walk-ms      Run to the worker's end
+// rows         rows in the list afterwards
+// first-row-ms Run to the first row in the list
+// stall-ms     the longest lateness of a 5 ms timer on the UI thread during the walk
+// rss-growth   peak resident size during the walk minus the size before it (bytes)
+//
+// With a fourth argument "--parts" it also measures, after the window's walk,
+// the two parts of a row's cost:
+// layer-ms     the same walk through the SNMP layer with each row named and
+//              rendered as the worker does it, but not handed to the window
+// handoff-us   one round trip of an empty operation from a worker thread
+//              to the UI thread and back (UiBridge::Call), averaged
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include <unistd.h>
+
+#include "Application.h"
+#include "MainForm.h"
+#include "ResultModel.h"
+#include "UiBridge.h"
+#include "render/Render.h"
+#include "snmp/SnmpMgr.h"
+
+namespace {
+
+// Milliseconds since the kernel started this process.
+double SinceProcessStart() {
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray s = stat.readAll();
+    // Field 22 (starttime) counts from the field after the command's ")".
+    const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
+    const double start = fields.value(19).toDouble() / double(sysconf(_SC_CLK_TCK));
+    const double now = uptime.readAll().split(' ').value(0).toDouble();
+    return (now - start) * 1000.0;
+}
+
+// A value of /proc/self/status in bytes ("VmRSS", "VmHWM").
+qint64 StatusBytes(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong() *
+                   1024;
+        }
+    }
+    return -1;
+}
+
+// Starts the peak resident size afresh.
+void ResetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write("5");
+    }
+}
+
+// The walk of the window without the window: names, values and rendering as
+// the worker makes them. Milliseconds, -1 on failure.
+double LayerWalk(const char* agent, const char* community, const QString& oidText, int& rows) {
+    rows = 0;
+    orv::snmp::Oid start;
+    const bool whole = oidText.compare(QStringLiteral("ALL"), Qt::CaseInsensitive) == 0;
+    if (!orv::snmp::StrToOid(whole ? std::string("1") : oidText.toStdString(), start)) {
+        return -1;
+    }
+    int error = 0;
+    std::string reason;
+    auto session = orv::snmp::Session::Open(agent, community, 5000, 1, error, reason);
+    if (!session) {
+        return -1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    orv::snmp::VarBindList list{orv::snmp::VarBind{start, orv::snmp::Value{}}};
+    for (;;) {
+        std::int32_t status = 0;
+        std::int32_t index = 0;
+        if (!session->Request(orv::snmp::kGetNextRequest, list, status, index) || status != 0) {
+            break;
+        }
+        if (!whole && orv::snmp::OidNCmp(start, list.front().name, start.size()) != 0) {
+            break;
+        }
+        std::string name;
+        orv::snmp::OidToStr(list.front().name, name);
+        orv::ResultRow row = orv::RenderBinding(
+            list.front(), QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+        ++rows;
+        list.resize(1);
+    }
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// Average round trip of an empty operation handed from a worker thread to
+// the UI thread, in microseconds.
+double Handoff(int count) {
+    orv::UiBridge bridge;
+    std::atomic<bool> done{false};
+    QElapsedTimer clock;
+    clock.start();
+    std::thread worker([&] {
+        for (int i = 0; i < count; ++i) {
+            bridge.Call([] {});
+        }
+        done = true;
+    });
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    const double us = clock.nsecsElapsed() / 1e3 / count;
+    worker.join();
+    return us;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const bool parts = argc == 5 && QByteArray(argv[4]) == "--parts";
+    if (argc != 4 && !parts) {
+        std::fprintf(stderr, "usage: orvane_bench <agent> <community> <oid> [--parts]\n");
+        return 2;
+    }
+    orv::InitialiseApplication();
+    auto form = std::make_unique<orv::TMainForm>();
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get())) {
+        std::fprintf(stderr, "the main window was not shown\n");
+        return 1;
+    }
+    const double startupMs = SinceProcessStart();
+    // Let the first paint and any start-up work settle.
+    QTest::qWait(200);
+
+    form->cboAgent->setEditText(QString::fromLocal8Bit(argv[1]));
+    form->cboCommunity->setEditText(QString::fromLocal8Bit(argv[2]));
+    form->cboOid->setEditText(QString::fromLocal8Bit(argv[3]));
+    if (!form->Execute(form->actWalk)) {
+        std::fprintf(stderr, "Walk did not run\n");
+        return 1;
+    }
+
+    QElapsedTimer clock;
+    qint64 firstRow = -1;
+    qint64 lastRow = 0;
+    qint64 rowGap = 0;
+    int rowGapAt = 0;
+    QObject::connect(form->Results, &QAbstractItemModel::rowsInserted, form.get(), [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (firstRow < 0) {
+            firstRow = now;
+        } else if (now - lastRow > rowGap) {
+            rowGap = now - lastRow;
+            rowGapAt = form->Results->Count();
+        }
+        lastRow = now;
+    });
+    constexpr int kTickMs = 5;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    qint64 lastTick = 0;
+    qint64 stall = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        stall = qMax(stall, now - lastTick - kTickMs * 1000000LL);
+        lastTick = now;
+    });
+
+    ResetPeak();
+    const qint64 rssBefore = StatusBytes("VmRSS:");
+    clock.start();
+    tick.start(kTickMs);
+    if (!form->Execute(form->actRun)) {
+        std::fprintf(stderr, "Run did not run\n");
+        return 1;
+    }
+    while (form->WorkerRunning()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    const qint64 walkNs = clock.nsecsElapsed();
+    tick.stop();
+    QCoreApplication::processEvents();
+    const qint64 peak = StatusBytes("VmHWM:");
+
+    std::printf(
+        "startup-ms=%.0f walk-ms=%.1f rows=%d first-row-ms=%.1f stall-ms=%.1f "
+        "rss-growth=%lld",
+        startupMs, walkNs / 1e6, form->Results->Count(), firstRow / 1e6, stall / 1e6,
+        static_cast<long long>(peak - rssBefore));
+    if (parts) {
+        int rows = 0;
+        const double layerMs = LayerWalk(argv[1], argv[2], QString::fromLocal8Bit(argv[3]), rows);
+        std::printf(" layer-ms=%.1f layer-rows=%d handoff-us=%.1f row-gap-ms=%.1f row-gap-at=%d",
+                    layerMs, rows, Handoff(5000), rowGap / 1e6, rowGapAt);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    return 0;
+}
