@@ -16,6 +16,7 @@
 // the two parts of a row's cost:
 // layer-ms     the same walk through the SNMP layer with each row named and
 //              rendered as the worker does it, but not handed to the window
+// paints       how often the result list was painted during the walk
 // handoff-us   one round trip of an empty operation from a worker thread
 //              to the UI thread and back (UiBridge::Call), averaged
 #include <QAction>
@@ -24,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include <atomic>
@@ -138,6 +140,20 @@ double Handoff(int count) {
     return us;
 }
 
+// Counts the paint events of one widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -192,6 +208,8 @@ int main(int argc, char* argv[]) {
         lastTick = now;
     });
 
+    PaintCounter painted;
+    form->ListView->viewport()->installEventFilter(&painted);
     ResetPeak();
     const qint64 rssBefore = StatusBytes("VmRSS:");
     clock.start();
@@ -204,6 +222,7 @@ int main(int argc, char* argv[]) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     const qint64 walkNs = clock.nsecsElapsed();
+    const int walkPaints = painted.paints;
     tick.stop();
     QCoreApplication::processEvents();
     const qint64 peak = StatusBytes("VmHWM:");
@@ -216,8 +235,10 @@ int main(int argc, char* argv[]) {
     if (parts) {
         int rows = 0;
         const double layerMs = LayerWalk(argv[1], argv[2], QString::fromLocal8Bit(argv[3]), rows);
-        std::printf(" layer-ms=%.1f layer-rows=%d handoff-us=%.1f row-gap-ms=%.1f row-gap-at=%d",
-                    layerMs, rows, Handoff(5000), rowGap / 1e6, rowGapAt);
+        std::printf(
+            " layer-ms=%.1f layer-rows=%d handoff-us=%.1f row-gap-ms=%.1f row-gap-at=%d "
+            "paints=%d",
+            layerMs, rows, Handoff(5000), rowGap / 1e6, rowGapAt, walkPaints);
     }
     std::printf("\n");
     std::fflush(stdout);
