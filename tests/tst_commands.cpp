@@ -11,7 +11,7 @@
 #include <QMouseEvent>
 #include <QStatusTipEvent>
 #include <QToolBar>
-#include <QTreeView>
+#include <QTableView>
 
 #include "Application.h"
 #include "BandGrip.h"

@@ -13,7 +13,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QTreeView>
+#include <QTableView>
 
 #include <deque>
 #include <functional>
@@ -320,7 +320,7 @@ void TestDetail::stepsThroughList() {
 
 void TestDetail::scrollsOnlyWhenRowIsHidden() {
     AddRows(80);
-    QTreeView* list = form_->ListView;
+    QTableView* list = form_->ListView;
     QCoreApplication::processEvents();
     const int rowHeight = list->visualRect(form_->Results->index(0, 0)).height();
     QVERIFY(rowHeight > 0);

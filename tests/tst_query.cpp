@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
-#include <QTreeView>
+#include <QTableView>
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QTreeView>
+#include <QTableView>
 
 #include "FormUtil.h"
 #include "MainForm.h"
@@ -160,7 +160,7 @@ void TDetailForm::GroupClick(QPushButton* Sender) {
     if (current < 0) {
         return;
     }
-    QTreeView* list = MainForm->ListView;
+    QTableView* list = MainForm->ListView;
     const QModelIndex target = MainForm->Results->index(current + step, 0);
     if (!target.isValid()) {
         return;

@@ -16,9 +16,9 @@
 #include <QProxyStyle>
 #include <QShortcut>
 #include <QStatusTipEvent>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "BandGrip.h"
@@ -379,24 +379,31 @@ void TMainForm::CreateList() {
     layout->setContentsMargins(0, 2, 0, 0);
     layout->setSpacing(0);
 
-    ListView = new QTreeView(holder);
+    // A table view: appending rows costs the same however long the list is.
+    ListView = new QTableView(holder);
     ListView->setObjectName(QStringLiteral("ListView"));
     ListView->setModel(Results);
-    ListView->setRootIsDecorated(false);
-    ListView->setItemsExpandable(false);
-    ListView->setUniformRowHeights(true);
     ListView->setSortingEnabled(false);
     ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView->setAllColumnsShowFocus(true);
     ListView->setIconSize(QSize(16, 16));
     ListView->setTextElideMode(Qt::ElideRight);
-    ListView->header()->setStretchLastSection(false);
-    ListView->header()->setSectionsMovable(false);
-    ListView->header()->setSortIndicatorShown(false);
+    ListView->setShowGrid(false);
+    ListView->setWordWrap(false);
+    ListView->setCornerButtonEnabled(false);
+    ListView->verticalHeader()->hide();
+    ListView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ListView->verticalHeader()->setDefaultSectionSize(
+        qMax(18, ListView->fontMetrics().height() + 4));
+    QHeaderView* header = ListView->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    header->setSortIndicatorShown(false);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (int c = 0; c < 4; ++c) {
-        ListView->header()->resizeSection(c, 130);
+        header->resizeSection(c, 130);
     }
     // The selection stays visible when the list loses the focus.
     QPalette pal = ListView->palette();

@@ -19,7 +19,7 @@ class QComboBox;
 class QMenu;
 class QMenuBar;
 class QToolBar;
-class QTreeView;
+class QTableView;
 
 namespace orv {
 
@@ -78,7 +78,7 @@ public:
     QComboBox* cboAgent = nullptr;
     QComboBox* cboCommunity = nullptr;
     QComboBox* cboOid = nullptr;
-    QTreeView* ListView = nullptr;
+    QTableView* ListView = nullptr;
     ResultModel* Results = nullptr;
     TStatusBar* StatusBar = nullptr;
 

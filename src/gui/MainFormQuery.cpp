@@ -42,6 +42,8 @@ void TMainForm::EnterBusy() {
 }
 
 void TMainForm::LeaveBusy() {
+    // Every row of the query is in the list when it is Ready.
+    Results->Flush();
     StatusBar->SetSimpleText(str::Ready());
     StatusBar->SetAutoHint(true);
 }
@@ -60,7 +62,7 @@ void TMainForm::AddResultRow(const snmp::VarBind& binding) {
     std::string name;
     snmp::OidToStr(binding.name, name);
     ResultRow row = RenderBinding(binding, QString::fromUtf8(name.data(), static_cast<int>(name.size())));
-    Sync([&] { Results->Append(std::move(row)); });
+    Sync([&] { Results->Stream(row); });
 }
 
 void TMainForm::RunQuery() {

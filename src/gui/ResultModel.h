@@ -1,9 +1,17 @@
 // The rows of the result list, in the order in which they were added.
+//
+// Each row is kept as one compact UTF-8 string (its four texts separated by
+// zero bytes). Rows that stream in during a query reach the view in batches,
+// at most one batch per frame, so the list is not laid out and painted once
+// per row.
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QIcon>
 
+#include <deque>
+#include <string>
 #include <vector>
 
 #include "render/Render.h"
@@ -21,17 +29,33 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    void Append(ResultRow row);
+    // Appends a row and shows it at once.
+    void Append(const ResultRow& row);
+    // Appends a row of a running query: shown at once when the list has not
+    // changed for a frame, else with the next batch.
+    void Stream(const ResultRow& row);
+    // Shows every row that has been added.
+    void Flush();
     void Clear();
-    const std::vector<ResultRow>& Rows() const { return rows_; }
-    const ResultRow& Row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
-    int Count() const { return static_cast<int>(rows_.size()); }
+
+    // The rows the list shows.
+    int Count() const { return shown_; }
+    ResultRow Row(int index) const;
+    std::vector<ResultRow> Rows() const;
 
     // The picture every row carries.
     void SetRowIcon(const QIcon& icon) { rowIcon_ = icon; }
 
+    // Milliseconds between two batches of streamed rows.
+    static constexpr int kBatchMs = 30;
+
 private:
-    std::vector<ResultRow> rows_;
+    QString Text(int row, int column) const;
+
+    std::deque<std::string> rows_;
+    int shown_ = 0;
+    bool flushPending_ = false;
+    QElapsedTimer sinceFlush_;
     QIcon rowIcon_;
 };
 

@@ -3,8 +3,35 @@
 #include <QThread>
 
 #include <chrono>
+#include <thread>
 
 namespace orv {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A worker's next operation usually follows within microseconds (the next
+// row of a walk). Both sides wait that long actively before they sleep, which
+// saves two thread wake-ups per operation.
+constexpr auto kSpin = std::chrono::microseconds(150);
+// The UI thread serves operations at most this long in one go, then lets the
+// event loop paint and take input.
+constexpr auto kServeSlice = std::chrono::milliseconds(8);
+
+template <typename Ready>
+bool SpinFor(Ready ready) {
+    const auto until = Clock::now() + kSpin;
+    while (Clock::now() < until) {
+        if (ready()) {
+            return true;
+        }
+        std::this_thread::yield();
+    }
+    return ready();
+}
+
+}  // namespace
 
 UiBridge::UiBridge(QObject* parent) : QObject(parent) {}
 
@@ -13,11 +40,13 @@ void UiBridge::Call(const std::function<void()>& op) {
         op();
         return;
     }
-    Task task{&op, false, nullptr};
+    Task task;
+    task.op = &op;
     bool post = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(&task);
+        queued_.fetch_add(1, std::memory_order_release);
         if (!wakeupPosted_) {
             wakeupPosted_ = true;
             post = true;
@@ -27,15 +56,21 @@ void UiBridge::Call(const std::function<void()>& op) {
     if (post) {
         QMetaObject::invokeMethod(this, &UiBridge::ServePending, Qt::QueuedConnection);
     }
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&task] { return task.done; });
+    if (!SpinFor([&task] { return task.done.load(std::memory_order_acquire); })) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&task] { return task.done.load(std::memory_order_acquire); });
+    }
     if (task.error) {
         std::rethrow_exception(task.error);
     }
 }
 
 void UiBridge::ServePending() {
+    const auto sliceEnd = Clock::now() + kServeSlice;
     for (;;) {
+        if (queued_.load(std::memory_order_acquire) == 0) {
+            SpinFor([this] { return queued_.load(std::memory_order_acquire) > 0; });
+        }
         Task* task = nullptr;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -43,8 +78,14 @@ void UiBridge::ServePending() {
                 wakeupPosted_ = false;
                 return;
             }
+            if (Clock::now() >= sliceEnd) {
+                // Time for the event loop; the rest is served from a new wake-up.
+                QMetaObject::invokeMethod(this, &UiBridge::ServePending, Qt::QueuedConnection);
+                return;
+            }
             task = queue_.front();
             queue_.pop_front();
+            queued_.fetch_sub(1, std::memory_order_relaxed);
         }
         try {
             (*task->op)();
@@ -53,7 +94,7 @@ void UiBridge::ServePending() {
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            task->done = true;
+            task->done.store(true, std::memory_order_release);
         }
         changed_.notify_all();
     }

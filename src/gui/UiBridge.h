@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -37,13 +38,14 @@ public:
 private:
     struct Task {
         const std::function<void()>* op;
-        bool done = false;
+        std::atomic<bool> done{false};
         std::exception_ptr error;
     };
 
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Task*> queue_;
+    std::atomic<int> queued_{0};
     bool wakeupPosted_ = false;
     unsigned long wakes_ = 0;
 };
