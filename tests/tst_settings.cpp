@@ -804,7 +804,7 @@ void TestSettings::corruptFile_data() {
     QTest::newRow("bad line") << QByteArray("REGEDIT4\n" + kProgramSection +
                                             Dword("ActionIndex", 2) + "\"Top\"=dword:zz\n")
                               << 5 << "bad dword data";
-    QTest::newRow("not text") << QByteArray("REGEDIT4\n\n\x01\x02\x00\x03", 16) << 3
+    QTest::newRow("not text") << QByteArray("REGEDIT4\n\n\x01\x02\x00\x03", 14) << 3
                               << "not a text file";
 }
 

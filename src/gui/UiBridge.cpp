@@ -104,6 +104,8 @@ void UiBridge::ServeUntil(const std::function<bool()>& done) {
     for (;;) {
         ServePending();
         if (done()) {
+            // Pass the lock once, so that a Wake still in progress has ended.
+            std::lock_guard<std::mutex> passed(mutex_);
             return;
         }
         std::unique_lock<std::mutex> lock(mutex_);
@@ -116,10 +118,10 @@ void UiBridge::ServeUntil(const std::function<bool()>& done) {
 }
 
 void UiBridge::Wake() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++wakes_;
-    }
+    // Notified under the lock: a waiter that then takes the lock knows this
+    // call is over, also when the bridge is destroyed right afterwards.
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++wakes_;
     changed_.notify_all();
 }
 
