@@ -138,6 +138,13 @@ bool TestDetail::OpenDetail(const std::function<void(TDetailForm*)>& whileOpen) 
         wasDetail = dialog != nullptr;
         if (dialog) {
             QVERIFY(QTest::qWaitForWindowActive(dialog));
+            // A slow run can leave the activation with the main window for a
+            // moment; the checks below need the keyboard in the dialog.
+            if (QApplication::activeWindow() != dialog) {
+                dialog->activateWindow();
+            }
+            QTRY_VERIFY(QApplication::focusWidget() &&
+                        QApplication::focusWidget()->window() == dialog);
             whileOpen(dialog);
         }
     });
