@@ -17,40 +17,16 @@
 #include "QuerySettings.h"
 #include "ResultModel.h"
 #include "StatusLine.h"
+#include "ModalHelpers.h"
 #include "TestAgent.h"
 #include "store/RegStore.h"
 
 using orv::TMainForm;
 using orv::test::HostileAgent;
+using orv::test::MessageCatcher;
 using orv::test::TestAgent;
 
 namespace {
-
-// Closes every message box a query shows and keeps its text.
-class MessageCatcher : public QObject {
-public:
-    MessageCatcher() {
-        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
-        timer_.start(10);
-    }
-    QStringList texts;
-    QStringList informative;
-
-private:
-    void Poll() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (box && box->isVisible() && !handled_.contains(box)) {
-                handled_.insert(box);
-                texts << box->text();
-                informative << box->informativeText();
-                box->accept();
-            }
-        }
-    }
-    QTimer timer_;
-    QSet<QObject*> handled_;
-};
 
 const QString kTree = QStringLiteral(".1.3.6.1.4.1.99999.9");
 constexpr int kTimeOut = 500;
@@ -128,7 +104,7 @@ void TestHostile::Run(int action, const QString& agent, const QString& community
              "the query did not end");
     elapsedMs = clock.elapsed();
     QCoreApplication::processEvents();
-    messages = catcher.texts;
+    messages = catcher.Texts();
     QCOMPARE(form_->StatusBar->SimpleText(), QStringLiteral("Ready"));
     QVERIFY(!form_->IsBusy());
     QVERIFY(QApplication::overrideCursor() == nullptr);

@@ -22,42 +22,18 @@
 #include "ResultModel.h"
 #include "StatusLine.h"
 #include "Strings.h"
+#include "ModalHelpers.h"
 #include "TestAgent.h"
 #include "store/RegStore.h"
 
 using orv::TMainForm;
 using orv::test::HostileAgent;
+using orv::test::MessageCatcher;
 using orv::test::TestAgent;
 
 namespace {
 
 const QString kTree = QStringLiteral(".1.3.6.1.4.1.99999.9");
-
-// Closes every message box and keeps its texts.
-class MessageCatcher : public QObject {
-public:
-    MessageCatcher() {
-        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
-        timer_.start(10);
-    }
-    QStringList texts;
-    QStringList informative;
-
-private:
-    void Poll() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (box && box->isVisible() && !handled_.contains(box)) {
-                handled_.insert(box);
-                texts << box->text();
-                informative << box->informativeText();
-                box->accept();
-            }
-        }
-    }
-    QTimer timer_;
-    QSet<QObject*> handled_;
-};
 
 // The second run: the application with one query, quit at the moment named
 // by ORVANE_EXIT_MOMENT, then the window destroyed as at a real exit.
@@ -183,7 +159,7 @@ QStringList TestRobust::Run(int action, const QString& agent, const QString& com
         return {QStringLiteral("<query did not end>")};
     }
     QCoreApplication::processEvents();
-    return catcher.texts;
+    return catcher.Texts();
 }
 
 void TestRobust::exitAtEveryMoment_data() {
