@@ -119,7 +119,8 @@ class BulkRefuser {
 public:
     enum Mode { kDrop, kError, kBackwards, kNoSuchObject, kEmpty };
 
-    BulkRefuser(Mode mode, quint16 agentPort) : mode_(mode) {
+    // GetBulks before the `from`-th are passed on to the agent like the rest.
+    BulkRefuser(Mode mode, quint16 agentPort, int from = 1) : mode_(mode), from_(from) {
         front_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         back_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
@@ -200,7 +201,10 @@ private:
             snmp_free_pdu(pdu);
             return Relay(data, length, reply);
         }
-        ++bulks_;
+        if (++bulks_ < from_) {
+            snmp_free_pdu(pdu);
+            return Relay(data, length, reply);
+        }
         if (mode_ == kDrop) {
             snmp_free_pdu(pdu);
             return false;
@@ -273,6 +277,7 @@ private:
     }
 
     Mode mode_;
+    int from_;
     int front_ = -1;
     int back_ = -1;
     quint16 port_ = 0;
@@ -298,6 +303,7 @@ private slots:
     void whatGoesOnTheWire();
     void refusedBulk_data();
     void refusedBulk();
+    void bulkSentAhead();
     void slowAgentKeepsRowsComing();
 
 private:
@@ -519,18 +525,25 @@ void TestBulk::whatGoesOnTheWire() {
 // An agent that drops GetBulk, answers it with an error status, or with a
 // list that cannot continue the chain: the walk goes on with GetNext from the
 // same name, with no row lost or repeated, and GetBulk is not tried again.
+// The third GetBulk of a chain is the first one sent ahead, before the
+// bindings of the second are all handed out.
 void TestBulk::refusedBulk_data() {
     QTest::addColumn<BulkRefuser::Mode>("mode");
-    QTest::newRow("no answer") << BulkRefuser::kDrop;
-    QTest::newRow("genErr") << BulkRefuser::kError;
-    QTest::newRow("name not after the one asked for") << BulkRefuser::kBackwards;
-    QTest::newRow("noSuchObject") << BulkRefuser::kNoSuchObject;
-    QTest::newRow("no binding") << BulkRefuser::kEmpty;
+    QTest::addColumn<int>("from");  // the first GetBulk refused
+    QTest::newRow("no answer") << BulkRefuser::kDrop << 1;
+    QTest::newRow("genErr") << BulkRefuser::kError << 1;
+    QTest::newRow("name not after the one asked for") << BulkRefuser::kBackwards << 1;
+    QTest::newRow("noSuchObject") << BulkRefuser::kNoSuchObject << 1;
+    QTest::newRow("no binding") << BulkRefuser::kEmpty << 1;
+    QTest::newRow("sent ahead: no answer") << BulkRefuser::kDrop << 3;
+    QTest::newRow("sent ahead: genErr") << BulkRefuser::kError << 3;
+    QTest::newRow("sent ahead: name not after the one asked for") << BulkRefuser::kBackwards << 3;
 }
 
 void TestBulk::refusedBulk() {
     QFETCH(BulkRefuser::Mode, mode);
-    BulkRefuser refuser(mode, types_->Port());
+    QFETCH(int, from);
+    BulkRefuser refuser(mode, types_->Port(), from);
     QVERIFY(refuser.Port() != 0);
     const QString address = QStringLiteral("127.0.0.1:%1").arg(refuser.Port());
     // Short timeout, one retry: a dropped GetBulk counts as the GetNext's first attempt.
@@ -543,10 +556,64 @@ void TestBulk::refusedBulk() {
     QCOMPARE(b.end, a.end);
     QCOMPARE(a.rows.size(), 30);
     QVERIFY(bulk->BulkFallback());
-    QCOMPARE(bulk->Counts().getBulk, 1);
-    QCOMPARE(refuser.BulksSeen(), 1);
-    QCOMPARE(bulk->Counts().fromBuffer, 0);
-    QCOMPARE(bulk->Counts().getNext, 31);
+    QCOMPARE(bulk->Counts().getBulk, from);
+    QCOMPARE(refuser.BulksSeen(), from);
+    if (from == 1) {
+        QCOMPARE(bulk->Counts().fromBuffer, 0);
+    } else {
+        QVERIFY(bulk->Counts().fromBuffer >= 16);
+    }
+    // Every row came once: from a GetBulk, or from a GetNext after the refusal.
+    QCOMPARE(bulk->Counts().getNext + bulk->Counts().fromBuffer, 31);
+}
+
+// From the second GetBulk of a chain on, the next one goes out before the
+// bindings run out. A request that leaves the chain drops it, and its answer
+// when it comes is not handed out: the chain's next GetNext goes out as it is.
+void TestBulk::bulkSentAhead() {
+    auto bulk = OpenTo(types_->Address(), types_->Community(), true);
+    auto plain = OpenTo(types_->Address(), types_->Community(), false);
+    QVERIFY(bulk && plain);
+    const Chain whole = Walk(*plain, O(QStringLiteral("1")));
+    QCOMPARE(whole.rows.size(), 30);
+
+    VarBindList list{VarBind{O(QStringLiteral("1")), Value{}}};
+    QStringList rows;
+    auto next = [&] {
+        std::int32_t status = -1;
+        std::int32_t index = -1;
+        if (!bulk->Request(orv::snmp::kGetNextRequest, list, status, index) || status != 0) {
+            return false;
+        }
+        rows << Line(list.front());
+        list.resize(1);
+        return true;
+    };
+    // The plain first GetNext, and the first GetBulk: nothing sent ahead.
+    while (bulk->Counts().getBulk < 2) {
+        QVERIFY2(next(), qPrintable(QString::number(rows.size())));
+        if (bulk->Counts().getBulk == 1) {
+            QCOMPARE(bulk->Counts().fromBuffer + 1, rows.size());
+        }
+    }
+    // The first row of the second GetBulk: the third is on its way.
+    QCOMPARE(bulk->Counts().getBulk, 3);
+    QVERIFY(rows.size() < whole.rows.size());
+    QCOMPARE(rows, whole.rows.mid(0, rows.size()));
+
+    // A Get leaves the chain.
+    VarBindList get{VarBind{O(whole.rows.front().section(QLatin1Char(' '), 0, 0)), Value{}}};
+    std::int32_t status = -1;
+    std::int32_t index = -1;
+    QVERIFY(bulk->Request(orv::snmp::kGetRequest, get, status, index));
+    QCOMPARE(status, 0);
+    QCOMPARE(Line(get.front()), whole.rows.front());
+    const int getNexts = bulk->Counts().getNext;
+    QVERIFY(next());
+    QCOMPARE(bulk->Counts().getNext, getNexts + 1);
+    while (next()) {
+    }
+    QCOMPARE(rows, whole.rows);
 }
 
 // snmpsim's slow data costs 300 ms per binding, in a GetBulk as in a GetNext:

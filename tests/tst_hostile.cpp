@@ -146,7 +146,7 @@ void TestHostile::misbehaving_data() {
     QTest::newRow("wrong request-id") << "wrong-id" << 1 << t + "1.0" << none << timeout << 1;
     QTest::newRow("truncated message") << "truncated" << 2 << kTree << none << timeout << 1;
     QTest::newRow("wrong PDU type")
-        << "wrong-pdu" << 1 << t + "1.0" << none << "SnmpMgrRequest error: 4." << 1;
+        << "wrong-pdu" << 1 << t + "1.0" << none << "SnmpMgrRequest error: 5." << 1;
     QTest::newRow("60 KB OCTET STRING")
         << "big" << 1 << t + "1.0" << QStringList{t + "1.0"} << QString() << 1;
     QTest::newRow("answer late, within the timeout")

@@ -3,8 +3,13 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
+#include <net-snmp/library/large_fd_set.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace orv::snmp {
@@ -46,8 +51,7 @@ bool OpaqueSpecialToBytes(const netsnmp_variable_list* v, std::string& bytes) {
     switch (v->type) {
         case ASN_OPAQUE_FLOAT:
             if (v->val.floatVal && v->val_len >= sizeof(float)) {
-                end = asn_build_float(buf, &left, ASN_OPAQUE_FLOAT, v->val.floatVal,
-                                      sizeof(float));
+                end = asn_build_float(buf, &left, ASN_OPAQUE_FLOAT, v->val.floatVal, sizeof(float));
             }
             break;
         case ASN_OPAQUE_DOUBLE:
@@ -157,6 +161,102 @@ bool IsException(std::uint8_t type) {
 // About what a binding takes in an answer.
 std::size_t WireSize(const VarBind& vb) {
     return 8 + vb.name.size() * 2 + vb.value.bytes.size() + vb.value.object.size() * 2;
+}
+
+}  // namespace
+
+namespace detail {
+
+// One request on the wire. net-snmp reports its end through OnRequestEnd;
+// the session reads the outcome when it waits for it.
+struct PendingRequest {
+    int reqid = 0;
+    std::int64_t sent = 0;
+    int repetitions = 0;    // max-repetitions of a GetBulk
+    bool ended = false;     // the outcome below is known
+    bool released = false;  // net-snmp holds no reference to it any more
+    bool taken = false;     // the session has read the outcome, or never will
+    int how = 0;            // NETSNMP_CALLBACK_OP_..., or kWrongPdu
+    int answerPdu = 0;      // the PDU type of what came
+    VarBindList answer;
+    std::int32_t errorStatus = 0;
+    std::int32_t errorIndex = 0;
+
+    static constexpr int kWrongPdu = 1000;
+};
+
+struct Inbox {
+    std::deque<std::unique_ptr<PendingRequest>> requests;
+
+    // Frees what neither net-snmp nor the session needs any more.
+    void Sweep() {
+        for (auto it = requests.begin(); it != requests.end();) {
+            if ((*it)->released && (*it)->taken) {
+                it = requests.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+
+}  // namespace detail
+
+namespace {
+
+int OnRequestEnd(int op, netsnmp_session*, int, netsnmp_pdu* pdu, void* magic) {
+    auto* request = static_cast<detail::PendingRequest*>(magic);
+    if (op == NETSNMP_CALLBACK_OP_RESEND || op == NETSNMP_CALLBACK_OP_CONNECT) {
+        return 1;  // news only: the request goes on
+    }
+    // After an answer or the end of its time, net-snmp lets go of the
+    // request; after other ends it may not, so it is kept until the close.
+    if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE || op == NETSNMP_CALLBACK_OP_TIMED_OUT) {
+        request->released = true;
+    }
+    if (request->ended) {
+        return 1;
+    }
+    request->ended = true;
+    request->how = op;
+    if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE && pdu) {
+        request->answerPdu = pdu->command;
+        if (pdu->command == SNMP_MSG_RESPONSE && !request->taken) {
+            for (netsnmp_variable_list* v = pdu->variables; v; v = v->next_variable) {
+                request->answer.emplace_back();
+                VarBind& vb = request->answer.back();
+                vb.name = FromNetSnmp(v->name, v->name_length);
+                ConvertValue(v, vb.value);
+            }
+            request->errorStatus = static_cast<std::int32_t>(pdu->errstat);
+            request->errorIndex = static_cast<std::int32_t>(pdu->errindex);
+        }
+    }
+    return 1;
+}
+
+// What reaches the session but is no answer to a request: a message of
+// another PDU type with a request's id ends that request as unusable; a
+// closed connection ends every request.
+int OnSessionMessage(int op, netsnmp_session*, int reqid, netsnmp_pdu* pdu, void* magic) {
+    auto* inbox = static_cast<detail::Inbox*>(magic);
+    if (!inbox) {
+        return 1;
+    }
+    for (auto& request : inbox->requests) {
+        if (request->ended) {
+            continue;
+        }
+        if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE && pdu && request->reqid == reqid) {
+            request->ended = true;
+            request->how = detail::PendingRequest::kWrongPdu;
+            request->answerPdu = pdu->command;
+        } else if (op == NETSNMP_CALLBACK_OP_DISCONNECT) {
+            request->ended = true;
+            request->how = op;
+        }
+    }
+    return 1;
 }
 
 }  // namespace
@@ -323,6 +423,9 @@ std::unique_ptr<Session> Session::Open(const std::string& agent, const std::stri
     s.community_len = comm.size();
     s.timeout = static_cast<long>(timeoutMs) * 1000L;
     s.retries = retries;
+    auto inbox = std::make_unique<detail::Inbox>();
+    s.callback = &OnSessionMessage;
+    s.callback_magic = inbox.get();
 
     void* handle = snmp_sess_open(&s);
     if (!handle) {
@@ -330,22 +433,22 @@ std::unique_ptr<Session> Session::Open(const std::string& agent, const std::stri
         int serr = 0;
         char* msg = nullptr;
         snmp_error(&s, &clib, &serr, &msg);
-        const int code = serr == SNMPERR_BAD_ADDRESS || serr == SNMPERR_BAD_SENDTO ||
-                                 serr == 0
+        const int code = serr == SNMPERR_BAD_ADDRESS || serr == SNMPERR_BAD_SENDTO || serr == 0
                              ? kErrBadAgent
                              : kErrSessionOpen;
         error = code;
         if (code == kErrBadAgent) {
             reason = "Cannot reach agent '" + agent + "': no such host or address.";
         } else {
-            reason = "Cannot open a session to '" + agent + "': " +
-                     (msg ? std::string(msg) : ErrorText(serr)) + ".";
+            reason = "Cannot open a session to '" + agent +
+                     "': " + (msg ? std::string(msg) : ErrorText(serr)) + ".";
         }
         std::free(msg);
         return nullptr;
     }
     std::unique_ptr<Session> session(new Session());
     session->handle_ = handle;
+    session->inbox_ = std::move(inbox);
     session->agent_ = agent;
     session->timeoutMs_ = timeoutMs;
     session->retries_ = retries;
@@ -354,9 +457,11 @@ std::unique_ptr<Session> Session::Open(const std::string& agent, const std::stri
 }
 
 Session::~Session() {
+    // Closing may still report on requests; the inbox outlives it.
     if (handle_) {
         snmp_sess_close(handle_);
     }
+    inbox_.reset();
 }
 
 void Session::Fail(int code, std::string reason) {
@@ -372,16 +477,20 @@ void Session::SetBulkEnabled(bool on) {
 void Session::DropAhead() {
     ahead_.clear();
     haveLast_ = false;
+    bulksTaken_ = 0;
+    if (bulkAhead_) {
+        // Its answer, if one comes, is read and thrown away.
+        bulkAhead_->taken = true;
+        bulkAhead_ = nullptr;
+    }
 }
 
-bool Session::Exchange(std::uint8_t pduType, const VarBindList& names, int maxRepetitions,
-                       std::int32_t retries, VarBindList& answer, std::int32_t& errorStatus,
-                       std::int32_t& errorIndex, bool& timedOut) {
-    timedOut = false;
+detail::PendingRequest* Session::Send(std::uint8_t pduType, const VarBindList& names,
+                                      int maxRepetitions) {
     netsnmp_pdu* pdu = snmp_pdu_create(pduType);
     if (!pdu) {
         Fail(kErrInternal, "Out of memory.");
-        return false;
+        return nullptr;
     }
     if (pduType == SNMP_MSG_GETBULK) {
         pdu->non_repeaters = 0;
@@ -392,31 +501,17 @@ bool Session::Exchange(std::uint8_t pduType, const VarBindList& names, int maxRe
         if (vb.name.empty() || vb.name.size() > MAX_OID_LEN) {
             snmp_free_pdu(pdu);
             Fail(kErrBadRequest, "The request holds an unusable object identifier.");
-            return false;
+            return nullptr;
         }
         ToNetSnmp(vb.name, name);
         snmp_add_null_var(pdu, name.data(), name.size());
     }
-
-    netsnmp_session* settings = snmp_sess_session(handle_);
-    if (settings) {
-        settings->retries = retries;
-    }
-    netsnmp_pdu* response = nullptr;
-    const int status = snmp_sess_synch_response(handle_, pdu, &response);
-    if (settings) {
-        settings->retries = retries_;
-    }
-    if (status == STAT_TIMEOUT) {
-        if (response) {
-            snmp_free_pdu(response);
-        }
-        timedOut = true;
-        Fail(kErrTimeout, "No response from " + agent_ + " within " + std::to_string(timeoutMs_) +
-                              " ms, " + std::to_string(retries_) + " retries.");
-        return false;
-    }
-    if (status != STAT_SUCCESS || !response) {
+    inbox_->Sweep();
+    auto request = std::make_unique<detail::PendingRequest>();
+    request->sent = NowNs();
+    request->repetitions = maxRepetitions;
+    const int reqid = snmp_sess_async_send(handle_, pdu, &OnRequestEnd, request.get());
+    if (reqid == 0) {
         int clib = 0;
         int serr = 0;
         char* msg = nullptr;
@@ -424,23 +519,110 @@ bool Session::Exchange(std::uint8_t pduType, const VarBindList& names, int maxRe
         Fail(kErrSend, "The request to " + agent_ + " could not be sent: " +
                            (msg ? std::string(msg) : ErrorText(serr)) + ".");
         std::free(msg);
-        if (response) {
-            snmp_free_pdu(response);
+        snmp_free_pdu(pdu);
+        return nullptr;
+    }
+    request->reqid = reqid;
+    inbox_->requests.push_back(std::move(request));
+    return inbox_->requests.back().get();
+}
+
+bool Session::Await(detail::PendingRequest* request, std::int32_t retries, VarBindList& answer,
+                    std::int32_t& errorStatus, std::int32_t& errorIndex, bool& timedOut,
+                    bool& waited) {
+    timedOut = false;
+    waited = false;
+    // net-snmp reads the retries from the session when a request's time is up.
+    netsnmp_session* settings = snmp_sess_session(handle_);
+    if (settings) {
+        settings->retries = retries;
+    }
+    netsnmp_large_fd_set fds;
+    netsnmp_large_fd_set_init(&fds, FD_SETSIZE);
+    bool first = true;
+    std::string failure;
+    while (!request->ended) {
+        int numfds = 0;
+        int block = 1;
+        timeval timeout{0, 0};
+        NETSNMP_LARGE_FD_ZERO(&fds);
+        snmp_sess_select_info2(handle_, &numfds, &fds, &timeout, &block);
+        timeval* limit = &timeout;
+        if (first) {
+            // A look without waiting: the answer may be in already.
+            timeout = timeval{0, 0};
+        } else if (block == 1) {
+            // Nothing left that could still end the request.
+            failure = "the request was lost";
+            break;
         }
-        return false;
+        const int count = netsnmp_large_fd_set_select(numfds, &fds, nullptr, nullptr, limit);
+        if (count > 0) {
+            snmp_sess_read2(handle_, &fds);
+        } else if (count == 0) {
+            if (!first) {
+                snmp_sess_timeout(handle_);
+            }
+        } else if (errno != EINTR) {
+            failure = std::strerror(errno);
+            break;
+        }
+        if (first && !request->ended) {
+            waited = true;
+        }
+        first = false;
+    }
+    netsnmp_large_fd_set_cleanup(&fds);
+    if (settings) {
+        settings->retries = retries_;
     }
 
-    answer.clear();
-    for (netsnmp_variable_list* v = response->variables; v; v = v->next_variable) {
-        answer.emplace_back();
-        VarBind& vb = answer.back();
-        vb.name = FromNetSnmp(v->name, v->name_length);
-        ConvertValue(v, vb.value);
+    request->taken = true;
+    if (!request->ended) {
+        Fail(kErrInternal, "Waiting for the answer from " + agent_ + " failed: " + failure + ".");
+        return false;
     }
-    errorStatus = static_cast<std::int32_t>(response->errstat);
-    errorIndex = static_cast<std::int32_t>(response->errindex);
-    snmp_free_pdu(response);
-    return true;
+    switch (request->how) {
+        case NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE:
+            if (request->answerPdu == SNMP_MSG_RESPONSE) {
+                answer = std::move(request->answer);
+                errorStatus = request->errorStatus;
+                errorIndex = request->errorIndex;
+                return true;
+            }
+            [[fallthrough]];
+        case detail::PendingRequest::kWrongPdu: {
+            char type[8];
+            std::snprintf(type, sizeof type, "0x%02X", request->answerPdu & 0xFF);
+            Fail(kErrBadAnswer,
+                 "The answer from " + agent_ + " is no Response (PDU type " + type + ").");
+            return false;
+        }
+        case NETSNMP_CALLBACK_OP_TIMED_OUT:
+            timedOut = true;
+            Fail(kErrTimeout, "No response from " + agent_ + " within " +
+                                  std::to_string(timeoutMs_) + " ms, " + std::to_string(retries_) +
+                                  " retries.");
+            return false;
+        case NETSNMP_CALLBACK_OP_DISCONNECT:
+            Fail(kErrSend, "The connection to " + agent_ + " was closed.");
+            return false;
+        default:
+            Fail(kErrSend, "The request to " + agent_ + " could not be sent.");
+            return false;
+    }
+}
+
+bool Session::Exchange(std::uint8_t pduType, const VarBindList& names, int maxRepetitions,
+                       std::int32_t retries, VarBindList& answer, std::int32_t& errorStatus,
+                       std::int32_t& errorIndex, bool& timedOut) {
+    timedOut = false;
+    detail::PendingRequest* request = Send(pduType, names, maxRepetitions);
+    if (!request) {
+        return false;
+    }
+    bool waited = false;
+    return Await(request, retries, answer, errorStatus, errorIndex, timedOut, waited);
 }
 
 bool Session::Plain(std::uint8_t pduType, VarBindList& list, std::int32_t& errorStatus,
@@ -530,25 +712,41 @@ bool Session::Request(std::uint8_t pduType, VarBindList& list, std::int32_t& err
     if (bulkBroken_ || bulkUseless_) {
         return Plain(pduType, list, errorStatus, errorIndex, retries_);
     }
-    if (counts_.getBulk == 0 && getNextNs_ > kSlowGetNextNs) {
-        repetitions_ = 2;
-    }
+    return Bulk(pduType, list, errorStatus, errorIndex);
+}
 
-    // Fetch what follows. The GetBulk is sent once, without retries: when it
-    // goes unanswered, the GetNext that asks again counts it as its first
-    // attempt.
+bool Session::Bulk(std::uint8_t pduType, VarBindList& list, std::int32_t& errorStatus,
+                   std::int32_t& errorIndex) {
+    // Fetch what follows, unless that is on its way already. The GetBulk is
+    // sent once, without retries: when it goes unanswered, the GetNext that
+    // asks again counts it as its first attempt.
+    detail::PendingRequest* request = bulkAhead_;
+    bulkAhead_ = nullptr;
+    if (!request) {
+        if (counts_.getBulk == 0 && getNextNs_ > kSlowGetNextNs) {
+            repetitions_ = 2;
+        }
+        ++counts_.getBulk;
+        request = Send(SNMP_MSG_GETBULK, list, repetitions_);
+        if (!request) {
+            bulkBroken_ = true;
+            return Plain(pduType, list, errorStatus, errorIndex, retries_);
+        }
+    }
     VarBindList answer;
     std::int32_t es = 0;
     std::int32_t ei = 0;
     bool timedOut = false;
-    ++counts_.getBulk;
-    const std::int64_t sent = NowNs();
-    if (!Exchange(SNMP_MSG_GETBULK, list, repetitions_, 0, answer, es, ei, timedOut)) {
+    bool waited = false;
+    const int asked = request->repetitions;
+    const std::int64_t sent = request->sent;
+    if (!Await(request, 0, answer, es, ei, timedOut, waited)) {
         bulkBroken_ = true;
         const std::int32_t left = timedOut && retries_ > 0 ? retries_ - 1 : retries_;
         return Plain(pduType, list, errorStatus, errorIndex, left);
     }
-    const std::int64_t took = NowNs() - sent;
+    // An answer that was in before it was needed kept nothing back.
+    const std::int64_t took = waited ? NowNs() - sent : 0;
     if (es != 0) {
         bulkBroken_ = true;
         return Plain(pduType, list, errorStatus, errorIndex, retries_);
@@ -560,12 +758,14 @@ bool Session::Request(std::uint8_t pduType, VarBindList& list, std::int32_t& err
     // else that does not fit ends the use of GetBulk once the good part has
     // been handed out.
     std::size_t bytes = 0;
+    bool ended = false;
     const Oid* previous = &list.front().name;
     for (VarBind& vb : answer) {
         const std::uint8_t type = vb.value.type;
         if (type == kEndOfMibView) {
             vb.name = *previous;
             ahead_.push_back(std::move(vb));
+            ended = true;
             break;
         }
         if (IsException(type) || OidCmp(vb.name, *previous) <= 0) {
@@ -585,12 +785,28 @@ bool Session::Request(std::uint8_t pduType, VarBindList& list, std::int32_t& err
         bulkUseless_ = true;
     }
     if (bytes > kBulkAnswerBytes) {
-        repetitions_ = repetitions_ > 1 ? repetitions_ / 2 : 1;
-    } else if (bytes * 2 <= kBulkAnswerBytes && repetitions_ < kMaxRepetitions &&
-               got >= repetitions_ && took <= 2 * getNextNs_ + kGrowSlackNs) {
-        repetitions_ = repetitions_ * 2 > kMaxRepetitions ? kMaxRepetitions : repetitions_ * 2;
+        repetitions_ = asked > 1 ? asked / 2 : 1;
+    } else if (bytes * 2 <= kBulkAnswerBytes && asked < kMaxRepetitions && got >= asked &&
+               took <= 2 * getNextNs_ + kGrowSlackNs) {
+        repetitions_ = asked * 2 > kMaxRepetitions ? kMaxRepetitions : asked * 2;
+    }
+    // A chain that has gone on past its first GetBulk is likely to go on:
+    // the next GetBulk goes out now.
+    ++bulksTaken_;
+    if (bulksTaken_ >= 2 && !ended && !bulkBroken_ && !bulkUseless_) {
+        SendAhead();
     }
     return FromBulk(list, errorStatus, errorIndex);
+}
+
+void Session::SendAhead() {
+    const VarBindList from{VarBind{ahead_.back().name, Value{}}};
+    ++counts_.getBulk;
+    bulkAhead_ = Send(SNMP_MSG_GETBULK, from, repetitions_);
+    if (!bulkAhead_) {
+        // Tried again, and then given up, when the bindings run out.
+        --counts_.getBulk;
+    }
 }
 
 }  // namespace orv::snmp

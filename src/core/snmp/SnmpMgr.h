@@ -12,6 +12,11 @@
 
 namespace orv::snmp {
 
+namespace detail {
+struct Inbox;
+struct PendingRequest;
+}  // namespace detail
+
 // An object identifier: a sequence of unsigned 32-bit sub-identifiers.
 using Oid = std::vector<std::uint32_t>;
 
@@ -38,11 +43,11 @@ enum AsnTag : std::uint8_t {
 // A typed value, as received: the tag and the member that the tag selects.
 struct Value {
     std::uint8_t type = kNull;
-    std::int32_t number = 0;      // INTEGER
-    std::uint32_t unsigned32 = 0; // Counter32, Gauge32, Unsigned32, TimeTicks
-    std::uint64_t counter64 = 0;  // Counter64
-    std::string bytes;            // OCTET STRING, BITS, SEQUENCE, Opaque, IpAddress
-    Oid object;                   // OBJECT IDENTIFIER
+    std::int32_t number = 0;       // INTEGER
+    std::uint32_t unsigned32 = 0;  // Counter32, Gauge32, Unsigned32, TimeTicks
+    std::uint64_t counter64 = 0;   // Counter64
+    std::string bytes;             // OCTET STRING, BITS, SEQUENCE, Opaque, IpAddress
+    Oid object;                    // OBJECT IDENTIFIER
 };
 
 struct VarBind {
@@ -58,14 +63,14 @@ enum PduType : std::uint8_t { kGetRequest = 0xA0, kGetNextRequest = 0xA1 };
 // Failure codes of the interface (see the README's table).
 enum ErrorCode : int {
     kErrNone = 0,
-    kErrBadAgent = 1,      // agent text cannot be resolved or is not a usable address
-    kErrTimeout = 2,       // no answer within timeout x (retries + 1)
-    kErrSessionOpen = 3,   // the transport or the session could not be set up
-    kErrSend = 4,          // the request could not be built or sent
-    kErrBadAnswer = 5,     // an answer came but holds no usable binding list
-    kErrBadRequest = 6,    // the request itself is unusable (empty list, unknown PDU type)
-    kErrNotInitialised = 7,// the interface was used before Initialise
-    kErrInternal = 8,      // any other failure inside the SNMP library
+    kErrBadAgent = 1,        // agent text cannot be resolved or is not a usable address
+    kErrTimeout = 2,         // no answer within timeout x (retries + 1)
+    kErrSessionOpen = 3,     // the transport or the session could not be set up
+    kErrSend = 4,            // the request could not be built or sent
+    kErrBadAnswer = 5,       // an answer came but holds no usable binding list
+    kErrBadRequest = 6,      // the request itself is unusable (empty list, unknown PDU type)
+    kErrNotInitialised = 7,  // the interface was used before Initialise
+    kErrInternal = 8,        // any other failure inside the SNMP library
 };
 
 // Sets the library up once, on the UI thread, before any session is opened:
@@ -120,6 +125,8 @@ public:
     // session fetches the following bindings with one GetBulk (non-repeaters
     // 0, max-repetitions growing from 8 to at most 64, fewer for large values)
     // and answers the next such GetNexts from them without sending anything.
+    // From the second GetBulk of a chain on, the next GetBulk goes out as soon
+    // as an answer is in, so the agent works while the caller takes the rows.
     // The answers are the ones a plain GetNext chain gets, endOfMibView
     // included. The first GetNext of a chain, and any other request, go out
     // as they are. An agent that answers a GetBulk with an error, not at all,
@@ -158,6 +165,16 @@ private:
     bool Exchange(std::uint8_t pduType, const VarBindList& names, int maxRepetitions,
                   std::int32_t retries, VarBindList& answer, std::int32_t& errorStatus,
                   std::int32_t& errorIndex, bool& timedOut);
+    // The two halves of an exchange: the request goes out, and later its end
+    // is waited for. `waited` tells whether the answer was not in yet.
+    detail::PendingRequest* Send(std::uint8_t pduType, const VarBindList& names,
+                                 int maxRepetitions);
+    bool Await(detail::PendingRequest* request, std::int32_t retries, VarBindList& answer,
+               std::int32_t& errorStatus, std::int32_t& errorIndex, bool& timedOut, bool& waited);
+    // A GetBulk for the continuation of the chain: waited for and taken in.
+    bool Bulk(std::uint8_t pduType, VarBindList& list, std::int32_t& errorStatus,
+              std::int32_t& errorIndex);
+    void SendAhead();
     bool Plain(std::uint8_t pduType, VarBindList& list, std::int32_t& errorStatus,
                std::int32_t& errorIndex, std::int32_t retries);
     bool FromBulk(VarBindList& list, std::int32_t& errorStatus, std::int32_t& errorIndex);
@@ -179,6 +196,11 @@ private:
     Oid lastName_;
     std::deque<VarBind> ahead_;  // the bindings that follow lastName_, in order
     int repetitions_ = 8;        // max-repetitions of the next GetBulk
+    int bulksTaken_ = 0;         // GetBulk answers taken in for the current chain
+    // The GetBulk for what follows ahead_, already on its way.
+    detail::PendingRequest* bulkAhead_ = nullptr;
+    // Requests that net-snmp may still report on.
+    std::unique_ptr<detail::Inbox> inbox_;
     WireCounts counts_;
 };
 
