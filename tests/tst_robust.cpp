@@ -12,17 +12,25 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "Application.h"
 #include "HostileAgent.h"
 #include "MainForm.h"
+#include "ModalHelpers.h"
 #include "QuerySettings.h"
 #include "ResultModel.h"
 #include "StatusLine.h"
 #include "Strings.h"
-#include "ModalHelpers.h"
 #include "TestAgent.h"
 #include "store/RegStore.h"
 
@@ -34,6 +42,94 @@ using orv::test::TestAgent;
 namespace {
 
 const QString kTree = QStringLiteral(".1.3.6.1.4.1.99999.9");
+
+// Exit code of the second run when its query went past the moment it was to
+// quit at, so that the moment was never seen.
+constexpr int kMomentMissed = 3;
+
+// A TCP port on 127.0.0.1 that answers no connect: its listener never accepts,
+// and its accept queue, one connection long, is taken at once. The system
+// drops every further SYN, so a blocking connect to the port waits until the
+// system gives up: over two minutes with the usual six SYN retries, longer
+// than the exit test waits for the program to end.
+class FullListener {
+public:
+    FullListener() = default;
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+    ~FullListener() {
+        for (int fd : {filler_, listener_}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+
+    // An empty text, or why the port could not be set up.
+    QString Open() {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        auto* any = reinterpret_cast<sockaddr*>(&addr);
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listener_ < 0 || ::bind(listener_, any, sizeof addr) != 0 ||
+            ::getsockname(listener_, any, &len) != 0 || ::listen(listener_, 0) != 0) {
+            return QStringLiteral("listener: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        port_ = ntohs(addr.sin_port);
+        filler_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (filler_ < 0 || ::connect(filler_, any, sizeof addr) != 0) {
+            return QStringLiteral("filler: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        // For a listener the system reports the length of its accept queue
+        // and the queue's limit.
+        const auto full = [this] {
+            tcp_info info{};
+            socklen_t size = sizeof info;
+            return ::getsockopt(listener_, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+                   info.tcpi_unacked > info.tcpi_sacked;
+        };
+        if (!QTest::qWaitFor(full, 10000)) {
+            return QStringLiteral("the accept queue did not fill");
+        }
+        return {};
+    }
+
+    quint16 Port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int filler_ = -1;
+    quint16 port_ = 0;
+};
+
+// Whether a connect to 127.0.0.1:`port` is under way on this machine: a socket
+// in the SYN_SENT state towards the port.
+bool ConnectPending(quint16 port) {
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray toPort = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> field = line.simplified().split(' ');
+        // sl, local address, remote address, state (02: SYN_SENT), ...
+        if (field.size() > 3 && field[2].endsWith(toPort) && field[3] == "02") {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MessageBoxOpen() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMessageBox*>(w) && w->isVisible()) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // The second run: the application with one query, quit at the moment named
 // by ORVANE_EXIT_MOMENT, then the window destroyed as at a real exit.
@@ -48,22 +144,26 @@ int ExitScenario(int argc, char* argv[]) {
     orv::Retries = 1;
 
     std::function<bool()> now;
+    // For a moment that the query can pass unseen: true once it has.
+    std::function<bool()> missed = [] { return false; };
     if (moment == QLatin1String("message")) {
         // Empty inputs: the worker's message box is open.
-        now = [] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (qobject_cast<QMessageBox*>(w) && w->isVisible()) {
-                    return true;
-                }
-            }
-            return false;
-        };
+        now = MessageBoxOpen;
     } else if (moment == QLatin1String("inputs")) {
         // At once: the worker is still checking the inputs.
         form->cboAgent->setEditText(agent);
         form->cboCommunity->setEditText(QStringLiteral("normal"));
         form->cboOid->setEditText(kTree + QStringLiteral(".1.0"));
         now = [] { return true; };
+    } else if (moment == QLatin1String("open")) {
+        // The agent is a TCP port that answers no connect: the worker waits
+        // in that connect, inside the opening of its session.
+        form->cboAgent->setEditText(agent);
+        form->cboCommunity->setEditText(QStringLiteral("normal"));
+        form->cboOid->setEditText(kTree + QStringLiteral(".1.0"));
+        const quint16 port = agent.section(QLatin1Char(':'), -1).toUShort();
+        now = [port] { return ConnectPending(port); };
+        missed = [form] { return form->IsBusy() || !form->WorkerRunning() || MessageBoxOpen(); };
     } else if (moment == QLatin1String("walk")) {
         form->Execute(form->actWalk);
         form->cboAgent->setEditText(agent);
@@ -86,6 +186,9 @@ int ExitScenario(int argc, char* argv[]) {
         if (now()) {
             poll.stop();
             QCoreApplication::quit();
+        } else if (missed()) {
+            poll.stop();
+            QCoreApplication::exit(kMomentMissed);
         }
     });
     poll.start(0);
@@ -177,17 +280,18 @@ void TestRobust::exitAtEveryMoment_data() {
 void TestRobust::exitAtEveryMoment() {
     QFETCH(QString, moment);
     QFETCH(int, historyWritten);
+    QString agent = hostile_->Address();
+    FullListener blackHole;
     if (moment == QLatin1String("open")) {
-        // Opening a session is slow only while a name is resolved, and a slow
-        // resolver means traffic off the loopback: not in these tests. The
-        // moment is covered in part by "inputs", which quits before the open.
-        QSKIP("needs a slow name resolver, which means traffic off the loopback");
+        const QString error = blackHole.Open();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        agent = QStringLiteral("tcp:127.0.0.1:%1").arg(blackHole.Port());
     }
     QTemporaryDir home;
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVANE_EXIT_MOMENT"), moment);
-    env.insert(QStringLiteral("ORVANE_EXIT_AGENT"), hostile_->Address());
+    env.insert(QStringLiteral("ORVANE_EXIT_AGENT"), agent);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(env);
@@ -201,6 +305,7 @@ void TestRobust::exitAtEveryMoment() {
     const QByteArray err = child.readAllStandardError();
     QVERIFY2(ended, "the program did not end: a hang at exit");
     QVERIFY2(child.exitStatus() == QProcess::NormalExit, err.right(2000).constData());
+    QVERIFY2(child.exitCode() != kMomentMissed, "the query went past the moment unseen");
     QVERIFY2(child.exitCode() == 0, err.right(2000).constData());
     QVERIFY(child.readAllStandardOutput().contains("exit complete"));
 
@@ -210,7 +315,7 @@ void TestRobust::exitAtEveryMoment() {
     const QByteArray text = settings.readAll();
     QVERIFY(text.contains("\"ActionIndex\""));
     if (historyWritten >= 0) {
-        QCOMPARE(text.contains(hostile_->Address().toLatin1()), historyWritten == 1);
+        QCOMPARE(text.contains(agent.toLatin1()), historyWritten == 1);
     }
 }
 
