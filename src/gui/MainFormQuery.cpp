@@ -50,6 +50,10 @@ void TMainForm::LeaveBusy() {
 
 void TMainForm::ShowError(const QString& text, const QString& reason) {
     Sync([&] {
+        // Once the window is being destroyed, a message would only hold up the exit.
+        if (destroyed_) {
+            return;
+        }
         QMessageBox box(QMessageBox::Critical, str::AppTitle(), text, QMessageBox::Ok, this);
         if (!reason.isEmpty()) {
             box.setInformativeText(reason);

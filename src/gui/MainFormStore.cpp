@@ -5,8 +5,10 @@
 
 #include "MainForm.h"
 #include "QuerySettings.h"
+#include "RunThread.h"
 #include "StatusLine.h"
 #include "Strings.h"
+#include "UiBridge.h"
 #include "store/RegStore.h"
 
 namespace orv {
@@ -172,9 +174,24 @@ void TMainForm::FormDestroy() {
     if (IsBusy()) {
         Execute(actStop);
     }
-    // A worker outside the busy state still uses the window: let it end.
+    // A worker outside the busy state still uses the window: let it end. It
+    // may be waiting in a system call with no end in sight, such as a connect
+    // to an agent that lets it hang while its session opens. Its stop request
+    // is set, and its waits are cut short until it has ended; messages it has
+    // for the closed window are not shown (ShowError).
     if (WorkerRunning()) {
-        WaitForWorker();
+        RunThread->requestInterruption();
+        bridge_->ServeUntil([this] {
+            if (!WorkerRunning()) {
+                return true;
+            }
+            // Again at every round: the worker may have entered a new wait.
+            RunThread->BreakWait();
+            return false;
+        });
+        if (!RunThread.isNull()) {
+            RunThread->wait();
+        }
     }
 }
 

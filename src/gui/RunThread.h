@@ -3,6 +3,10 @@
 
 #include <QThread>
 
+#include <mutex>
+
+#include <pthread.h>
+
 namespace orv {
 
 class UiBridge;
@@ -16,11 +20,20 @@ public:
     // worker ends, so that a wait for it notices.
     static TRunThread* Start(UiBridge* bridge);
 
+    // Any thread: cuts short the system call the worker waits in, if any; a
+    // blocking connect then fails at once. A call that is restarted by the
+    // system or by its caller (a lock, a name lookup) goes on as before.
+    void BreakWait();
+
 protected:
     void run() override;
 
 private:
     TRunThread() = default;
+
+    std::mutex mutex_;
+    bool inRun_ = false;  // the worker's native thread exists while this is set
+    pthread_t native_{};
 };
 
 }  // namespace orv
