@@ -13,6 +13,7 @@
 #include "AboutBox.h"
 #include "Application.h"
 #include "MainForm.h"
+#include "ModalHelpers.h"
 
 using orv::TAboutBox;
 using orv::TMainForm;
@@ -33,9 +34,9 @@ int WithAbout(TMainForm* form, const std::function<void(TAboutBox*)>& drive) {
         driven = true;
         QObject::connect(box, &QDialog::finished, [&result](int r) { result = r; });
         // Esc is the box's own shortcut: it works in the active window.
-        box->activateWindow();
-        if (!QTest::qWaitFor([box] { return box->isActiveWindow(); })) {
-            qWarning("the about box did not become active");
+        if (!orv::test::GiveKeyboard(box)) {
+            box->reject();
+            QFAIL("the about box did not get the keyboard");
         }
         drive(box);
         if (box->isVisible()) {

@@ -11,9 +11,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QTableView>
 
 #include <deque>
 #include <functional>
@@ -137,14 +137,10 @@ bool TestDetail::OpenDetail(const std::function<void(TDetailForm*)>& whileOpen) 
         auto* dialog = qobject_cast<TDetailForm*>(w);
         wasDetail = dialog != nullptr;
         if (dialog) {
-            QVERIFY(QTest::qWaitForWindowActive(dialog));
-            // A slow run can leave the activation with the main window for a
-            // moment; the checks below need the keyboard in the dialog.
-            if (QApplication::activeWindow() != dialog) {
-                dialog->activateWindow();
-            }
-            QTRY_VERIFY(QApplication::focusWidget() &&
-                        QApplication::focusWidget()->window() == dialog);
+            // The checks below type into the dialog: it must have the keyboard,
+            // and the driver can see the dialog before its activation arrives.
+            QVERIFY(orv::test::GiveKeyboard(dialog));
+            QVERIFY(QApplication::focusWidget());
             whileOpen(dialog);
         }
     });

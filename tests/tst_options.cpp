@@ -18,6 +18,7 @@
 
 #include "Application.h"
 #include "MainForm.h"
+#include "ModalHelpers.h"
 #include "OptForm.h"
 #include "QuerySettings.h"
 #include "ResultModel.h"
@@ -40,9 +41,10 @@ bool WithOptions(TMainForm* form, const std::function<void(TOptForm*)>& drive) {
             return;
         }
         driven = true;
-        dialog->activateWindow();
-        if (!QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); })) {
-            qWarning("the options dialog did not become active");
+        // Keys and the labels' accelerators go to the active window.
+        if (!orv::test::GiveKeyboard(dialog)) {
+            dialog->reject();
+            QFAIL("the options dialog did not get the keyboard");
         }
         drive(dialog);
         if (dialog->isVisible()) {

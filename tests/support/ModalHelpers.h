@@ -15,6 +15,25 @@
 
 namespace orv::test {
 
+// Gives `window` the keyboard and waits until it has it: the window is the
+// application's active window and the focus widget, if any, lies inside it.
+// Activation arrives as an event some time after a window is shown (also
+// after activateWindow()), and QTest::qWaitForWindowActive() already
+// succeeds for a dialog while its owner is still the active window; keys and
+// the window's shortcuts need the real thing. False after `timeoutMs`.
+inline bool GiveKeyboard(QWidget* window, int timeoutMs = 10000) {
+    auto hasKeyboard = [window] {
+        const QWidget* focus = QApplication::focusWidget();
+        return window->isVisible() && QApplication::activeWindow() == window &&
+               (!focus || focus->window() == window);
+    };
+    if (hasKeyboard()) {
+        return true;
+    }
+    window->activateWindow();
+    return QTest::qWaitFor(hasKeyboard, timeoutMs);
+}
+
 // Closes every message box that appears and keeps what it said.
 class MessageCatcher : public QObject {
 public:
