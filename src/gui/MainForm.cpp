@@ -514,8 +514,17 @@ void TMainForm::actStopExecute() {
     WaitForWorker();
 }
 
-void TMainForm::WaitForWorker() {
-    bridge_->ServeUntil([this] { return !WorkerRunning(); });
+void TMainForm::WaitForWorker(bool breakWaits) {
+    bridge_->ServeUntil([this, breakWaits] {
+        if (!WorkerRunning()) {
+            return true;
+        }
+        // Again at every round: the worker may have entered a new wait.
+        if (breakWaits) {
+            RunThread->BreakWait();
+        }
+        return false;
+    });
     if (!RunThread.isNull()) {
         RunThread->wait();
     }

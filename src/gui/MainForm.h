@@ -130,7 +130,9 @@ private:
     void SaveHistory(QComboBox* box);
     // Reports a failure of the start once the window is up.
     void ReportLater(const QString& text);
-    void WaitForWorker();
+    // Serves the worker's window operations until it has ended. With
+    // `breakWaits` the system call it waits in is cut short at every round.
+    void WaitForWorker(bool breakWaits = false);
 
     // Window operations of a query, carried out on the UI thread.
     void Sync(const std::function<void()>& op);

@@ -66,7 +66,9 @@ void TMainForm::AddResultRow(const snmp::VarBind& binding) {
     std::string name;
     snmp::OidToStr(binding.name, name);
     ResultRow row = RenderBinding(binding, QString::fromUtf8(name.data(), static_cast<int>(name.size())));
-    Sync([&] { Results->Stream(row); });
+    // Packed here, so that the UI thread, which every row waits for, only stores it.
+    std::string packed = ResultModel::Pack(row);
+    Sync([&] { Results->Stream(std::move(packed)); });
 }
 
 void TMainForm::RunQuery() {

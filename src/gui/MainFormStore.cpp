@@ -8,7 +8,6 @@
 #include "RunThread.h"
 #include "StatusLine.h"
 #include "Strings.h"
-#include "UiBridge.h"
 #include "store/RegStore.h"
 
 namespace orv {
@@ -181,17 +180,7 @@ void TMainForm::FormDestroy() {
     // for the closed window are not shown (ShowError).
     if (WorkerRunning()) {
         RunThread->requestInterruption();
-        bridge_->ServeUntil([this] {
-            if (!WorkerRunning()) {
-                return true;
-            }
-            // Again at every round: the worker may have entered a new wait.
-            RunThread->BreakWait();
-            return false;
-        });
-        if (!RunThread.isNull()) {
-            RunThread->wait();
-        }
+        WaitForWorker(true);
     }
 }
 

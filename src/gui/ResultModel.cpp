@@ -8,7 +8,9 @@ namespace {
 
 const char* const kHeaders[] = {"Object Identifier", "Name", "Type", "Value"};
 
-std::string Pack(const ResultRow& row) {
+}  // namespace
+
+std::string ResultModel::Pack(const ResultRow& row) {
     const QByteArray texts[] = {row.oid.toUtf8(), row.name.toUtf8(), row.type.toUtf8(),
                                 row.value.toUtf8()};
     std::string packed;
@@ -22,6 +24,8 @@ std::string Pack(const ResultRow& row) {
     }
     return packed;
 }
+
+namespace {
 
 // The column's text of a packed row. The texts never hold a zero byte: a
 // value with control bytes is shown as a hex dump.
@@ -91,8 +95,8 @@ void ResultModel::Append(const ResultRow& row) {
     Flush();
 }
 
-void ResultModel::Stream(const ResultRow& row) {
-    rows_.push_back(Pack(row));
+void ResultModel::Stream(std::string packed) {
+    rows_.push_back(std::move(packed));
     if (flushPending_) {
         return;
     }

@@ -31,9 +31,12 @@ public:
 
     // Appends a row and shows it at once.
     void Append(const ResultRow& row);
-    // Appends a row of a running query: shown at once when the list has not
-    // changed for a frame, else with the next batch.
-    void Stream(const ResultRow& row);
+    // Appends a row of a running query, packed by Pack (on any thread): shown
+    // at once when the list has not changed for a frame, else with the next
+    // batch.
+    void Stream(std::string packed);
+    // A row as the list keeps it: its four texts in UTF-8, separated by zero bytes.
+    static std::string Pack(const ResultRow& row);
     // Shows every row that has been added.
     void Flush();
     void Clear();

@@ -801,11 +801,10 @@ bool Session::Bulk(std::uint8_t pduType, VarBindList& list, std::int32_t& errorS
 
 void Session::SendAhead() {
     const VarBindList from{VarBind{ahead_.back().name, Value{}}};
-    ++counts_.getBulk;
+    // When it cannot be sent, it is tried again once the bindings run out.
     bulkAhead_ = Send(SNMP_MSG_GETBULK, from, repetitions_);
-    if (!bulkAhead_) {
-        // Tried again, and then given up, when the bindings run out.
-        --counts_.getBulk;
+    if (bulkAhead_) {
+        ++counts_.getBulk;
     }
 }
 
