@@ -24,13 +24,14 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTimer>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <unistd.h>
@@ -40,7 +41,8 @@
 #include "ResultModel.h"
 #include "UiBridge.h"
 #include "render/Render.h"
-#include "snmp/SnmpMgr.h"
+#include "snmp/Oid.h"
+#include "snmp/Session.h"
 
 namespace {
 
@@ -88,12 +90,10 @@ double LayerWalk(const char* agent, const char* community, const QString& oidTex
     rows = 0;
     orv::snmp::Oid start;
     const bool whole = oidText.compare(QStringLiteral("ALL"), Qt::CaseInsensitive) == 0;
-    if (!orv::snmp::StrToOid(whole ? std::string("1") : oidText.toStdString(), start)) {
+    if (!orv::snmp::strToOid(whole ? std::string("1") : oidText.toStdString(), start)) {
         return -1;
     }
-    int error = 0;
-    std::string reason;
-    auto session = orv::snmp::Session::Open(agent, community, 5000, 1, error, reason);
+    auto session = orv::snmp::Session::open(agent, community, 5000, 1).session;
     if (!session) {
         return -1;
     }
@@ -101,17 +101,18 @@ double LayerWalk(const char* agent, const char* community, const QString& oidTex
     clock.start();
     orv::snmp::VarBindList list{orv::snmp::VarBind{start, orv::snmp::Value{}}};
     for (;;) {
-        std::int32_t status = 0;
-        std::int32_t index = 0;
-        if (!session->Request(orv::snmp::kGetNextRequest, list, status, index) || status != 0) {
+        std::optional<orv::snmp::Response> response =
+            session->request(orv::snmp::kGetNextRequest, list);
+        if (!response || response->errorStatus != 0) {
             break;
         }
-        if (!whole && orv::snmp::OidNCmp(start, list.front().name, start.size()) != 0) {
+        list = std::move(response->bindings);
+        if (!whole && orv::snmp::oidNCmp(start, list.front().name, start.size()) != 0) {
             break;
         }
         std::string name;
-        orv::snmp::OidToStr(list.front().name, name);
-        orv::ResultRow row = orv::RenderBinding(
+        orv::snmp::oidToStr(list.front().name, name);
+        orv::ResultRow row = orv::renderBinding(
             list.front(), QString::fromUtf8(name.data(), static_cast<int>(name.size())));
         ++rows;
         list.resize(1);

@@ -40,15 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     b.value.bytes.assign(reinterpret_cast<const char*>(data), size);
 
     const QString name = QString::fromUtf8(b.value.bytes.data(), static_cast<int>(size));
-    const orv::ResultRow row = orv::RenderBinding(b, name);
+    const orv::ResultRow row = orv::renderBinding(b, name);
     if (row.oid.size() > orv::kMaxOidChars + 1 || !row.oid.startsWith(QLatin1Char('.'))) {
         std::abort();
     }
-    if (row.type != orv::TypeText(b.value.type) || row.value != orv::ValueText(b.value)) {
+    if (row.type != orv::typeText(b.value.type) || row.value != orv::valueText(b.value)) {
         std::abort();
     }
-    (void)orv::OidText(b.value.object);
-    (void)orv::HexDump(b.value.bytes.data(), static_cast<int>(size));
-    (void)orv::TimeTicksText(b.value.unsigned32);
+    (void)orv::oidText(b.value.object);
+    (void)orv::hexDump(b.value.bytes.data(), static_cast<int>(size));
+    (void)orv::timeTicksText(b.value.unsigned32);
     return 0;
 }

@@ -20,27 +20,27 @@ QString StorePath() {
 }
 
 void ReadProgramKey(orv::RegStore& store, QList<orv::RegValue>* out) {
-    for (const QString& key : {orv::str::ProgramKey(), orv::str::AgentHistoryKey(),
-                               orv::str::CommunityHistoryKey(), orv::str::OidHistoryKey()}) {
-        if (!store.OpenKey(key, false)) {
+    for (const QString& key : {orv::str::programKey(), orv::str::agentHistoryKey(),
+                               orv::str::communityHistoryKey(), orv::str::oidHistoryKey()}) {
+        if (!store.openKey(key, false)) {
             continue;
         }
-        for (const QString& name : store.GetValueNames()) {
-            const std::optional<orv::RegValue> v = store.ReadRaw(name);
+        for (const QString& name : store.valueNames()) {
+            const std::optional<orv::RegValue> v = store.readRaw(name);
             if (!v) {
                 std::abort();  // a listed name must be readable
             }
             out->push_back(*v);
             try {
-                (void)store.ReadString(name);
+                (void)store.readString(name);
             } catch (const orv::StoreError&) {
             }
             try {
-                (void)store.ReadInteger(name);
+                (void)store.readInteger(name);
             } catch (const orv::StoreError&) {
             }
         }
-        store.CloseKey();
+        store.closeKey();
     }
 }
 
@@ -57,20 +57,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     orv::RegStore store(path);
     QString error;
-    const bool loaded = store.Load(&error);
-    if (!store.BadCopyPath().isEmpty()) {
-        QFile::remove(store.BadCopyPath());
+    const bool loaded = store.load(&error);
+    if (!store.badCopyPath().isEmpty()) {
+        QFile::remove(store.badCopyPath());
     }
     if (!loaded) {
         return 0;
     }
     QList<orv::RegValue> first;
     ReadProgramKey(store, &first);
-    if (!store.Save(&error)) {
+    if (!store.save(&error)) {
         return 0;
     }
     orv::RegStore again(path);
-    if (!again.Load(&error)) {
+    if (!again.load(&error)) {
         std::abort();  // what the store wrote it must read
     }
     QList<orv::RegValue> second;

@@ -2,7 +2,8 @@
 // same, one for one, as with plain GetNext requests, and an agent that does not
 // answer GetBulk usefully is walked with plain GetNext.
 #include "TestAgent.h"
-#include "snmp/SnmpMgr.h"
+#include "snmp/Library.h"
+#include "snmp/Session.h"
 
 // net-snmp's configuration comes first.
 #include <net-snmp/net-snmp-config.h>
@@ -21,6 +22,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,7 +48,21 @@ Oid O(const QString& dotted) {
 }
 
 QString Dotted(const Oid& oid) {
-    return QString::fromStdString(orv::snmp::OidToA(oid));
+    return QString::fromStdString(orv::snmp::oidToA(oid));
+}
+
+// One request in the shape the tests use: the answer's bindings replace
+// `list`, the error status and index come back beside it.
+bool Send(Session& session, std::uint8_t pdu, VarBindList& list, std::int32_t& status,
+          std::int32_t& index) {
+    std::optional<orv::snmp::Response> response = session.request(pdu, list);
+    if (!response) {
+        return false;
+    }
+    list = std::move(response->bindings);
+    status = response->errorStatus;
+    index = response->errorIndex;
+    return true;
 }
 
 // One binding as a line of text: name, tag and every member of the value.
@@ -76,8 +92,8 @@ Chain Walk(Session& session, const Oid& start, bool namesAndTagsOnly = false) {
     for (;;) {
         std::int32_t status = -1;
         std::int32_t index = -1;
-        if (!session.Request(orv::snmp::kGetNextRequest, list, status, index)) {
-            chain.end = QStringLiteral("failure %1").arg(session.LastError());
+        if (!Send(session, orv::snmp::kGetNextRequest, list, status, index)) {
+            chain.end = QStringLiteral("failure %1").arg(session.lastError());
             break;
         }
         if (status != 0) {
@@ -317,15 +333,15 @@ private:
 
 std::unique_ptr<Session> TestBulk::OpenTo(const QString& address, const QString& community,
                                           bool bulk, std::int32_t timeoutMs, std::int32_t retries) {
-    int error = 0;
-    std::string reason;
-    auto session = Session::Open(address.toStdString(), community.toStdString(), timeoutMs, retries,
-                                 error, reason);
+    orv::snmp::OpenResult opened =
+        Session::open(address.toStdString(), community.toStdString(), timeoutMs, retries);
+    std::unique_ptr<Session> session = std::move(opened.session);
     if (!session) {
-        qWarning("cannot open a session to %s: %s", qPrintable(address), reason.c_str());
+        qWarning("cannot open a session to %s: %s", qPrintable(address),
+                 opened.error.reason.c_str());
         return nullptr;
     }
-    session->SetBulkEnabled(bulk);
+    session->setBulkEnabled(bulk);
     return session;
 }
 
@@ -390,11 +406,11 @@ void TestBulk::sameChain() {
                                       .arg(int(orv::snmp::kEndOfMibView))),
                  qPrintable(a.end));
     }
-    QCOMPARE(plain->Counts().getBulk, 0);
+    QCOMPARE(plain->counts().getBulk, 0);
     if (a.rows.size() >= 2) {
-        QVERIFY(bulk->Counts().getBulk > 0);
+        QVERIFY(bulk->counts().getBulk > 0);
     }
-    QVERIFY(!bulk->BulkFallback());
+    QVERIFY(!bulk->bulkFallback());
 }
 
 // snmpd's whole tree: the process, connection and socket tables of the
@@ -456,13 +472,13 @@ void TestBulk::wholeTreeOfSnmpd() {
     Oid last;
     for (const QString& row : b.rows) {
         const Oid id = O(row.section(QLatin1Char(' '), 0, 0));
-        QVERIFY2(orv::snmp::OidCmp(last, id) < 0, qPrintable(row));
+        QVERIFY2(orv::snmp::oidCmp(last, id) < 0, qPrintable(row));
         last = id;
     }
     // Far fewer requests than rows.
-    QCOMPARE(bulk->Counts().getNext, 1);
-    QVERIFY(bulk->Counts().getBulk * 20 < b.rows.size());
-    QCOMPARE(bulk->Counts().fromBuffer, b.rows.size());
+    QCOMPARE(bulk->counts().getNext, 1);
+    QVERIFY(bulk->counts().getBulk * 20 < b.rows.size());
+    QCOMPARE(bulk->counts().fromBuffer, b.rows.size());
 }
 
 // Only the continuation of a chain is served ahead; a single GetNext, a Get,
@@ -475,7 +491,7 @@ void TestBulk::whatGoesOnTheWire() {
         VarBindList list{VarBind{name, Value{}}};
         std::int32_t status = -1;
         std::int32_t index = -1;
-        if (!s.Request(pdu, list, status, index)) {
+        if (!Send(s, pdu, list, status, index)) {
             return QStringLiteral("failure");
         }
         return QStringLiteral("%1/%2 ").arg(status).arg(index) + Line(list.front());
@@ -486,40 +502,40 @@ void TestBulk::whatGoesOnTheWire() {
     // A single GetNext: plain.
     QCOMPARE(ask(*bulk, orv::snmp::kGetNextRequest, O(QStringLiteral("1.3.6.1.4.1.99999"))),
              ask(*plain, orv::snmp::kGetNextRequest, O(QStringLiteral("1.3.6.1.4.1.99999"))));
-    QCOMPARE(bulk->Counts().getNext, 1);
-    QCOMPARE(bulk->Counts().getBulk, 0);
+    QCOMPARE(bulk->counts().getNext, 1);
+    QCOMPARE(bulk->counts().getBulk, 0);
     // Its successor: one GetBulk, then answers from it.
     QCOMPARE(ask(*bulk, orv::snmp::kGetNextRequest, first),
              ask(*plain, orv::snmp::kGetNextRequest, first));
     QCOMPARE(ask(*bulk, orv::snmp::kGetNextRequest, second),
              ask(*plain, orv::snmp::kGetNextRequest, second));
-    QCOMPARE(bulk->Counts().getBulk, 1);
-    QCOMPARE(bulk->Counts().fromBuffer, 2);
+    QCOMPARE(bulk->counts().getBulk, 1);
+    QCOMPARE(bulk->counts().fromBuffer, 2);
     // A Get in between ends the chain; the next GetNext of the chain goes out plain.
     QCOMPARE(ask(*bulk, orv::snmp::kGetRequest, first), ask(*plain, orv::snmp::kGetRequest, first));
-    QCOMPARE(bulk->Counts().get, 1);
+    QCOMPARE(bulk->counts().get, 1);
     QCOMPARE(ask(*bulk, orv::snmp::kGetNextRequest, third),
              ask(*plain, orv::snmp::kGetNextRequest, third));
-    QCOMPARE(bulk->Counts().getNext, 2);
+    QCOMPARE(bulk->counts().getNext, 2);
     // Another name than the one just answered: plain, and the right successor.
     const Oid gap = O(QStringLiteral("1.3.6.1.2.1.1.7.0"));
     QCOMPARE(ask(*bulk, orv::snmp::kGetNextRequest, gap),
              ask(*plain, orv::snmp::kGetNextRequest, gap));
-    QCOMPARE(bulk->Counts().getNext, 3);
-    QCOMPARE(bulk->Counts().getBulk, 1);
+    QCOMPARE(bulk->counts().getNext, 3);
+    QCOMPARE(bulk->counts().getBulk, 1);
     // Two names in one GetNext: plain.
     VarBindList two{VarBind{first, Value{}}, VarBind{second, Value{}}};
     std::int32_t status = -1;
     std::int32_t index = -1;
-    QVERIFY(bulk->Request(orv::snmp::kGetNextRequest, two, status, index));
+    QVERIFY(Send(*bulk, orv::snmp::kGetNextRequest, two, status, index));
     QCOMPARE(two.size(), std::size_t(2));
     QCOMPARE(Dotted(two[1].name), Dotted(third));
-    QCOMPARE(bulk->Counts().getNext, 4);
+    QCOMPARE(bulk->counts().getNext, 4);
     // Switched off: nothing but GetNext.
-    bulk->SetBulkEnabled(false);
+    bulk->setBulkEnabled(false);
     const Chain off = Walk(*bulk, O(QStringLiteral("1.3.6.1.4.1.99999.1")));
     QCOMPARE(off.rows.size(), 23);
-    QCOMPARE(bulk->Counts().getBulk, 1);
+    QCOMPARE(bulk->counts().getBulk, 1);
 }
 
 // An agent that drops GetBulk, answers it with an error status, or with a
@@ -555,16 +571,16 @@ void TestBulk::refusedBulk() {
     QVERIFY2(a.rows == b.rows, qPrintable(FirstDifference(a.rows, b.rows)));
     QCOMPARE(b.end, a.end);
     QCOMPARE(a.rows.size(), 30);
-    QVERIFY(bulk->BulkFallback());
-    QCOMPARE(bulk->Counts().getBulk, from);
+    QVERIFY(bulk->bulkFallback());
+    QCOMPARE(bulk->counts().getBulk, from);
     QCOMPARE(refuser.BulksSeen(), from);
     if (from == 1) {
-        QCOMPARE(bulk->Counts().fromBuffer, 0);
+        QCOMPARE(bulk->counts().fromBuffer, 0);
     } else {
-        QVERIFY(bulk->Counts().fromBuffer >= 16);
+        QVERIFY(bulk->counts().fromBuffer >= 16);
     }
     // Every row came once: from a GetBulk, or from a GetNext after the refusal.
-    QCOMPARE(bulk->Counts().getNext + bulk->Counts().fromBuffer, 31);
+    QCOMPARE(bulk->counts().getNext + bulk->counts().fromBuffer, 31);
 }
 
 // From the second GetBulk of a chain on, the next one goes out before the
@@ -582,7 +598,7 @@ void TestBulk::bulkSentAhead() {
     auto next = [&] {
         std::int32_t status = -1;
         std::int32_t index = -1;
-        if (!bulk->Request(orv::snmp::kGetNextRequest, list, status, index) || status != 0) {
+        if (!Send(*bulk, orv::snmp::kGetNextRequest, list, status, index) || status != 0) {
             return false;
         }
         rows << Line(list.front());
@@ -590,14 +606,14 @@ void TestBulk::bulkSentAhead() {
         return true;
     };
     // The plain first GetNext, and the first GetBulk: nothing sent ahead.
-    while (bulk->Counts().getBulk < 2) {
+    while (bulk->counts().getBulk < 2) {
         QVERIFY2(next(), qPrintable(QString::number(rows.size())));
-        if (bulk->Counts().getBulk == 1) {
-            QCOMPARE(bulk->Counts().fromBuffer + 1, rows.size());
+        if (bulk->counts().getBulk == 1) {
+            QCOMPARE(bulk->counts().fromBuffer + 1, rows.size());
         }
     }
     // The first row of the second GetBulk: the third is on its way.
-    QCOMPARE(bulk->Counts().getBulk, 3);
+    QCOMPARE(bulk->counts().getBulk, 3);
     QVERIFY(rows.size() < whole.rows.size());
     QCOMPARE(rows, whole.rows.mid(0, rows.size()));
 
@@ -605,12 +621,12 @@ void TestBulk::bulkSentAhead() {
     VarBindList get{VarBind{O(whole.rows.front().section(QLatin1Char(' '), 0, 0)), Value{}}};
     std::int32_t status = -1;
     std::int32_t index = -1;
-    QVERIFY(bulk->Request(orv::snmp::kGetRequest, get, status, index));
+    QVERIFY(Send(*bulk, orv::snmp::kGetRequest, get, status, index));
     QCOMPARE(status, 0);
     QCOMPARE(Line(get.front()), whole.rows.front());
-    const int getNexts = bulk->Counts().getNext;
+    const int getNexts = bulk->counts().getNext;
     QVERIFY(next());
-    QCOMPARE(bulk->Counts().getNext, getNexts + 1);
+    QCOMPARE(bulk->counts().getNext, getNexts + 1);
     while (next()) {
     }
     QCOMPARE(rows, whole.rows);
@@ -635,10 +651,10 @@ void TestBulk::slowAgentKeepsRowsComing() {
         chain.end.startsWith(
             QStringLiteral("status 2 index 1 count 1 tag %1 ").arg(int(orv::snmp::kEndOfMibView))),
         qPrintable(chain.end));
-    QCOMPARE(bulk->Counts().getBulk, 1);
-    QCOMPARE(bulk->Counts().fromBuffer, 2);
-    QCOMPARE(bulk->Counts().getNext, 7);
-    QVERIFY(!bulk->BulkFallback());
+    QCOMPARE(bulk->counts().getBulk, 1);
+    QCOMPARE(bulk->counts().fromBuffer, 2);
+    QCOMPARE(bulk->counts().getNext, 7);
+    QVERIFY(!bulk->bulkFallback());
 }
 
 QTEST_GUILESS_MAIN(TestBulk)

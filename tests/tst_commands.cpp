@@ -10,8 +10,8 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QStatusTipEvent>
-#include <QToolBar>
 #include <QTableView>
+#include <QToolBar>
 
 #include "Application.h"
 #include "BandGrip.h"
@@ -58,7 +58,7 @@ void TestCommands::initTestCase() {
 }
 
 void TestCommands::init() {
-    QFile::remove(orv::RegStore::DefaultPath());
+    QFile::remove(orv::RegStore::defaultPath());
     form_ = std::make_unique<TMainForm>();
     form_->show();
     form_->activateWindow();

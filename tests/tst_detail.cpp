@@ -458,7 +458,7 @@ void TestDetail::longTexts() {
     row.oid.truncate(256);
     row.name = QStringLiteral("SNMPv2-SMI::enterprises.99999.1.10.0");
     row.type = QStringLiteral("OCTET STRING ").repeated(8);
-    row.value = orv::HexDump(bytes.constData(), bytes.size());
+    row.value = orv::hexDump(bytes.constData(), bytes.size());
     form_->Results->Append(row);
     SelectRow(0);
     QVERIFY(OpenDetail([&](TDetailForm* d) {

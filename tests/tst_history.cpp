@@ -54,7 +54,7 @@ void TestHistory::rule() {
     QFETCH(int, matched);
     QFETCH(bool, dropped);
     QStringList items = before;
-    const orv::HistoryChange change = orv::UpdateHistoryList(items, text);
+    const orv::HistoryChange change = orv::updateHistoryList(items, text);
     QCOMPARE(items, after);
     QCOMPARE(change.matched, matched);
     QCOMPARE(change.droppedLast, dropped);

@@ -14,10 +14,10 @@
 #include "Application.h"
 #include "HostileAgent.h"
 #include "MainForm.h"
+#include "ModalHelpers.h"
 #include "QuerySettings.h"
 #include "ResultModel.h"
 #include "StatusLine.h"
-#include "ModalHelpers.h"
 #include "TestAgent.h"
 #include "store/RegStore.h"
 
@@ -73,7 +73,7 @@ void TestHostile::initTestCase() {
 }
 
 void TestHostile::init() {
-    QFile::remove(orv::RegStore::DefaultPath());
+    QFile::remove(orv::RegStore::defaultPath());
     orv::TimeOut = kTimeOut;
     orv::Retries = kRetries;
     form_ = std::make_unique<TMainForm>();

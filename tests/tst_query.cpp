@@ -83,7 +83,7 @@ void TestQuery::initTestCase() {
 
 void TestQuery::init() {
     // Every test starts from a first start: no settings file.
-    QFile::remove(orv::RegStore::DefaultPath());
+    QFile::remove(orv::RegStore::defaultPath());
     orv::TimeOut = 3000;
     orv::Retries = 1;
     form_ = NewForm();
@@ -184,7 +184,7 @@ void TestQuery::query_data() {
     orv::snmp::Oid all;
     QTest::newRow("get ALL is no whole tree")
         << 1 << "ALL" << QStringList()
-        << (orv::snmp::StrToOid("ALL", all) ? "SnmpMgrRequest: errorStatus = 2, errorIndex = 1."
+        << (orv::snmp::strToOid("ALL", all) ? "SnmpMgrRequest: errorStatus = 2, errorIndex = 1."
                                             : "Invalid Oid, 'ALL', specified.");
     QTest::newRow("walk from a leaf: nothing")
         << 3 << ".1.3.6.1.2.1.1.1.0" << QStringList() << QString();
@@ -278,8 +278,8 @@ void TestQuery::walkWholeTreeOfSnmpd() {
     orv::snmp::Oid last;
     for (const Row& row : rows) {
         orv::snmp::Oid id;
-        QVERIFY(orv::snmp::StrToOid(row.oid.toStdString(), id));
-        QVERIFY2(orv::snmp::OidCmp(last, id) < 0, qPrintable(row.oid));
+        QVERIFY(orv::snmp::strToOid(row.oid.toStdString(), id));
+        QVERIFY2(orv::snmp::oidCmp(last, id) < 0, qPrintable(row.oid));
         last = id;
     }
     // The histories hold what was used: "All" matched the first-start entry

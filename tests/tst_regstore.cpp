@@ -72,10 +72,10 @@ QString Thrown(F f) {
         f();
     } catch (const StoreError& e) {
         // The standard text carries the same message.
-        if (QString::fromUtf8(e.what()) != e.Text()) {
+        if (QString::fromUtf8(e.what()) != e.text()) {
             return QStringLiteral("what() differs: ") + QString::fromUtf8(e.what());
         }
-        return e.Text();
+        return e.text();
     }
     return QString();
 }
@@ -126,24 +126,24 @@ void TestRegStore::init() {
 }
 
 void TestRegStore::defaultPath() {
-    QCOMPARE(RegStore::DefaultPath(), m_home->path() + QStringLiteral("/Tessarow/Orvane.reg"));
+    QCOMPARE(RegStore::defaultPath(), m_home->path() + QStringLiteral("/Tessarow/Orvane.reg"));
     RegStore store;
-    QCOMPARE(store.Path(), RegStore::DefaultPath());
+    QCOMPARE(store.path(), RegStore::defaultPath());
 }
 
 void TestRegStore::missingFile() {
     RegStore store;
     QString error = QStringLiteral("untouched");
-    QVERIFY(store.Load(&error));
+    QVERIFY(store.load(&error));
     QVERIFY(error.isEmpty());
-    QVERIFY(!store.KeyExists(kProgramKey));
-    QVERIFY(!store.OpenKey(kProgramKey, false));
-    QVERIFY(store.BadCopyPath().isEmpty());
+    QVERIFY(!store.keyExists(kProgramKey));
+    QVERIFY(!store.openKey(kProgramKey, false));
+    QVERIFY(store.badCopyPath().isEmpty());
     QVERIFY(!QFileInfo::exists(Folder()));
 
     // An empty store still saves as a valid file, creating the folder.
-    QVERIFY2(store.Save(&error), qPrintable(error));
-    QCOMPARE(ReadAll(store.Path()), QByteArray("REGEDIT4\n\n"));
+    QVERIFY2(store.save(&error), qPrintable(error));
+    QCOMPARE(ReadAll(store.path()), QByteArray("REGEDIT4\n\n"));
 }
 
 void TestRegStore::parseGood_data() {
@@ -235,25 +235,25 @@ void TestRegStore::parseGood() {
     QFETCH(QByteArray, data);
     QFETCH(QVariant, read);
 
-    QVERIFY(WriteAll(RegStore::DefaultPath(), file));
+    QVERIFY(WriteAll(RegStore::defaultPath(), file));
     RegStore store;
     QString error;
-    QVERIFY2(store.Load(&error), qPrintable(error));
-    QVERIFY(store.KeyExists(key));
-    QVERIFY(store.OpenKey(key, false));
-    QVERIFY(store.ValueExists(name));
-    QCOMPARE(store.GetValueNames(), QStringList{name});
-    const std::optional<RegValue> raw = store.ReadRaw(name);
+    QVERIFY2(store.load(&error), qPrintable(error));
+    QVERIFY(store.keyExists(key));
+    QVERIFY(store.openKey(key, false));
+    QVERIFY(store.valueExists(name));
+    QCOMPARE(store.valueNames(), QStringList{name});
+    const std::optional<RegValue> raw = store.readRaw(name);
     QVERIFY(raw.has_value());
     QCOMPARE(raw->type, type);
     QCOMPARE(raw->data, data);
     if (read.typeId() == QMetaType::Int) {
-        QCOMPARE(store.ReadInteger(name), read.toInt());
-        QCOMPARE(store.ReadBool(name), read.toInt() != 0);
+        QCOMPARE(store.readInteger(name), read.toInt());
+        QCOMPARE(store.readBool(name), read.toInt() != 0);
     } else if (read.typeId() == QMetaType::QString) {
-        QCOMPARE(store.ReadString(name), read.toString());
+        QCOMPARE(store.readString(name), read.toString());
     }
-    QVERIFY(store.BadCopyPath().isEmpty());
+    QVERIFY(store.badCopyPath().isEmpty());
 }
 
 void TestRegStore::parseBad_data() {
@@ -315,24 +315,24 @@ void TestRegStore::parseBad() {
     QFETCH(int, line);
     QFETCH(QString, reason);
 
-    const QString path = RegStore::DefaultPath();
+    const QString path = RegStore::defaultPath();
     QVERIFY(WriteAll(path, file));
     RegStore store;
     QString error;
-    QVERIFY(!store.Load(&error));
+    QVERIFY(!store.load(&error));
     QCOMPARE(error, QStringLiteral("Cannot read the settings file '%1', line %2: %3. "
                                    "It has been kept as '%1.bad'.")
                         .arg(path, QString::number(line), reason));
     // Nothing of the file is taken, also not what came before the bad line.
-    QVERIFY(!store.KeyExists(kProgramKey));
-    QVERIFY(!store.KeyExists(QStringLiteral("\\Software\\")));
-    QCOMPARE(store.BadCopyPath(), path + QStringLiteral(".bad"));
+    QVERIFY(!store.keyExists(kProgramKey));
+    QVERIFY(!store.keyExists(QStringLiteral("\\Software\\")));
+    QCOMPARE(store.badCopyPath(), path + QStringLiteral(".bad"));
     QCOMPARE(ReadAll(path + QStringLiteral(".bad")), file);
     QCOMPARE(ReadAll(path), file);  // in place until a save replaces it
 }
 
 void TestRegStore::badCopyNames() {
-    const QString path = RegStore::DefaultPath();
+    const QString path = RegStore::defaultPath();
     const QByteArray bad1 = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"A\"=-\n";
     const QByteArray bad2 = "REGEDIT4\n[broken\n";
     const QByteArray bad3 = "not a settings file\n";
@@ -340,34 +340,34 @@ void TestRegStore::badCopyNames() {
     QVERIFY(WriteAll(path, bad1));
     ::chmod(QFile::encodeName(path).constData(), 0644);
     RegStore store;
-    QVERIFY(!store.Load());
-    QCOMPARE(store.BadCopyPath(), path + QStringLiteral(".bad"));
-    QCOMPARE(Mode(store.BadCopyPath()), 0600);
+    QVERIFY(!store.load());
+    QCOMPARE(store.badCopyPath(), path + QStringLiteral(".bad"));
+    QCOMPARE(Mode(store.badCopyPath()), 0600);
 
     // Saving replaces the file; the copy stays as it was.
-    QVERIFY(store.OpenKey(kProgramKey, true));
-    store.WriteInteger(QStringLiteral("Top"), 1);
+    QVERIFY(store.openKey(kProgramKey, true));
+    store.writeInteger(QStringLiteral("Top"), 1);
     QString error;
-    QVERIFY2(store.Save(&error), qPrintable(error));
+    QVERIFY2(store.save(&error), qPrintable(error));
     QVERIFY(ReadAll(path).contains("\"Top\"=dword:00000001"));
     QCOMPARE(ReadAll(path + QStringLiteral(".bad")), bad1);
 
     // A later unusable file never overwrites an earlier copy.
     QVERIFY(WriteAll(path, bad2));
-    QVERIFY(!store.Load(&error));
-    QCOMPARE(store.BadCopyPath(), path + QStringLiteral(".bad.1"));
+    QVERIFY(!store.load(&error));
+    QCOMPARE(store.badCopyPath(), path + QStringLiteral(".bad.1"));
     QVERIFY(error.endsWith(QStringLiteral("It has been kept as '%1.bad.1'.").arg(path)));
     QVERIFY(WriteAll(path, bad3));
-    QVERIFY(!store.Load(&error));
-    QCOMPARE(store.BadCopyPath(), path + QStringLiteral(".bad.2"));
+    QVERIFY(!store.load(&error));
+    QCOMPARE(store.badCopyPath(), path + QStringLiteral(".bad.2"));
     QCOMPARE(ReadAll(path + QStringLiteral(".bad")), bad1);
     QCOMPARE(ReadAll(path + QStringLiteral(".bad.1")), bad2);
     QCOMPARE(ReadAll(path + QStringLiteral(".bad.2")), bad3);
 
     // A good file loads without any copy.
-    QVERIFY2(store.Save(&error), qPrintable(error));
-    QVERIFY(store.Load(&error));
-    QVERIFY(store.BadCopyPath().isEmpty());
+    QVERIFY2(store.save(&error), qPrintable(error));
+    QVERIFY(store.load(&error));
+    QVERIFY(store.badCopyPath().isEmpty());
     QCOMPARE(Entries(Folder()),
              (QStringList{QStringLiteral("Orvane.reg"), QStringLiteral("Orvane.reg.bad"),
                           QStringLiteral("Orvane.reg.bad.1"), QStringLiteral("Orvane.reg.bad.2")}));
@@ -375,18 +375,18 @@ void TestRegStore::badCopyNames() {
 
 void TestRegStore::unreadableFile() {
     // A folder where the file should be cannot be read, nor replaced.
-    const QString path = RegStore::DefaultPath();
+    const QString path = RegStore::defaultPath();
     QVERIFY(QDir().mkpath(path));
     RegStore store;
     QString error;
-    QVERIFY(!store.Load(&error));
+    QVERIFY(!store.load(&error));
     QVERIFY2(error.startsWith(QStringLiteral("Cannot read the settings file '%1': %2.")
                                   .arg(path, qt_error_string(EISDIR))),
              qPrintable(error));
-    QVERIFY(!store.KeyExists(kProgramKey));
-    QVERIFY(store.OpenKey(kProgramKey, true));
-    store.WriteInteger(QStringLiteral("Top"), 1);
-    QVERIFY(!store.Save(&error));
+    QVERIFY(!store.keyExists(kProgramKey));
+    QVERIFY(store.openKey(kProgramKey, true));
+    store.writeInteger(QStringLiteral("Top"), 1);
+    QVERIFY(!store.save(&error));
     QVERIFY2(error.startsWith(QStringLiteral("Cannot save the settings file '%1': ").arg(path)),
              qPrintable(error));
     QVERIFY(QFileInfo(path).isDir());
@@ -446,72 +446,72 @@ void TestRegStore::readFailures() {
     QFETCH(QString, name);
     QFETCH(QString, message);
 
-    QVERIFY(WriteAll(RegStore::DefaultPath(), OneKeyFile(values)));
+    QVERIFY(WriteAll(RegStore::defaultPath(), OneKeyFile(values)));
     RegStore store;
     QString error;
-    QVERIFY2(store.Load(&error), qPrintable(error));
-    QVERIFY(store.OpenKey(kProgramKey, false));
+    QVERIFY2(store.load(&error), qPrintable(error));
+    QVERIFY(store.openKey(kProgramKey, false));
     auto doRead = [&] {
         if (read == QLatin1String("int")) {
-            store.ReadInteger(name);
+            store.readInteger(name);
         } else if (read == QLatin1String("bool")) {
-            store.ReadBool(name);
+            store.readBool(name);
         } else {
-            store.ReadString(name);
+            store.readString(name);
         }
     };
     QCOMPARE(Thrown(doRead), message);
 
     // With no current key every read fails as for a missing value.
-    store.CloseKey();
+    store.closeKey();
     QCOMPARE(Thrown(doRead), QStringLiteral("Failed to get data for '%1'").arg(name));
-    QVERIFY(!store.ValueExists(name));
-    QVERIFY(store.GetValueNames().isEmpty());
+    QVERIFY(!store.valueExists(name));
+    QVERIFY(store.valueNames().isEmpty());
 }
 
 void TestRegStore::readOddDwords() {
     // Type 4 with fewer than four bytes reads as the number they hold; a boolean
     // is true for any number but 0.
-    QVERIFY(WriteAll(RegStore::DefaultPath(),
+    QVERIFY(WriteAll(RegStore::defaultPath(),
                      OneKeyFile("\"A\"=hex(4):34,12\n\"B\"=hex(4):\n\"C\"=dword:00000007\n"
                                 "\"D\"=dword:00000000\n\"E\"=dword:80000000")));
     RegStore store;
-    QVERIFY(store.Load());
-    QVERIFY(store.OpenKey(kProgramKey, false));
-    QCOMPARE(store.ReadInteger(QStringLiteral("A")), 0x1234);
-    QCOMPARE(store.ReadInteger(QStringLiteral("B")), 0);
-    QCOMPARE(store.ReadBool(QStringLiteral("C")), true);
-    QCOMPARE(store.ReadBool(QStringLiteral("D")), false);
-    QCOMPARE(store.ReadBool(QStringLiteral("E")), true);
-    QCOMPARE(store.ReadInteger(QStringLiteral("E")), std::numeric_limits<qint32>::min());
+    QVERIFY(store.load());
+    QVERIFY(store.openKey(kProgramKey, false));
+    QCOMPARE(store.readInteger(QStringLiteral("A")), 0x1234);
+    QCOMPARE(store.readInteger(QStringLiteral("B")), 0);
+    QCOMPARE(store.readBool(QStringLiteral("C")), true);
+    QCOMPARE(store.readBool(QStringLiteral("D")), false);
+    QCOMPARE(store.readBool(QStringLiteral("E")), true);
+    QCOMPARE(store.readInteger(QStringLiteral("E")), std::numeric_limits<qint32>::min());
 }
 
 void TestRegStore::writeFailures() {
     RegStore store;
-    QVERIFY(store.Load());
-    QCOMPARE(Thrown([&] { store.WriteInteger(QStringLiteral("Top"), 1); }),
+    QVERIFY(store.load());
+    QCOMPARE(Thrown([&] { store.writeInteger(QStringLiteral("Top"), 1); }),
              QStringLiteral("Failed to set data for 'Top'"));
-    QCOMPARE(Thrown([&] { store.WriteBool(QStringLiteral("ShowToolBar"), true); }),
+    QCOMPARE(Thrown([&] { store.writeBool(QStringLiteral("ShowToolBar"), true); }),
              QStringLiteral("Failed to set data for 'ShowToolBar'"));
-    QCOMPARE(Thrown([&] { store.WriteString(QStringLiteral("Item0"), QStringLiteral("x")); }),
+    QCOMPARE(Thrown([&] { store.writeString(QStringLiteral("Item0"), QStringLiteral("x")); }),
              QStringLiteral("Failed to set data for 'Item0'"));
 
     // A name that cannot be kept in one line of the file is refused.
-    QVERIFY(store.OpenKey(kProgramKey, true));
-    QCOMPARE(Thrown([&] { store.WriteInteger(QStringLiteral("a\nb"), 1); }),
+    QVERIFY(store.openKey(kProgramKey, true));
+    QCOMPARE(Thrown([&] { store.writeInteger(QStringLiteral("a\nb"), 1); }),
              QStringLiteral("Failed to set data for 'a\nb'"));
-    QVERIFY(store.GetValueNames().isEmpty());
+    QVERIFY(store.valueNames().isEmpty());
 
     // After closing, writes fail again and nothing was stored.
-    store.CloseKey();
-    QCOMPARE(Thrown([&] { store.WriteInteger(QStringLiteral("Top"), 1); }),
+    store.closeKey();
+    QCOMPARE(Thrown([&] { store.writeInteger(QStringLiteral("Top"), 1); }),
              QStringLiteral("Failed to set data for 'Top'"));
-    QVERIFY(store.OpenKey(kProgramKey, false));
-    QVERIFY(store.GetValueNames().isEmpty());
+    QVERIFY(store.openKey(kProgramKey, false));
+    QVERIFY(store.valueNames().isEmpty());
     // Key paths that name no key.
-    QVERIFY(!store.OpenKey(QStringLiteral("\\"), true));
-    QVERIFY(!store.OpenKey(QStringLiteral("\\Software\\\\Orvane\\"), true));
-    QVERIFY(!store.KeyExists(QString()));
+    QVERIFY(!store.openKey(QStringLiteral("\\"), true));
+    QVERIFY(!store.openKey(QStringLiteral("\\Software\\\\Orvane\\"), true));
+    QVERIFY(!store.keyExists(QString()));
 }
 
 void TestRegStore::writeForms_data() {
@@ -554,24 +554,24 @@ void TestRegStore::writeForms() {
     QFETCH(QByteArray, line);
 
     RegStore store;
-    QVERIFY(store.Load());
-    QVERIFY(store.OpenKey(kProgramKey, true));
-    store.WriteRaw(QStringLiteral("V"), type, data);
+    QVERIFY(store.load());
+    QVERIFY(store.openKey(kProgramKey, true));
+    store.writeRaw(QStringLiteral("V"), type, data);
     QString error;
-    QVERIFY2(store.Save(&error), qPrintable(error));
-    const QByteArray file = ReadAll(store.Path());
+    QVERIFY2(store.save(&error), qPrintable(error));
+    const QByteArray file = ReadAll(store.path());
     QVERIFY2(file.contains("]\n" + line + "\n"), file.constData());
 
     // Read back as the same type and bytes, and written again the same way.
     RegStore again;
-    QVERIFY2(again.Load(&error), qPrintable(error));
-    QVERIFY(again.OpenKey(kProgramKey, false));
-    const std::optional<RegValue> raw = again.ReadRaw(QStringLiteral("V"));
+    QVERIFY2(again.load(&error), qPrintable(error));
+    QVERIFY(again.openKey(kProgramKey, false));
+    const std::optional<RegValue> raw = again.readRaw(QStringLiteral("V"));
     QVERIFY(raw.has_value());
     QCOMPARE(raw->type, type);
     QCOMPARE(raw->data, data);
-    QVERIFY(again.Save(&error));
-    QCOMPARE(ReadAll(again.Path()), file);
+    QVERIFY(again.save(&error));
+    QCOMPARE(ReadAll(again.path()), file);
 }
 
 void TestRegStore::longHexWraps() {
@@ -580,52 +580,51 @@ void TestRegStore::longHexWraps() {
         blob += static_cast<char>(i);
     }
     RegStore store;
-    QVERIFY(store.Load());
-    QVERIFY(store.OpenKey(kProgramKey, true));
-    store.WriteRaw(QStringLiteral("Blob"), orv::kRegBinary, blob);
-    store.WriteRaw(QStringLiteral("A rather long value name for a value of type seven"), 7, blob);
-    QVERIFY(store.Save());
-    const QByteArray file = ReadAll(store.Path());
+    QVERIFY(store.load());
+    QVERIFY(store.openKey(kProgramKey, true));
+    store.writeRaw(QStringLiteral("Blob"), orv::kRegBinary, blob);
+    store.writeRaw(QStringLiteral("A rather long value name for a value of type seven"), 7, blob);
+    QVERIFY(store.save());
+    const QByteArray file = ReadAll(store.path());
     QVERIFY(file.contains(",\\\n  "));
     for (const QByteArray& l : file.split('\n')) {
         QVERIFY2(l.size() <= 80, l.constData());
     }
 
     RegStore again;
-    QVERIFY(again.Load());
-    QVERIFY(again.OpenKey(kProgramKey, false));
-    QCOMPARE(again.ReadRaw(QStringLiteral("Blob"))->data, blob);
+    QVERIFY(again.load());
+    QVERIFY(again.openKey(kProgramKey, false));
+    QCOMPARE(again.readRaw(QStringLiteral("Blob"))->data, blob);
     QCOMPARE(
-        again.ReadRaw(QStringLiteral("a rather long value name for a value of type seven"))->data,
+        again.readRaw(QStringLiteral("a rather long value name for a value of type seven"))->data,
         blob);
-    QVERIFY(again.Save());
-    QCOMPARE(ReadAll(again.Path()), file);
+    QVERIFY(again.save());
+    QCOMPARE(ReadAll(again.path()), file);
 }
 
 void TestRegStore::valueOrderOnReplace() {
     RegStore store;
-    QVERIFY(store.Load());
-    QVERIFY(store.OpenKey(kProgramKey, true));
-    store.WriteInteger(QStringLiteral("Top"), 1);
-    store.WriteInteger(QStringLiteral("Left"), 2);
-    store.WriteBool(QStringLiteral("ShowToolBar"), true);
-    store.WriteString(QStringLiteral("Item0"), QStringLiteral("a"));
+    QVERIFY(store.load());
+    QVERIFY(store.openKey(kProgramKey, true));
+    store.writeInteger(QStringLiteral("Top"), 1);
+    store.writeInteger(QStringLiteral("Left"), 2);
+    store.writeBool(QStringLiteral("ShowToolBar"), true);
+    store.writeString(QStringLiteral("Item0"), QStringLiteral("a"));
     // Replacing, also with another type, keeps the place.
-    store.WriteInteger(QStringLiteral("Top"), 104);
-    store.WriteString(QStringLiteral("Left"), QStringLiteral("now text"));
-    store.WriteBool(QStringLiteral("ShowToolBar"), false);
-    store.WriteInteger(QStringLiteral("Retries"), 3);
-    QCOMPARE(
-        store.GetValueNames(),
-        (QStringList{QStringLiteral("Top"), QStringLiteral("Left"), QStringLiteral("ShowToolBar"),
-                     QStringLiteral("Item0"), QStringLiteral("Retries")}));
-    QCOMPARE(store.ReadInteger(QStringLiteral("Top")), 104);
-    QCOMPARE(store.ReadString(QStringLiteral("Left")), QStringLiteral("now text"));
-    QCOMPARE(store.ReadBool(QStringLiteral("ShowToolBar")), false);
+    store.writeInteger(QStringLiteral("Top"), 104);
+    store.writeString(QStringLiteral("Left"), QStringLiteral("now text"));
+    store.writeBool(QStringLiteral("ShowToolBar"), false);
+    store.writeInteger(QStringLiteral("Retries"), 3);
+    QCOMPARE(store.valueNames(), (QStringList{QStringLiteral("Top"), QStringLiteral("Left"),
+                                              QStringLiteral("ShowToolBar"),
+                                              QStringLiteral("Item0"), QStringLiteral("Retries")}));
+    QCOMPARE(store.readInteger(QStringLiteral("Top")), 104);
+    QCOMPARE(store.readString(QStringLiteral("Left")), QStringLiteral("now text"));
+    QCOMPARE(store.readBool(QStringLiteral("ShowToolBar")), false);
 
     QString error;
-    QVERIFY2(store.Save(&error), qPrintable(error));
-    QCOMPARE(ReadAll(store.Path()), QByteArray("REGEDIT4\n"
+    QVERIFY2(store.save(&error), qPrintable(error));
+    QCOMPARE(ReadAll(store.path()), QByteArray("REGEDIT4\n"
                                                "\n"
                                                "[HKEY_CURRENT_USER\\Software]\n"
                                                "\n"
@@ -642,27 +641,27 @@ void TestRegStore::valueOrderOnReplace() {
 
 void TestRegStore::intermediateKeys() {
     RegStore store;
-    QVERIFY(store.Load());
-    QVERIFY(!store.KeyExists(kAgentKey));
-    QVERIFY(store.OpenKey(kAgentKey, true));
+    QVERIFY(store.load());
+    QVERIFY(!store.keyExists(kAgentKey));
+    QVERIFY(store.openKey(kAgentKey, true));
     for (const char* key :
          {"\\Software\\", "\\Software\\Tessarow\\", "\\Software\\Tessarow\\Orvane\\",
           "\\Software\\Tessarow\\Orvane\\History Lists\\"}) {
-        QVERIFY2(store.KeyExists(QString::fromLatin1(key)), key);
+        QVERIFY2(store.keyExists(QString::fromLatin1(key)), key);
     }
     // Paths without the outer backslashes name the same key.
-    QVERIFY(store.KeyExists(QStringLiteral("Software\\Tessarow\\Orvane\\History Lists\\hlAgent")));
-    store.WriteString(QStringLiteral("Item0"), QStringLiteral("10.0.0.1"));
-    store.CloseKey();
-    QVERIFY(store.OpenKey(QStringLiteral("\\Software\\Tessarow\\Orvane\\History Lists\\hlOid\\"),
+    QVERIFY(store.keyExists(QStringLiteral("Software\\Tessarow\\Orvane\\History Lists\\hlAgent")));
+    store.writeString(QStringLiteral("Item0"), QStringLiteral("10.0.0.1"));
+    store.closeKey();
+    QVERIFY(store.openKey(QStringLiteral("\\Software\\Tessarow\\Orvane\\History Lists\\hlOid\\"),
                           true));
-    store.CloseKey();
-    QVERIFY(store.OpenKey(kProgramKey, true));
-    store.WriteInteger(QStringLiteral("TimeOut"), 6000);
-    store.CloseKey();
+    store.closeKey();
+    QVERIFY(store.openKey(kProgramKey, true));
+    store.writeInteger(QStringLiteral("TimeOut"), 6000);
+    store.closeKey();
 
-    QVERIFY(store.Save());
-    QCOMPARE(ReadAll(store.Path()),
+    QVERIFY(store.save());
+    QCOMPARE(ReadAll(store.path()),
              QByteArray("REGEDIT4\n"
                         "\n"
                         "[HKEY_CURRENT_USER\\Software]\n"
@@ -682,55 +681,54 @@ void TestRegStore::intermediateKeys() {
 
     // A file that names a key without its parents: the parents exist as well.
     QVERIFY(
-        WriteAll(store.Path(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\A\\B]\n\"X\"=\"y\"\n"));
-    QVERIFY(store.Load());
-    QVERIFY(store.KeyExists(QStringLiteral("\\Software\\A\\")));
-    QVERIFY(store.OpenKey(QStringLiteral("\\Software\\A\\"), false));
-    QVERIFY(store.GetValueNames().isEmpty());
+        WriteAll(store.path(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\A\\B]\n\"X\"=\"y\"\n"));
+    QVERIFY(store.load());
+    QVERIFY(store.keyExists(QStringLiteral("\\Software\\A\\")));
+    QVERIFY(store.openKey(QStringLiteral("\\Software\\A\\"), false));
+    QVERIFY(store.valueNames().isEmpty());
 }
 
 void TestRegStore::openKeyKeepsCurrent() {
     RegStore store;
-    QVERIFY(store.Load());
-    QVERIFY(store.OpenKey(kProgramKey, true));
-    QVERIFY(store.HasCurrentKey());
+    QVERIFY(store.load());
+    QVERIFY(store.openKey(kProgramKey, true));
+    QVERIFY(store.hasCurrentKey());
     // Neither a look at another key nor a failed open changes the current key.
-    QVERIFY(!store.KeyExists(kAgentKey));
-    QVERIFY(!store.OpenKey(kAgentKey, false));
-    QVERIFY(store.HasCurrentKey());
-    QVERIFY(!store.KeyExists(kAgentKey));
-    store.WriteInteger(QStringLiteral("Top"), 5);
-    QCOMPARE(store.GetValueNames(), QStringList{QStringLiteral("Top")});
+    QVERIFY(!store.keyExists(kAgentKey));
+    QVERIFY(!store.openKey(kAgentKey, false));
+    QVERIFY(store.hasCurrentKey());
+    QVERIFY(!store.keyExists(kAgentKey));
+    store.writeInteger(QStringLiteral("Top"), 5);
+    QCOMPARE(store.valueNames(), QStringList{QStringLiteral("Top")});
 
     // A successful open replaces the current key.
-    QVERIFY(store.OpenKey(kAgentKey, true));
-    QVERIFY(!store.ValueExists(QStringLiteral("Top")));
-    QVERIFY(store.OpenKey(kProgramKey, false));
-    QCOMPARE(store.ReadInteger(QStringLiteral("Top")), 5);
+    QVERIFY(store.openKey(kAgentKey, true));
+    QVERIFY(!store.valueExists(QStringLiteral("Top")));
+    QVERIFY(store.openKey(kProgramKey, false));
+    QCOMPARE(store.readInteger(QStringLiteral("Top")), 5);
 
     // Loading drops the current key.
-    QVERIFY(store.Load());
-    QVERIFY(!store.HasCurrentKey());
+    QVERIFY(store.load());
+    QVERIFY(!store.hasCurrentKey());
 }
 
 void TestRegStore::caseInsensitiveNames() {
     RegStore store;
-    QVERIFY(store.Load());
-    QVERIFY(store.OpenKey(QStringLiteral("\\Software\\Tessarow\\Orvane\\"), true));
-    store.WriteInteger(QStringLiteral("TimeOut"), 6000);
-    store.WriteString(QStringLiteral("Item0"), QStringLiteral("a"));
-    QVERIFY(store.ValueExists(QStringLiteral("timeout")));
-    QCOMPARE(store.ReadInteger(QStringLiteral("TIMEOUT")), 6000);
-    store.WriteInteger(QStringLiteral("TIMEOUT"), 7000);
-    store.WriteString(QStringLiteral("ITEM0"), QStringLiteral("b"));
-    QCOMPARE(store.GetValueNames(),
-             (QStringList{QStringLiteral("TimeOut"), QStringLiteral("Item0")}));
-    QCOMPARE(store.ReadInteger(QStringLiteral("TimeOut")), 7000);
+    QVERIFY(store.load());
+    QVERIFY(store.openKey(QStringLiteral("\\Software\\Tessarow\\Orvane\\"), true));
+    store.writeInteger(QStringLiteral("TimeOut"), 6000);
+    store.writeString(QStringLiteral("Item0"), QStringLiteral("a"));
+    QVERIFY(store.valueExists(QStringLiteral("timeout")));
+    QCOMPARE(store.readInteger(QStringLiteral("TIMEOUT")), 6000);
+    store.writeInteger(QStringLiteral("TIMEOUT"), 7000);
+    store.writeString(QStringLiteral("ITEM0"), QStringLiteral("b"));
+    QCOMPARE(store.valueNames(), (QStringList{QStringLiteral("TimeOut"), QStringLiteral("Item0")}));
+    QCOMPARE(store.readInteger(QStringLiteral("TimeOut")), 7000);
 
-    QVERIFY(store.KeyExists(QStringLiteral("\\SOFTWARE\\tessarow\\ORVANE\\")));
-    QVERIFY(store.OpenKey(QStringLiteral("\\software\\TESSAROW\\orvane\\History Lists\\"), true));
-    QVERIFY(store.Save());
-    const QByteArray file = ReadAll(store.Path());
+    QVERIFY(store.keyExists(QStringLiteral("\\SOFTWARE\\tessarow\\ORVANE\\")));
+    QVERIFY(store.openKey(QStringLiteral("\\software\\TESSAROW\\orvane\\History Lists\\"), true));
+    QVERIFY(store.save());
+    const QByteArray file = ReadAll(store.path());
     QCOMPARE(file.count("[HKEY_CURRENT_USER\\Software\\Tessarow\\Orvane]"), 1);
     QVERIFY(file.contains("[HKEY_CURRENT_USER\\Software\\Tessarow\\Orvane\\History Lists]\n"));
     QVERIFY(file.contains("\"TimeOut\"=dword:00001b58\n\"Item0\"=\"b\"\n"));
@@ -771,32 +769,31 @@ void TestRegStore::roundTripHandWritten() {
         "[HKEY_LOCAL_MACHINE\\Software\\Stray]\n"
         "\"Odd\"=hex(4):01,02\n"
         "\n";
-    const QString path = RegStore::DefaultPath();
+    const QString path = RegStore::defaultPath();
     QVERIFY(WriteAll(path, file));
     RegStore store;
     QString error;
-    QVERIFY2(store.Load(&error), qPrintable(error));
-    QVERIFY2(store.Save(&error), qPrintable(error));
+    QVERIFY2(store.load(&error), qPrintable(error));
+    QVERIFY2(store.save(&error), qPrintable(error));
     QCOMPARE(ReadAll(path), file);
 
     // The history key lists the note among the items, in file order, and
     // writing the items leaves the note where it is.
-    QVERIFY(store.OpenKey(kAgentKey, false));
-    QCOMPARE(store.GetValueNames(),
-             (QStringList{QStringLiteral("Item0"), QStringLiteral("Note"), QStringLiteral("Item1"),
-                          QStringLiteral("Item2")}));
+    QVERIFY(store.openKey(kAgentKey, false));
+    QCOMPARE(store.valueNames(), (QStringList{QStringLiteral("Item0"), QStringLiteral("Note"),
+                                              QStringLiteral("Item1"), QStringLiteral("Item2")}));
     QStringList texts;
-    for (const QString& name : store.GetValueNames()) {
-        texts << store.ReadString(name);
+    for (const QString& name : store.valueNames()) {
+        texts << store.readString(name);
     }
     QCOMPARE(texts,
              (QStringList{QStringLiteral("router.example"),
                           QString::fromUtf8("added by hand — ünïcode"), QString(), QString()}));
     for (int i = 0; i < 4; ++i) {
-        store.WriteString(QStringLiteral("Item%1").arg(i), texts[i]);
+        store.writeString(QStringLiteral("Item%1").arg(i), texts[i]);
     }
-    store.CloseKey();
-    QVERIFY(store.Save());
+    store.closeKey();
+    QVERIFY(store.save());
     QVERIFY(
         ReadAll(path).contains("[HKEY_CURRENT_USER\\Software\\Tessarow\\Orvane\\History "
                                "Lists\\hlAgent]\n"
@@ -813,7 +810,7 @@ void TestRegStore::roundTripHandWritten() {
 void TestRegStore::roundTripNormalizes() {
     // CR LF ends, comments, blank lines, spacing and short forms are read, and
     // written back in the canonical form; no key or value is lost.
-    const QString path = RegStore::DefaultPath();
+    const QString path = RegStore::defaultPath();
     QVERIFY(WriteAll(path,
                      "REGEDIT4\r\n"
                      "; settings\r\n"
@@ -826,8 +823,8 @@ void TestRegStore::roundTripNormalizes() {
                      "\"Str\"=hex(1):41,00\r\n"
                      "\"=\"=\"\"\r\n"));
     RegStore store;
-    QVERIFY(store.Load());
-    QVERIFY(store.Save());
+    QVERIFY(store.load());
+    QVERIFY(store.save());
     QCOMPARE(ReadAll(path), QByteArray("REGEDIT4\n"
                                        "\n"
                                        "[HKEY_CURRENT_USER\\Software]\n"
@@ -845,29 +842,29 @@ void TestRegStore::roundTripNormalizes() {
 void TestRegStore::duplicatesMerge() {
     // As when a registry export is imported: a key named twice is one key, and a
     // value named twice takes the later data at its first place.
-    QVERIFY(WriteAll(RegStore::DefaultPath(),
+    QVERIFY(WriteAll(RegStore::defaultPath(),
                      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tessarow\\Orvane]\n"
                      "\"Top\"=dword:00000001\n\"Left\"=dword:00000002\n\n"
                      "[HKEY_CURRENT_USER\\Software\\Tessarow\\ORVANE]\n"
                      "\"TOP\"=dword:00000003\n\"Width\"=dword:00000004\n"));
     RegStore store;
-    QVERIFY(store.Load());
-    QVERIFY(store.OpenKey(kProgramKey, false));
-    QCOMPARE(store.GetValueNames(),
+    QVERIFY(store.load());
+    QVERIFY(store.openKey(kProgramKey, false));
+    QCOMPARE(store.valueNames(),
              (QStringList{QStringLiteral("Top"), QStringLiteral("Left"), QStringLiteral("Width")}));
-    QCOMPARE(store.ReadInteger(QStringLiteral("Top")), 3);
+    QCOMPARE(store.readInteger(QStringLiteral("Top")), 3);
 }
 
 void TestRegStore::saveMode0600() {
-    const QString path = RegStore::DefaultPath();
+    const QString path = RegStore::defaultPath();
     RegStore store;
-    QVERIFY(store.Load());
-    QVERIFY(store.OpenKey(QStringLiteral("\\Software\\Tessarow\\Orvane\\History "
+    QVERIFY(store.load());
+    QVERIFY(store.openKey(QStringLiteral("\\Software\\Tessarow\\Orvane\\History "
                                          "Lists\\hlCommunity\\"),
                           true));
-    store.WriteString(QStringLiteral("Item0"), QStringLiteral("s3cret"));
+    store.writeString(QStringLiteral("Item0"), QStringLiteral("s3cret"));
     const mode_t oldMask = ::umask(0);  // the file mode must not depend on the umask
-    const bool saved = store.Save();
+    const bool saved = store.save();
     ::umask(oldMask);
     QVERIFY(saved);
     QCOMPARE(Mode(path), 0600);
@@ -875,8 +872,8 @@ void TestRegStore::saveMode0600() {
 
     // An old file readable by others is replaced by one that is not.
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
-    QVERIFY(store.Load());
-    QVERIFY(store.Save());
+    QVERIFY(store.load());
+    QVERIFY(store.save());
     QCOMPARE(Mode(path), 0600);
     QCOMPARE(Entries(Folder()), QStringList{QStringLiteral("Orvane.reg")});
     QVERIFY(ReadAll(path).contains("\"Item0\"=\"s3cret\""));
@@ -888,31 +885,31 @@ void TestRegStore::saveIntoFileParentFails() {
     QVERIFY(WriteAll(plain, "x"));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(plain));
     RegStore store;
-    QCOMPARE(store.Path(), plain + QStringLiteral("/Tessarow/Orvane.reg"));
+    QCOMPARE(store.path(), plain + QStringLiteral("/Tessarow/Orvane.reg"));
     QString error;
-    QVERIFY(store.Load(&error));  // nothing stored yet
-    QVERIFY(store.OpenKey(kProgramKey, true));
-    store.WriteInteger(QStringLiteral("Top"), 1);
-    QVERIFY(!store.Save(&error));
+    QVERIFY(store.load(&error));  // nothing stored yet
+    QVERIFY(store.openKey(kProgramKey, true));
+    store.writeInteger(QStringLiteral("Top"), 1);
+    QVERIFY(!store.save(&error));
     QCOMPARE(error,
              QStringLiteral("Cannot save the settings file '%1': cannot create the folder "
                             "'%2': %3.")
-                 .arg(store.Path(), plain + QStringLiteral("/Tessarow"), qt_error_string(ENOTDIR)));
+                 .arg(store.path(), plain + QStringLiteral("/Tessarow"), qt_error_string(ENOTDIR)));
     QCOMPARE(ReadAll(plain), QByteArray("x"));
     QCOMPARE(Entries(m_home->path()), QStringList{QStringLiteral("plain")});
 }
 
 void TestRegStore::saveWriteFailureKeepsOldFile() {
     // A file size limit makes the new file's writing fail, also for root.
-    const QString path = RegStore::DefaultPath();
+    const QString path = RegStore::defaultPath();
     RegStore store;
-    QVERIFY(store.Load());
-    QVERIFY(store.OpenKey(kProgramKey, true));
-    store.WriteInteger(QStringLiteral("Top"), 1);
-    QVERIFY(store.Save());
+    QVERIFY(store.load());
+    QVERIFY(store.openKey(kProgramKey, true));
+    store.writeInteger(QStringLiteral("Top"), 1);
+    QVERIFY(store.save());
     const QByteArray old = ReadAll(path);
 
-    store.WriteString(QStringLiteral("Item0"), QString(200, u'x'));
+    store.writeString(QStringLiteral("Item0"), QString(200, u'x'));
     struct rlimit saved {};
     QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
     struct rlimit small = saved;
@@ -920,7 +917,7 @@ void TestRegStore::saveWriteFailureKeepsOldFile() {
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
     QString error;
-    const bool ok = store.Save(&error);
+    const bool ok = store.save(&error);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -932,7 +929,7 @@ void TestRegStore::saveWriteFailureKeepsOldFile() {
     QCOMPARE(Entries(Folder()), QStringList{QStringLiteral("Orvane.reg")});
 
     // Once the limit is gone the same store saves.
-    QVERIFY2(store.Save(&error), qPrintable(error));
+    QVERIFY2(store.save(&error), qPrintable(error));
     QVERIFY(ReadAll(path).contains("\"Item0\"=\"xxxx"));
 }
 

@@ -179,8 +179,8 @@ void TestRender::value() {
     QFETCH(Value, value);
     QFETCH(QString, type);
     QFETCH(QString, text);
-    QCOMPARE(orv::TypeText(value.type), type);
-    QCOMPARE(orv::ValueText(value), text);
+    QCOMPARE(orv::typeText(value.type), type);
+    QCOMPARE(orv::valueText(value), text);
 }
 
 void TestRender::oidText_data() {
@@ -191,16 +191,16 @@ void TestRender::oidText_data() {
     QTest::newRow("max sub-id") << Oid{4294967295u, 0} << ".4294967295.0";
     const Oid exact = OidOfLength(255);
     QTest::newRow("255 chars kept")
-        << exact << "." + QString::fromStdString(orv::snmp::OidToA(exact));
+        << exact << "." + QString::fromStdString(orv::snmp::oidToA(exact));
     const Oid longer = OidOfLength(300);
     QTest::newRow("300 chars cut")
-        << longer << "." + QString::fromStdString(orv::snmp::OidToA(longer)).left(255);
+        << longer << "." + QString::fromStdString(orv::snmp::oidToA(longer)).left(255);
 }
 
 void TestRender::oidText() {
     QFETCH(Oid, id);
     QFETCH(QString, text);
-    const QString got = orv::OidText(id);
+    const QString got = orv::oidText(id);
     QCOMPARE(got, text);
     QVERIFY(got.size() <= 256);
 }
@@ -208,25 +208,25 @@ void TestRender::oidText() {
 void TestRender::longOctetString() {
     // Only the first 256 bytes are tested and shown.
     QByteArray printable(300, 'x');
-    QCOMPARE(orv::ValueText(Bytes(0x04, printable)), QString(256, QLatin1Char('x')));
+    QCOMPARE(orv::valueText(Bytes(0x04, printable)), QString(256, QLatin1Char('x')));
     QByteArray tail = QByteArray(256, 'y') + QByteArray("\x01", 1);
-    QCOMPARE(orv::ValueText(Bytes(0x04, tail)), QString(256, QLatin1Char('y')));
+    QCOMPARE(orv::valueText(Bytes(0x04, tail)), QString(256, QLatin1Char('y')));
     QByteArray binary(300, '\x01');
-    const QString dump = orv::ValueText(Bytes(0x04, binary));
+    const QString dump = orv::valueText(Bytes(0x04, binary));
     QCOMPARE(dump.size(), 256 * 3);
     QVERIFY(dump.startsWith(QStringLiteral("01 01 ")));
-    QCOMPARE(orv::ValueText(Bytes(0x44, binary)).size(), 256 * 3);
+    QCOMPARE(orv::valueText(Bytes(0x44, binary)).size(), 256 * 3);
 }
 
 void TestRender::row() {
     VarBind vb{Oid{1, 3, 6, 1, 2, 1, 1, 3, 0}, U32(0x43, 8640123)};
-    const orv::ResultRow row = orv::RenderBinding(vb, QStringLiteral("SNMPv2-MIB::sysUpTime.0"));
+    const orv::ResultRow row = orv::renderBinding(vb, QStringLiteral("SNMPv2-MIB::sysUpTime.0"));
     QCOMPARE(row.oid, QStringLiteral(".1.3.6.1.2.1.1.3.0"));
     QCOMPARE(row.name, QStringLiteral("SNMPv2-MIB::sysUpTime.0"));
     QCOMPARE(row.type, QStringLiteral("TimeTicks"));
     QCOMPARE(row.value, QStringLiteral("8640123 (1 days, 0 hours, 0 minutes, 1 seconds)"));
     // No name from the interface: still a row, with an empty Name.
-    QVERIFY(orv::RenderBinding(vb, QString()).name.isEmpty());
+    QVERIFY(orv::renderBinding(vb, QString()).name.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRender)

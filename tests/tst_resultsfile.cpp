@@ -118,7 +118,7 @@ void TestResultsFile::fileName_data() {
 void TestResultsFile::fileName() {
     QFETCH(QString, chosen);
     QFETCH(QString, written);
-    QCOMPARE(orv::ResultsFileName(chosen), written);
+    QCOMPARE(orv::resultsFileName(chosen), written);
 }
 
 void TestResultsFile::writesRowsByteForByte() {
@@ -145,7 +145,7 @@ void TestResultsFile::writesRowsByteForByte() {
         QByteArray(300, 'x') + "\r\n";
 
     const int before = OpenDescriptors();
-    orv::SaveResults(path, rows);
+    orv::saveResults(path, rows);
     QCOMPARE(OpenDescriptors(), before);
     QCOMPARE(ReadAll(path), expected);
 }
@@ -162,7 +162,7 @@ void TestResultsFile::emptyListGivesEmptyFile() {
     if (!earlier.isNull()) {
         QVERIFY(WriteAll(path, earlier));
     }
-    orv::SaveResults(path, {});
+    orv::saveResults(path, {});
     QVERIFY(QFile::exists(path));
     QCOMPARE(QFileInfo(path).size(), 0);
 }
@@ -170,7 +170,7 @@ void TestResultsFile::emptyListGivesEmptyFile() {
 void TestResultsFile::truncatesLongerFile() {
     const QString path = dir_.filePath(QStringLiteral("longer.orv"));
     QVERIFY(WriteAll(path, QByteArray(5000, 'z')));
-    orv::SaveResults(path, {{".1.3.6.1.2.1.1.3.0", "sysUpTime.0", "TimeTicks", "42"}});
+    orv::saveResults(path, {{".1.3.6.1.2.1.1.3.0", "sysUpTime.0", "TimeTicks", "42"}});
     QCOMPARE(ReadAll(path), QByteArray(".1.3.6.1.2.1.1.3.0 = sysUpTime.0 = TimeTicks = 42\r\n"));
 }
 
@@ -187,7 +187,7 @@ void TestResultsFile::newFileFollowsUmask() {
     QFETCH(int, mode);
     const QString path = dir_.filePath(QStringLiteral("mode-%1.orv").arg(QTest::currentDataTag()));
     const mode_t old = ::umask(static_cast<mode_t>(mask));
-    orv::SaveResults(path, NumberedRows(1));
+    orv::saveResults(path, NumberedRows(1));
     ::umask(old);
     struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
@@ -216,7 +216,7 @@ void TestResultsFile::errorText_data() {
 void TestResultsFile::errorText() {
     QFETCH(int, err);
     QFETCH(QString, text);
-    QCOMPARE(orv::IoErrorText(err), text);
+    QCOMPARE(orv::ioErrorText(err), text);
 }
 
 void TestResultsFile::ExpectFailure(const QString& path, const std::vector<ResultRow>& rows,
@@ -224,14 +224,14 @@ void TestResultsFile::ExpectFailure(const QString& path, const std::vector<Resul
     const int before = OpenDescriptors();
     bool thrown = false;
     try {
-        orv::SaveResults(path, rows);
+        orv::saveResults(path, rows);
     } catch (const ResultsFileError& e) {
         thrown = true;
         QCOMPARE(e.text(), text);
         QCOMPARE(e.error(), err);
         QCOMPARE(QString::fromUtf8(e.what()), text);
     }
-    QVERIFY2(thrown, "SaveResults did not fail");
+    QVERIFY2(thrown, "saveResults did not fail");
     QCOMPARE(OpenDescriptors(), before);
 }
 
@@ -300,7 +300,7 @@ private:
 void TestResultsFile::failureKeepsWhatReachedTheFile() {
     const std::vector<ResultRow> rows = NumberedRows(200);
     const QString whole = dir_.filePath(QStringLiteral("whole.orv"));
-    orv::SaveResults(whole, rows);
+    orv::saveResults(whole, rows);
     const QByteArray all = ReadAll(whole);
 
     // A limit inside a line and not on a buffer boundary: the write that

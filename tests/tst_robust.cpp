@@ -175,7 +175,7 @@ int ExitScenario(int argc, char* argv[]) {
         form->cboCommunity->setEditText(QStringLiteral("normal"));
         form->cboOid->setEditText(kTree + QStringLiteral(".1.0"));
         now = [form] {
-            return form->StatusBar->SimpleText() == orv::str::Ready() &&
+            return form->StatusBar->SimpleText() == orv::str::ready() &&
                    form->Results->Count() == 1;
         };
     } else {
@@ -233,7 +233,7 @@ void TestRobust::initTestCase() {
 }
 
 void TestRobust::init() {
-    QFile::remove(orv::RegStore::DefaultPath());
+    QFile::remove(orv::RegStore::defaultPath());
     orv::TimeOut = 500;
     orv::Retries = 1;
     form_ = std::make_unique<TMainForm>();
@@ -405,12 +405,12 @@ void TestRobust::nonUtf8FromStore() {
     const QByteArray junk("\xff\xfe\xc3\x28\x80", 5);
     {
         orv::RegStore store;
-        QVERIFY(store.Load());
-        QVERIFY(store.OpenKey(orv::str::CommunityHistoryKey(), true));
-        store.WriteRaw(orv::str::HistoryItem(0), orv::kRegSz, junk + '\0');
-        QVERIFY(store.OpenKey(orv::str::OidHistoryKey(), true));
-        store.WriteRaw(orv::str::HistoryItem(0), orv::kRegSz, junk + '\0');
-        QVERIFY(store.Save());
+        QVERIFY(store.load());
+        QVERIFY(store.openKey(orv::str::communityHistoryKey(), true));
+        store.writeRaw(orv::str::historyItem(0), orv::kRegSz, junk + '\0');
+        QVERIFY(store.openKey(orv::str::oidHistoryKey(), true));
+        store.writeRaw(orv::str::historyItem(0), orv::kRegSz, junk + '\0');
+        QVERIFY(store.save());
     }
     form_ = std::make_unique<TMainForm>();
     form_->show();

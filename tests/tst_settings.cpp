@@ -76,7 +76,7 @@ QByteArray Placement(int state, int top, int left, int height, int width) {
 }
 
 QString StorePath() {
-    return RegStore::DefaultPath();
+    return RegStore::defaultPath();
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
@@ -120,28 +120,28 @@ QStringList Items(const QComboBox* box) {
 // The settings file as written at exit, read back through the store.
 class Stored {
 public:
-    Stored() { ok_ = store_.Load(&error_); }
+    Stored() { ok_ = store_.load(&error_); }
     bool Ok() const { return ok_; }
     const QString& Error() const { return error_; }
 
-    bool HasKey(const QString& key) const { return store_.KeyExists(key); }
+    bool HasKey(const QString& key) const { return store_.keyExists(key); }
 
     QStringList Names(const QString& key) {
-        if (!store_.OpenKey(key, false)) {
+        if (!store_.openKey(key, false)) {
             return {QStringLiteral("<no key>")};
         }
-        const QStringList names = store_.GetValueNames();
-        store_.CloseKey();
+        const QStringList names = store_.valueNames();
+        store_.closeKey();
         return names;
     }
 
     // A value in a form that compares well: "dword:N", "sz:text", "type T:hex" or "<missing>".
     QString Value(const QString& key, const QString& name) {
-        if (!store_.OpenKey(key, false)) {
+        if (!store_.openKey(key, false)) {
             return QStringLiteral("<no key>");
         }
-        const std::optional<RegValue> v = store_.ReadRaw(name);
-        store_.CloseKey();
+        const std::optional<RegValue> v = store_.readRaw(name);
+        store_.closeKey();
         if (!v) {
             return QStringLiteral("<missing>");
         }
@@ -168,7 +168,7 @@ public:
     }
 
 private:
-    RegStore store_{RegStore::DefaultPath()};
+    RegStore store_{RegStore::defaultPath()};
     bool ok_ = false;
     QString error_;
 };
@@ -301,7 +301,7 @@ void TestSettings::firstStart() {
     QCOMPARE(form->frameGeometry(), layoutFrame_);
     QCOMPARE(form->StatusBar->SimpleText(), QStringLiteral("Ready"));
     // Nothing is left open between the start and the exit.
-    QVERIFY(!form->Registry->HasCurrentKey());
+    QVERIFY(!form->Registry->hasCurrentKey());
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     QCOMPARE(QApplication::focusWidget(), form->cboAgent);
@@ -370,7 +370,7 @@ void TestSettings::secondStartHasNoDefaults() {
     QCOMPARE(Items(form->cboOid), oid);
     QCOMPARE(form->ActionIndex.load(), 2);
     QCOMPARE(form->StatusBar->SimpleText(), QStringLiteral("Ready"));
-    QVERIFY(!form->Registry->HasCurrentKey());
+    QVERIFY(!form->Registry->hasCurrentKey());
     Exit(form);
     QCOMPARE(TakeReports(), QStringList());
 

@@ -1,7 +1,8 @@
 // The SNMP interface against real agents on 127.0.0.1: snmpsimd serving
 // tests/data/types.snmprec and slow.snmprec, and snmpd with its own MIB.
 #include "TestAgent.h"
-#include "snmp/SnmpMgr.h"
+#include "snmp/Library.h"
+#include "snmp/Session.h"
 
 #include <QDir>
 #include <QTemporaryFile>
@@ -10,7 +11,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <signal.h>
@@ -57,6 +60,20 @@ Oid Repeated(std::size_t count) {
 
 QString DottedText(std::size_t count) {
     return Dotted(Repeated(count));
+}
+
+// One request in the shape the tests use: the answer's bindings replace
+// `list`, the error status and index come back beside it.
+bool Send(Session& session, std::uint8_t pdu, VarBindList& list, std::int32_t& status,
+          std::int32_t& index) {
+    std::optional<orv::snmp::Response> response = session.request(pdu, list);
+    if (!response) {
+        return false;
+    }
+    list = std::move(response->bindings);
+    status = response->errorStatus;
+    index = response->errorIndex;
+    return true;
 }
 
 const Oid kSysDescr0 = O(QStringLiteral("1.3.6.1.2.1.1.1.0"));
@@ -265,14 +282,13 @@ private:
 };
 
 std::unique_ptr<Session> TestSnmpLayer::OpenTo(const TestAgent& agent) {
-    int error = 0;
-    std::string reason;
-    auto session = Session::Open(agent.Address().toStdString(), agent.Community().toStdString(),
-                                 kTimeoutMs, kRetries, error, reason);
-    if (!session) {
-        qWarning("Open %s failed (%d): %s", qPrintable(agent.Address()), error, reason.c_str());
+    orv::snmp::OpenResult opened = Session::open(
+        agent.Address().toStdString(), agent.Community().toStdString(), kTimeoutMs, kRetries);
+    if (!opened.session) {
+        qWarning("Open %s failed (%d): %s", qPrintable(agent.Address()), opened.error.code,
+                 opened.error.reason.c_str());
     }
-    return session;
+    return std::move(opened.session);
 }
 
 // One request on a new session; false (with a warning) when it fails.
@@ -282,9 +298,9 @@ bool TestSnmpLayer::Ask(std::uint8_t pdu, VarBindList& list, std::int32_t& statu
     if (!session) {
         return false;
     }
-    if (!session->Request(pdu, list, status, index)) {
-        qWarning("Request to %s failed (%d): %s", qPrintable(agent.Address()), session->LastError(),
-                 session->LastReason().c_str());
+    if (!Send(*session, pdu, list, status, index)) {
+        qWarning("Request to %s failed (%d): %s", qPrintable(agent.Address()), session->lastError(),
+                 session->lastReason().c_str());
         return false;
     }
     return true;
@@ -293,10 +309,10 @@ bool TestSnmpLayer::Ask(std::uint8_t pdu, VarBindList& list, std::int32_t& statu
 void TestSnmpLayer::initTestCase() {
     {
         OutputCapture capture;
-        orv::snmp::Initialise(ORVANE_BUILD_MIBS);
+        orv::snmp::initialise(ORVANE_BUILD_MIBS);
         initOutput_ = capture.Finish();
     }
-    QVERIFY(orv::snmp::IsInitialised());
+    QVERIFY(orv::snmp::isInitialised());
     types_ = TestAgent::StartSnmpsim(QStringLiteral("types"));
     QVERIFY2(types_, qPrintable(TestAgent::LastStartError()));
     snmpd_ = TestAgent::StartSnmpd();
@@ -453,8 +469,8 @@ void TestSnmpLayer::walkSnmpd() {
         list[0].name = last;
         std::int32_t status = -1;
         std::int32_t index = -1;
-        QVERIFY2(session->Request(orv::snmp::kGetNextRequest, list, status, index),
-                 session->LastReason().c_str());
+        QVERIFY2(Send(*session, orv::snmp::kGetNextRequest, list, status, index),
+                 session->lastReason().c_str());
         QCOMPARE(list.size(), std::size_t(1));
         if (status == 2) {
             QCOMPARE(index, 1);
@@ -462,7 +478,7 @@ void TestSnmpLayer::walkSnmpd() {
             break;
         }
         QCOMPARE(status, 0);
-        QVERIFY2(orv::snmp::OidCmp(list[0].name, last) > 0,
+        QVERIFY2(orv::snmp::oidCmp(list[0].name, last) > 0,
                  qPrintable(Dotted(list[0].name) + QStringLiteral(" after ") + Dotted(last)));
         if (list[0].name == kSysDescr0) {
             sawDescr = true;
@@ -492,8 +508,8 @@ void TestSnmpLayer::slowAgent() {
         list[0].name = last;
         std::int32_t status = -1;
         std::int32_t index = -1;
-        QVERIFY2(session->Request(orv::snmp::kGetNextRequest, list, status, index),
-                 session->LastReason().c_str());
+        QVERIFY2(Send(*session, orv::snmp::kGetNextRequest, list, status, index),
+                 session->lastReason().c_str());
         QCOMPARE(status, 0);
         QCOMPARE(Dotted(list[0].name), kSlow + QStringLiteral(".%1.0").arg(n));
         QVERIFY(Same(list[0].value, Integer(n)));
@@ -505,16 +521,15 @@ void TestSnmpLayer::slowAgent() {
     const QString address = slow->Address();
     slow.reset();
     QVERIFY(ProcessGone(pid));
-    int error = 0;
-    std::string reason;
-    auto gone = Session::Open(address.toStdString(), "slow", 200, 0, error, reason);
+    auto [gone, openError] = Session::open(address.toStdString(), "slow", 200, 0);
+    const std::string& reason = openError.reason;
     QVERIFY2(gone, reason.c_str());
     VarBindList list(1);
     list[0].name = kSysDescr0;
     std::int32_t status = 0;
     std::int32_t index = 0;
-    QVERIFY(!gone->Request(orv::snmp::kGetRequest, list, status, index));
-    QCOMPARE(gone->LastError(), int(orv::snmp::kErrTimeout));
+    QVERIFY(!Send(*gone, orv::snmp::kGetRequest, list, status, index));
+    QCOMPARE(gone->lastError(), int(orv::snmp::kErrTimeout));
 }
 
 void TestSnmpLayer::agentStartFailsClearly() {
@@ -529,19 +544,19 @@ void TestSnmpLayer::timeout() {
     const quint16 port = TestAgent::FreeUdpPort();
     QVERIFY(port != 0);
     const std::string agent = "127.0.0.1:" + std::to_string(port);
-    int error = -1;
-    std::string reason = "stale";
-    auto session = Session::Open(agent, "public", 200, 1, error, reason);
+    auto [session, openError] = Session::open(agent, "public", 200, 1);
+    const int error = openError.code;
+    const std::string& reason = openError.reason;
     QVERIFY2(session, reason.c_str());
     QCOMPARE(error, int(orv::snmp::kErrNone));
-    QCOMPARE(session->Agent(), agent);
+    QCOMPARE(session->agent(), agent);
     VarBindList list(1);
     list[0].name = kSysDescr0;
     std::int32_t status = 0;
     std::int32_t index = 0;
-    QVERIFY(!session->Request(orv::snmp::kGetRequest, list, status, index));
-    QCOMPARE(session->LastError(), int(orv::snmp::kErrTimeout));
-    QCOMPARE(QString::fromStdString(session->LastReason()),
+    QVERIFY(!Send(*session, orv::snmp::kGetRequest, list, status, index));
+    QCOMPARE(session->lastError(), int(orv::snmp::kErrTimeout));
+    QCOMPARE(QString::fromStdString(session->lastReason()),
              QStringLiteral("No response from 127.0.0.1:%1 within 200 ms, 1 retries.").arg(port));
 }
 
@@ -557,9 +572,9 @@ void TestSnmpLayer::openBadAgent_data() {
 
 void TestSnmpLayer::openBadAgent() {
     QFETCH(QString, agent);
-    int error = -1;
-    std::string reason;
-    auto session = Session::Open(agent.toStdString(), "public", 200, 0, error, reason);
+    auto [session, openError] = Session::open(agent.toStdString(), "public", 200, 0);
+    const int error = openError.code;
+    const std::string& reason = openError.reason;
     QVERIFY(!session);
     QCOMPARE(error, int(orv::snmp::kErrBadAgent));
     QVERIFY2(QString::fromStdString(reason).contains(agent), reason.c_str());
@@ -589,15 +604,15 @@ void TestSnmpLayer::badRequest() {
     }
     std::int32_t status = 0;
     std::int32_t index = 0;
-    QVERIFY(!session->Request(static_cast<std::uint8_t>(pdu), list, status, index));
-    QCOMPARE(session->LastError(), int(orv::snmp::kErrBadRequest));
-    QVERIFY(!session->LastReason().empty());
+    QVERIFY(!Send(*session, static_cast<std::uint8_t>(pdu), list, status, index));
+    QCOMPARE(session->lastError(), int(orv::snmp::kErrBadRequest));
+    QVERIFY(!session->lastReason().empty());
     // The session stays usable.
     VarBindList good(1);
     good[0].name = kSysDescr0;
-    QVERIFY(session->Request(orv::snmp::kGetRequest, good, status, index));
-    QCOMPARE(session->LastError(), int(orv::snmp::kErrNone));
-    QVERIFY(session->LastReason().empty());
+    QVERIFY(Send(*session, orv::snmp::kGetRequest, good, status, index));
+    QCOMPARE(session->lastError(), int(orv::snmp::kErrNone));
+    QVERIFY(session->lastReason().empty());
 }
 
 void TestSnmpLayer::strToOid_data() {
@@ -636,7 +651,7 @@ void TestSnmpLayer::strToOid() {
         QSKIP("no SNMPv2-MIB in the build's MIB folder");
     }
     Oid out = {9, 9, 9};
-    QCOMPARE(orv::snmp::StrToOid(text.toStdString(), out), valid);
+    QCOMPARE(orv::snmp::strToOid(text.toStdString(), out), valid);
     if (valid) {
         QCOMPARE(Dotted(out), expected);
     } else {
@@ -658,7 +673,7 @@ void TestSnmpLayer::oidToA_data() {
 void TestSnmpLayer::oidToA() {
     QFETCH(Oid, oid);
     QFETCH(QString, expected);
-    QCOMPARE(QString::fromStdString(orv::snmp::OidToA(oid)), expected);
+    QCOMPARE(QString::fromStdString(orv::snmp::oidToA(oid)), expected);
 }
 
 void TestSnmpLayer::oidNCmp_data() {
@@ -684,8 +699,8 @@ void TestSnmpLayer::oidNCmp() {
     QFETCH(Oid, b);
     QFETCH(int, n);
     QFETCH(int, sign);
-    const int ab = orv::snmp::OidNCmp(a, b, std::size_t(n));
-    const int ba = orv::snmp::OidNCmp(b, a, std::size_t(n));
+    const int ab = orv::snmp::oidNCmp(a, b, std::size_t(n));
+    const int ba = orv::snmp::oidNCmp(b, a, std::size_t(n));
     QCOMPARE((ab > 0) - (ab < 0), sign);
     QCOMPARE((ba > 0) - (ba < 0), -sign);
 }
@@ -707,8 +722,8 @@ void TestSnmpLayer::oidCmp() {
     QFETCH(Oid, a);
     QFETCH(Oid, b);
     QFETCH(int, sign);
-    const int ab = orv::snmp::OidCmp(a, b);
-    const int ba = orv::snmp::OidCmp(b, a);
+    const int ab = orv::snmp::oidCmp(a, b);
+    const int ba = orv::snmp::oidCmp(b, a);
     QCOMPARE((ab > 0) - (ab < 0), sign);
     QCOMPARE((ba > 0) - (ba < 0), -sign);
 }
@@ -733,7 +748,7 @@ void TestSnmpLayer::oidToStr() {
         QSKIP("no SNMPv2-MIB in the build's MIB folder");
     }
     std::string out = "stale";
-    QCOMPARE(orv::snmp::OidToStr(oid, out), valid);
+    QCOMPARE(orv::snmp::oidToStr(oid, out), valid);
     QCOMPARE(QString::fromStdString(out), expected);
 }
 
@@ -747,22 +762,21 @@ void TestSnmpLayer::librarySilent() {
         Oid oid;
         for (const char* text : {"1..2", "abc-not-an-oid", "NO-SUCH-MIB::nothing.0", " 1.3",
                                  "sysDescr.0", "1.3.4294967296"}) {
-            orv::snmp::StrToOid(text, oid);
+            orv::snmp::strToOid(text, oid);
         }
         std::string name;
-        orv::snmp::OidToStr(kSysDescr0, name);
-        orv::snmp::OidToStr(O(QStringLiteral("1.3.6.1.4.1.99999.1.1.0")), name);
-        int error = 0;
-        std::string reason;
-        Session::Open("no-such-host..invalid", "public", 200, 0, error, reason);
-        auto session = Session::Open("127.0.0.1:" + std::to_string(TestAgent::FreeUdpPort()),
-                                     "public", 100, 0, error, reason);
+        orv::snmp::oidToStr(kSysDescr0, name);
+        orv::snmp::oidToStr(O(QStringLiteral("1.3.6.1.4.1.99999.1.1.0")), name);
+        Session::open("no-such-host..invalid", "public", 200, 0);
+        auto session =
+            Session::open("127.0.0.1:" + std::to_string(TestAgent::FreeUdpPort()), "public", 100, 0)
+                .session;
         if (session) {
             VarBindList list(1);
             list[0].name = kSysDescr0;
             std::int32_t status = 0;
             std::int32_t index = 0;
-            session->Request(orv::snmp::kGetRequest, list, status, index);
+            Send(*session, orv::snmp::kGetRequest, list, status, index);
         }
         output = capture.Finish();
     }

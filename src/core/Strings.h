@@ -7,34 +7,44 @@
 
 namespace orv::str {
 
-inline QString AppTitle() { return QStringLiteral("Orvane"); }
+inline QString appTitle() {
+    return QStringLiteral("Orvane");
+}
 
 // Status line
-inline QString Ready() { return QStringLiteral("Ready"); }
-inline QString Updating() { return QStringLiteral("Updating..."); }
+inline QString ready() {
+    return QStringLiteral("Ready");
+}
+inline QString updating() {
+    return QStringLiteral("Updating...");
+}
 
 // Query messages
-inline QString EmptyInputs() {
+inline QString emptyInputs() {
     return QStringLiteral("Input parameters (Agent, Community, Oid) cannot be empty.");
 }
-inline QString InvalidOid(const QString& text) {
+inline QString invalidOid(const QString& text) {
     return QStringLiteral("Invalid Oid, '%1', specified.").arg(text);
 }
-inline QString OpenError(int code) { return QStringLiteral("SnmpMgrOpen error: %1.").arg(code); }
-inline QString RequestError(int code) {
+inline QString openError(int code) {
+    return QStringLiteral("SnmpMgrOpen error: %1.").arg(code);
+}
+inline QString requestError(int code) {
     return QStringLiteral("SnmpMgrRequest error: %1.").arg(code);
 }
-inline QString RequestStatus(int status, int index) {
-    return QStringLiteral("SnmpMgrRequest: errorStatus = %1, errorIndex = %2.").arg(status).arg(index);
+inline QString requestStatus(int status, int index) {
+    return QStringLiteral("SnmpMgrRequest: errorStatus = %1, errorIndex = %2.")
+        .arg(status)
+        .arg(index);
 }
-inline QString OidNotIncreasing(const QString& answer, const QString& asked) {
+inline QString oidNotIncreasing(const QString& answer, const QString& asked) {
     return QStringLiteral("SnmpMgrRequest: OID not increasing, '%1' after '%2'.")
         .arg(answer, asked);
 }
 
 // The text of the default exception report: a "." is appended when the
 // text's last character sorts after ".".
-inline QString ExceptionReportText(const QString& text) {
+inline QString exceptionReportText(const QString& text) {
     if (!text.isEmpty() && text.back() > QLatin1Char('.')) {
         return text + QLatin1Char('.');
     }
@@ -46,29 +56,55 @@ inline QString ExceptionReportText(const QString& text) {
 namespace orv::str {
 
 // The settings store: keys, value names and first-start defaults.
-inline QString ProgramKey() { return QStringLiteral("\\Software\\Tessarow\\Orvane\\"); }
-inline QString AgentHistoryKey() {
+inline QString programKey() {
+    return QStringLiteral("\\Software\\Tessarow\\Orvane\\");
+}
+inline QString agentHistoryKey() {
     return QStringLiteral("\\Software\\Tessarow\\Orvane\\History Lists\\hlAgent\\");
 }
-inline QString CommunityHistoryKey() {
+inline QString communityHistoryKey() {
     return QStringLiteral("\\Software\\Tessarow\\Orvane\\History Lists\\hlCommunity\\");
 }
-inline QString OidHistoryKey() {
+inline QString oidHistoryKey() {
     return QStringLiteral("\\Software\\Tessarow\\Orvane\\History Lists\\hlOid\\");
 }
-inline QString WindowState() { return QStringLiteral("WindowState"); }
-inline QString Top() { return QStringLiteral("Top"); }
-inline QString Left() { return QStringLiteral("Left"); }
-inline QString Height() { return QStringLiteral("Height"); }
-inline QString Width() { return QStringLiteral("Width"); }
-inline QString ShowToolBar() { return QStringLiteral("ShowToolBar"); }
-inline QString ShowStatusBar() { return QStringLiteral("ShowStatusBar"); }
-inline QString ActionIndex() { return QStringLiteral("ActionIndex"); }
-inline QString TimeOut() { return QStringLiteral("TimeOut"); }
-inline QString Retries() { return QStringLiteral("Retries"); }
-inline QString HistoryItem(int i) { return QStringLiteral("Item%1").arg(i); }
-inline QStringList DefaultCommunities() { return {QStringLiteral("harbor")}; }
-inline QStringList DefaultOids() {
+inline QString windowState() {
+    return QStringLiteral("WindowState");
+}
+inline QString top() {
+    return QStringLiteral("Top");
+}
+inline QString left() {
+    return QStringLiteral("Left");
+}
+inline QString height() {
+    return QStringLiteral("Height");
+}
+inline QString width() {
+    return QStringLiteral("Width");
+}
+inline QString showToolBar() {
+    return QStringLiteral("ShowToolBar");
+}
+inline QString showStatusBar() {
+    return QStringLiteral("ShowStatusBar");
+}
+inline QString actionIndex() {
+    return QStringLiteral("ActionIndex");
+}
+inline QString timeOut() {
+    return QStringLiteral("TimeOut");
+}
+inline QString retries() {
+    return QStringLiteral("Retries");
+}
+inline QString historyItem(int i) {
+    return QStringLiteral("Item%1").arg(i);
+}
+inline QStringList defaultCommunities() {
+    return {QStringLiteral("harbor")};
+}
+inline QStringList defaultOids() {
     return {QStringLiteral(".1.3.6.1.2.1.1.1.0"), QStringLiteral("ALL")};
 }
 

@@ -6,7 +6,7 @@
 #include "MainForm.h"
 #include "Pictures.h"
 #include "Strings.h"
-#include "snmp/SnmpMgr.h"
+#include "snmp/Library.h"
 
 namespace orv {
 
@@ -16,12 +16,12 @@ QString ProgramMibDir() {
 }
 
 void InitialiseApplication() {
-    QCoreApplication::setApplicationName(str::AppTitle());
+    QCoreApplication::setApplicationName(str::appTitle());
     QCoreApplication::setOrganizationName(QStringLiteral("Tessarow"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
     QApplication::setWindowIcon(ProgramIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("orvane"));
-    snmp::Initialise(ProgramMibDir().toStdString());
+    snmp::initialise(ProgramMibDir().toStdString());
 }
 
 int RunApplication(int argc, char* argv[]) {

@@ -96,7 +96,7 @@ void SetScreenCursor(ScreenCursor cursor) {
 }
 
 void ShowExceptionReport(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, str::AppTitle(), str::ExceptionReportText(text),
+    QMessageBox box(QMessageBox::Critical, str::appTitle(), str::exceptionReportText(text),
                     QMessageBox::Ok, parent);
     box.exec();
 }
@@ -104,7 +104,7 @@ void ShowExceptionReport(QWidget* parent, const QString& text) {
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(str::AppTitle());
+    setWindowTitle(str::appTitle());
     setWindowIcon(ProgramIcon());
     setFont(FormFont());
     // The layout's outer bounds; the frame's share is taken off when it is known.
@@ -444,7 +444,7 @@ bool TMainForm::Execute(QAction* command) {
 }
 
 bool TMainForm::IsBusy() const {
-    return StatusBar && StatusBar->SimpleText() == str::Updating();
+    return StatusBar && StatusBar->SimpleText() == str::updating();
 }
 
 bool TMainForm::WorkerRunning() const {
@@ -565,7 +565,7 @@ void TMainForm::UpdateHistory(QComboBox* box) {
     for (int i = 0; i < box->count(); ++i) {
         items << box->itemText(i);
     }
-    const HistoryChange change = UpdateHistoryList(items, box->currentText());
+    const HistoryChange change = updateHistoryList(items, box->currentText());
     if (change.matched >= 0) {
         if (change.matched > 0) {
             box->removeItem(change.matched);
@@ -622,7 +622,7 @@ void TMainForm::StatusBarHint() {
     } else {
         StatusBar->ClearPanels();
         StatusBar->SetSimplePanel(true);
-        StatusBar->SetSimpleText(str::Ready());
+        StatusBar->SetSimpleText(str::ready());
     }
 }
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "snmp/SnmpMgr.h"
+#include "render/Render.h"
 
 class QAction;
 class QActionGroup;
@@ -44,8 +44,8 @@ public:
 
     // Performs one query; called by the query worker only.
     void RunQuery();
-    // Renders one binding and appends it to the result list (worker thread).
-    void AddResultRow(const snmp::VarBind& binding);
+    // Appends one rendered row to the result list (worker thread).
+    void AddResultRow(const ResultRow& row);
     // Shows a failure of the query and waits until the user has closed it.
     void ShowError(const QString& text, const QString& reason = QString());
     // The history rule for one input box (UI thread).

@@ -39,7 +39,7 @@ protected:
 bool ConfirmReplace(QWidget* owner, const QString& path) {
     const QString text = QStringLiteral("%1 already exists.\nDo you want to replace it?")
                              .arg(QDir::toNativeSeparators(path));
-    return QMessageBox::question(owner, str::AppTitle(), text, QMessageBox::Yes | QMessageBox::No,
+    return QMessageBox::question(owner, str::appTitle(), text, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
@@ -70,7 +70,7 @@ void TMainForm::actSaveAsExecute() {
     // Declining to replace the file of the renamed name is a cancel: nothing
     // is written and the current file stays what it was, so that a later Save
     // neither replaces that file nor writes a name without the extension.
-    const QString renamed = ResultsFileName(chosen);
+    const QString renamed = resultsFileName(chosen);
     if (renamed != chosen && QFileInfo::exists(renamed) && !ConfirmReplace(this, renamed)) {
         return;
     }
@@ -81,7 +81,7 @@ void TMainForm::actSaveAsExecute() {
 void TMainForm::SaveResults(const QString& fileName) {
     SetScreenCursor(ScreenCursor::AppStart);
     try {
-        orv::SaveResults(fileName, Results->Rows());
+        orv::saveResults(fileName, Results->Rows());
     } catch (...) {
         SetScreenCursor(ScreenCursor::Default);
         throw;

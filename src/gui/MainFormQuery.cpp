@@ -9,25 +9,9 @@
 #include "StatusLine.h"
 #include "Strings.h"
 #include "UiBridge.h"
-#include "render/Render.h"
+#include "query/Query.h"
 
 namespace orv {
-
-namespace {
-
-// "ALL" in any letter case (a to z only), with no blanks removed.
-bool IsWholeTreeText(const QString& text) {
-    if (text.size() != 3) {
-        return false;
-    }
-    auto up = [](QChar c) {
-        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ? QChar(c.unicode() - 32) : c;
-    };
-    return up(text[0]) == QLatin1Char('A') && up(text[1]) == QLatin1Char('L') &&
-           up(text[2]) == QLatin1Char('L');
-}
-
-}  // namespace
 
 void TMainForm::Sync(const std::function<void()>& op) {
     bridge_->Call(op);
@@ -38,13 +22,13 @@ void TMainForm::EnterBusy() {
     StatusBar->SetAutoHint(false);
     StatusBar->ClearPanels();
     StatusBar->SetSimplePanel(true);
-    StatusBar->SetSimpleText(str::Updating());
+    StatusBar->SetSimpleText(str::updating());
 }
 
 void TMainForm::LeaveBusy() {
     // Every row of the query is in the list when it is Ready.
     Results->Flush();
-    StatusBar->SetSimpleText(str::Ready());
+    StatusBar->SetSimpleText(str::ready());
     StatusBar->SetAutoHint(true);
 }
 
@@ -54,7 +38,7 @@ void TMainForm::ShowError(const QString& text, const QString& reason) {
         if (destroyed_) {
             return;
         }
-        QMessageBox box(QMessageBox::Critical, str::AppTitle(), text, QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Critical, str::appTitle(), text, QMessageBox::Ok, this);
         if (!reason.isEmpty()) {
             box.setInformativeText(reason);
         }
@@ -62,10 +46,7 @@ void TMainForm::ShowError(const QString& text, const QString& reason) {
     });
 }
 
-void TMainForm::AddResultRow(const snmp::VarBind& binding) {
-    std::string name;
-    snmp::OidToStr(binding.name, name);
-    ResultRow row = RenderBinding(binding, QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+void TMainForm::AddResultRow(const ResultRow& row) {
     // Packed here, so that the UI thread, which every row waits for, only stores it.
     std::string packed = ResultModel::Pack(row);
     Sync([&] { Results->Stream(std::move(packed)); });
@@ -79,7 +60,7 @@ void TMainForm::RunQuery() {
                 cboOid->currentText().isEmpty();
     });
     if (empty) {
-        ShowError(str::EmptyInputs());
+        ShowError(str::emptyInputs());
         return;
     }
 
@@ -91,103 +72,38 @@ void TMainForm::RunQuery() {
     });
 
     // 3. Take the action and the texts once.
-    std::int32_t action = 0;
-    QString agent;
-    QString community;
-    QString oidText;
+    QueryRequest request;
     Sync([&] {
-        action = ActionIndex.load();
-        agent = cboAgent->currentText();
-        community = cboCommunity->currentText();
-        oidText = cboOid->currentText();
+        request.action = static_cast<QueryAction>(ActionIndex.load());
+        request.agent = cboAgent->currentText();
+        request.community = cboCommunity->currentText();
+        request.oidText = cboOid->currentText();
+        request.timeoutMs = TimeOut.load();
+        request.retries = Retries.load();
     });
 
-    // 4. The start OID.
-    const bool wholeTree = action == 3 && IsWholeTreeText(oidText);
-    snmp::Oid start;
-    if (wholeTree) {
-        snmp::StrToOid("1", start);
-    } else if (!snmp::StrToOid(oidText.toStdString(), start)) {
-        ShowError(str::InvalidOid(oidText));
-        return;
-    }
-
-    // 5. The session.
-    int openError = 0;
-    std::string reason;
-    std::unique_ptr<snmp::Session> session =
-        snmp::Session::Open(agent.toStdString(), community.toStdString(), TimeOut.load(),
-                            Retries.load(), openError, reason);
-    if (!session) {
-        ShowError(str::OpenError(openError), QString::fromStdString(reason));
-        return;
-    }
-
-    // 6. Busy.
-    Sync([this] { EnterBusy(); });
-
-    // 7 and 8. The request, or the chain of requests of a walk.
-    try {
-        snmp::VarBindList list{snmp::VarBind{start, snmp::Value{}}};
-        std::int32_t errorStatus = 0;
-        std::int32_t errorIndex = 0;
-        auto requestFailed = [&] {
-            ShowError(str::RequestError(session->LastError()),
-                      QString::fromStdString(session->LastReason()));
-        };
-        if (action == 1 || action == 2) {
-            const std::uint8_t type = action == 1 ? snmp::kGetRequest : snmp::kGetNextRequest;
-            if (!session->Request(type, list, errorStatus, errorIndex)) {
-                requestFailed();
-            } else if (errorStatus > 0) {
-                ShowError(str::RequestStatus(errorStatus, errorIndex));
-            } else {
-                AddResultRow(list.front());
-            }
-        } else if (action == 3) {
-            const snmp::Oid root = wholeTree ? snmp::Oid() : start;
-            for (;;) {
-                const snmp::Oid asked = list.front().name;
-                if (!session->Request(snmp::kGetNextRequest, list, errorStatus, errorIndex)) {
-                    requestFailed();
-                    break;
-                }
-                if (errorStatus == 2) {
-                    break;
-                }
-                if (!wholeTree && !list.empty() &&
-                    snmp::OidNCmp(root, list.front().name, root.size()) != 0) {
-                    break;
-                }
-                if (errorStatus > 0) {
-                    ShowError(str::RequestStatus(errorStatus, errorIndex));
-                    break;
-                }
-                if (list.empty()) {
-                    break;
-                }
-                // An agent whose answers do not move forward would keep the walk
-                // going for ever: the answer must come after the name asked about.
-                if (snmp::OidCmp(list.front().name, asked) <= 0) {
-                    ShowError(str::OidNotIncreasing(OidText(list.front().name), OidText(asked)));
-                    break;
-                }
-                AddResultRow(list.front());
-                if (QThread::currentThread()->isInterruptionRequested()) {
-                    break;
-                }
-                // The next request asks for the successor of the row just shown.
-                list.resize(1);
-            }
+    // 4 to 11. The query itself; its window operations go through Sync.
+    struct Observer final : QueryObserver {
+        explicit Observer(TMainForm* form) : form(form) {}
+        void busy() override {
+            form->Sync([this] { form->EnterBusy(); });
         }
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
-
-    // 9 to 11. Ready again, session closed, cursor back.
-    Sync([this] { LeaveBusy(); });
-    session.reset();
-    Sync([] { SetScreenCursor(ScreenCursor::Default); });
+        void row(const ResultRow& row) override { form->AddResultRow(row); }
+        void error(const QString& text, const QString& reason) override {
+            form->ShowError(text, reason);
+        }
+        void ready() override {
+            form->Sync([this] { form->LeaveBusy(); });
+        }
+        void closed() override {
+            form->Sync([] { SetScreenCursor(ScreenCursor::Default); });
+        }
+        bool stopRequested() const override {
+            return QThread::currentThread()->isInterruptionRequested();
+        }
+        TMainForm* form;
+    } observer(this);
+    runQuery(request, observer);
 }
 
 }  // namespace orv

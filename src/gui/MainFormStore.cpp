@@ -20,7 +20,7 @@ void TMainForm::FormCreate() {
     ActionIndex.store(1);
     Registry = std::make_unique<RegStore>();
     QString loadError;
-    if (!Registry->Load(&loadError)) {
+    if (!Registry->load(&loadError)) {
         // An unreadable file: start as if nothing were stored; it is kept aside.
         ReportLater(loadError);
     }
@@ -28,12 +28,12 @@ void TMainForm::FormCreate() {
         ReadSettings();
     } catch (const StoreError& e) {
         // A value of the wrong kind ends the start here; the window still shows.
-        ReportLater(e.Text());
+        ReportLater(e.text());
         ClearInputTexts();
         return;
     }
     ClearInputTexts();
-    StatusBar->SetSimpleText(str::Ready());
+    StatusBar->SetSimpleText(str::ready());
     cboAgent->setFocus();
 }
 
@@ -47,74 +47,74 @@ void TMainForm::ClearInputTexts() {
 
 void TMainForm::ReadSettings() {
     RegStore& reg = *Registry;
-    if (!reg.KeyExists(str::ProgramKey())) {
-        cboCommunity->addItems(str::DefaultCommunities());
-        cboOid->addItems(str::DefaultOids());
+    if (!reg.keyExists(str::programKey())) {
+        cboCommunity->addItems(str::defaultCommunities());
+        cboOid->addItems(str::defaultOids());
         return;
     }
-    reg.OpenKey(str::ProgramKey(), false);
-    if (reg.ValueExists(str::WindowState())) {
-        if (reg.ReadInteger(str::WindowState()) == 3) {
+    reg.openKey(str::programKey(), false);
+    if (reg.valueExists(str::windowState())) {
+        if (reg.readInteger(str::windowState()) == 3) {
             setWindowState(Qt::WindowMaximized);
         } else {
             // The stored values are the outer frame's, applied unchecked.
             QRect outer = frameGeometry();
-            if (reg.ValueExists(str::Top())) {
-                outer.moveTop(reg.ReadInteger(str::Top()));
+            if (reg.valueExists(str::top())) {
+                outer.moveTop(reg.readInteger(str::top()));
             }
-            if (reg.ValueExists(str::Left())) {
-                outer.moveLeft(reg.ReadInteger(str::Left()));
+            if (reg.valueExists(str::left())) {
+                outer.moveLeft(reg.readInteger(str::left()));
             }
-            if (reg.ValueExists(str::Height())) {
-                outer.setHeight(reg.ReadInteger(str::Height()));
+            if (reg.valueExists(str::height())) {
+                outer.setHeight(reg.readInteger(str::height()));
             }
-            if (reg.ValueExists(str::Width())) {
-                outer.setWidth(reg.ReadInteger(str::Width()));
+            if (reg.valueExists(str::width())) {
+                outer.setWidth(reg.readInteger(str::width()));
             }
             move(outer.topLeft());
             resize(outer.size());
             pendingOuterSize_ = outer.size();
         }
     }
-    if (reg.ValueExists(str::ShowToolBar())) {
-        ToolBar->setVisible(reg.ReadBool(str::ShowToolBar()));
+    if (reg.valueExists(str::showToolBar())) {
+        ToolBar->setVisible(reg.readBool(str::showToolBar()));
     }
-    if (reg.ValueExists(str::ShowStatusBar())) {
-        StatusBar->setVisible(reg.ReadBool(str::ShowStatusBar()));
+    if (reg.valueExists(str::showStatusBar())) {
+        StatusBar->setVisible(reg.readBool(str::showStatusBar()));
     }
-    if (reg.ValueExists(str::ActionIndex())) {
-        ActionIndex.store(reg.ReadInteger(str::ActionIndex()));
+    if (reg.valueExists(str::actionIndex())) {
+        ActionIndex.store(reg.readInteger(str::actionIndex()));
     }
-    if (reg.ValueExists(str::TimeOut())) {
-        TimeOut.store(reg.ReadInteger(str::TimeOut()));
+    if (reg.valueExists(str::timeOut())) {
+        TimeOut.store(reg.readInteger(str::timeOut()));
     }
-    if (reg.ValueExists(str::Retries())) {
-        Retries.store(reg.ReadInteger(str::Retries()));
+    if (reg.valueExists(str::retries())) {
+        Retries.store(reg.readInteger(str::retries()));
     }
-    reg.CloseKey();
+    reg.closeKey();
 
-    const std::pair<QString, QComboBox*> histories[] = {{str::AgentHistoryKey(), cboAgent},
-                                                        {str::CommunityHistoryKey(), cboCommunity},
-                                                        {str::OidHistoryKey(), cboOid}};
+    const std::pair<QString, QComboBox*> histories[] = {{str::agentHistoryKey(), cboAgent},
+                                                        {str::communityHistoryKey(), cboCommunity},
+                                                        {str::oidHistoryKey(), cboOid}};
     for (const auto& [key, box] : histories) {
-        if (reg.KeyExists(key)) {
-            reg.OpenKey(key, false);
+        if (reg.keyExists(key)) {
+            reg.openKey(key, false);
             LoadHistory(box);
-            reg.CloseKey();
+            reg.closeKey();
         }
     }
 }
 
 void TMainForm::LoadHistory(QComboBox* box) {
-    const QStringList names = Registry->GetValueNames();
+    const QStringList names = Registry->valueNames();
     for (const QString& name : names) {
-        box->addItem(Registry->ReadString(name));
+        box->addItem(Registry->readString(name));
     }
 }
 
 void TMainForm::SaveHistory(QComboBox* box) {
     for (int i = 0; i < box->count(); ++i) {
-        Registry->WriteString(str::HistoryItem(i), box->itemText(i));
+        Registry->writeString(str::historyItem(i), box->itemText(i));
     }
 }
 
@@ -124,37 +124,37 @@ void TMainForm::WriteSettings() {
     if (showState != 2 && isMaximized()) {
         showState = 3;
     }
-    if (!reg.OpenKey(str::ProgramKey(), true)) {
-        throw StoreError(QStringLiteral("Failed to set data for '%1'").arg(str::WindowState()));
+    if (!reg.openKey(str::programKey(), true)) {
+        throw StoreError(QStringLiteral("Failed to set data for '%1'").arg(str::windowState()));
     }
     if (!isMaximized() && !isMinimized()) {
         const QRect outer = frameGeometry();
-        reg.WriteInteger(str::Top(), outer.top());
-        reg.WriteInteger(str::Left(), outer.left());
-        reg.WriteInteger(str::Height(), outer.height());
-        reg.WriteInteger(str::Width(), outer.width());
+        reg.writeInteger(str::top(), outer.top());
+        reg.writeInteger(str::left(), outer.left());
+        reg.writeInteger(str::height(), outer.height());
+        reg.writeInteger(str::width(), outer.width());
     }
-    reg.WriteInteger(str::WindowState(), showState);
-    reg.WriteBool(str::ShowToolBar(), ToolBar->isVisibleTo(this));
-    reg.WriteBool(str::ShowStatusBar(), StatusBar->isVisibleTo(this));
-    reg.WriteInteger(str::ActionIndex(), ActionIndex.load());
-    reg.WriteInteger(str::TimeOut(), TimeOut.load());
-    reg.WriteInteger(str::Retries(), Retries.load());
-    reg.CloseKey();
+    reg.writeInteger(str::windowState(), showState);
+    reg.writeBool(str::showToolBar(), ToolBar->isVisibleTo(this));
+    reg.writeBool(str::showStatusBar(), StatusBar->isVisibleTo(this));
+    reg.writeInteger(str::actionIndex(), ActionIndex.load());
+    reg.writeInteger(str::timeOut(), TimeOut.load());
+    reg.writeInteger(str::retries(), Retries.load());
+    reg.closeKey();
 
-    const std::pair<QString, QComboBox*> histories[] = {{str::AgentHistoryKey(), cboAgent},
-                                                        {str::CommunityHistoryKey(), cboCommunity},
-                                                        {str::OidHistoryKey(), cboOid}};
+    const std::pair<QString, QComboBox*> histories[] = {{str::agentHistoryKey(), cboAgent},
+                                                        {str::communityHistoryKey(), cboCommunity},
+                                                        {str::oidHistoryKey(), cboOid}};
     for (const auto& [key, box] : histories) {
-        if (!reg.OpenKey(key, true)) {
+        if (!reg.openKey(key, true)) {
             throw StoreError(
-                QStringLiteral("Failed to set data for '%1'").arg(str::HistoryItem(0)));
+                QStringLiteral("Failed to set data for '%1'").arg(str::historyItem(0)));
         }
         SaveHistory(box);
-        reg.CloseKey();
+        reg.closeKey();
     }
     QString error;
-    if (!reg.Save(&error)) {
+    if (!reg.save(&error)) {
         throw StoreError(error);
     }
 }
@@ -168,7 +168,7 @@ void TMainForm::FormDestroy() {
         WriteSettings();
     } catch (const StoreError& e) {
         // Reported; the query below is stopped all the same.
-        ShowExceptionReport(this, e.Text());
+        ShowExceptionReport(this, e.text());
     }
     if (IsBusy()) {
         Execute(actStop);

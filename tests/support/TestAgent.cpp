@@ -1,6 +1,7 @@
 #include "TestAgent.h"
 
-#include "snmp/SnmpMgr.h"
+#include "snmp/Library.h"
+#include "snmp/Session.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +21,8 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <optional>
 
 namespace orv::test {
 
@@ -117,8 +120,8 @@ quint16 TestAgent::FreeUdpPort() {
 
 std::unique_ptr<TestAgent> TestAgent::Start(Kind kind, const QString& dataName) {
     // Readiness is checked with a real Get, which needs the SNMP interface.
-    if (!orv::snmp::IsInitialised()) {
-        orv::snmp::Initialise(ORVANE_BUILD_MIBS);
+    if (!orv::snmp::isInitialised()) {
+        orv::snmp::initialise(ORVANE_BUILD_MIBS);
     }
     QString error;
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
@@ -307,18 +310,16 @@ bool TestAgent::Launch(bool& retry, QString& error) {
 }
 
 bool TestAgent::Answers() const {
-    int code = 0;
-    std::string reason;
-    auto session = orv::snmp::Session::Open(Address().toStdString(), community_.toStdString(),
-                                            kPollTimeoutMs, 0, code, reason);
-    if (!session) {
+    const orv::snmp::OpenResult opened = orv::snmp::Session::open(
+        Address().toStdString(), community_.toStdString(), kPollTimeoutMs, 0);
+    if (!opened.session) {
         return false;
     }
     orv::snmp::VarBindList list(1);
     list[0].name = kSysDescr0;
-    std::int32_t status = 0;
-    std::int32_t index = 0;
-    return session->Request(orv::snmp::kGetRequest, list, status, index) && status == 0;
+    const std::optional<orv::snmp::Response> response =
+        opened.session->request(orv::snmp::kGetRequest, list);
+    return response && response->errorStatus == 0;
 }
 
 QString TestAgent::OutputTail() const {

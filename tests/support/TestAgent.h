@@ -5,9 +5,9 @@
 //
 //     auto agent = orv::test::TestAgent::StartSnmpsim("types");
 //     QVERIFY2(agent, qPrintable(orv::test::TestAgent::LastStartError()));
-//     ... Session::Open(agent->Address().toStdString(), agent->Community().toStdString(), ...)
+//     ... Session::open(agent->Address().toStdString(), agent->Community().toStdString(), ...)
 //
-// Starting an agent sets the SNMP interface up (Initialise with the build's MIB
+// Starting an agent sets the SNMP interface up (initialise with the build's MIB
 // folder) when the test has not done it yet, because readiness is checked with
 // a real Get. Start agents from the test's main thread: an agent also ends
 // when the thread that started it ends (or the test program dies).

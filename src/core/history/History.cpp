@@ -4,7 +4,7 @@
 
 namespace orv {
 
-HistoryChange UpdateHistoryList(QStringList& items, const QString& text) {
+HistoryChange updateHistoryList(QStringList& items, const QString& text) {
     HistoryChange change;
     const QLocale locale;
     const QString key = locale.toUpper(text);

@@ -19,6 +19,6 @@ struct HistoryChange {
 // locale moves to the top; with no such entry the text is inserted at the top
 // and, past ten entries, the last one is dropped. Afterwards items[0] is the
 // text the box shows.
-HistoryChange UpdateHistoryList(QStringList& items, const QString& text);
+HistoryChange updateHistoryList(QStringList& items, const QString& text);
 
 }  // namespace orv

@@ -4,8 +4,8 @@
 
 namespace orv {
 
-QString OidText(const snmp::Oid& id) {
-    const std::string dotted = snmp::OidToA(id);
+QString oidText(const snmp::Oid& id) {
+    const std::string dotted = snmp::oidToA(id);
     const std::size_t n = std::min<std::size_t>(dotted.size(), kMaxOidChars);
     QString text;
     text.reserve(static_cast<int>(n) + 1);
@@ -14,7 +14,7 @@ QString OidText(const snmp::Oid& id) {
     return text;
 }
 
-QString TypeText(std::uint8_t tag) {
+QString typeText(std::uint8_t tag) {
     switch (tag) {
         case snmp::kInteger:
             return QStringLiteral("INTEGER");
@@ -47,7 +47,7 @@ QString TypeText(std::uint8_t tag) {
     }
 }
 
-QString HexDump(const char* bytes, int length) {
+QString hexDump(const char* bytes, int length) {
     static const char kDigits[] = "0123456789ABCDEF";
     QString out;
     out.resize(length * 3);
@@ -61,7 +61,7 @@ QString HexDump(const char* bytes, int length) {
     return out;
 }
 
-QString TimeTicksText(std::uint32_t ticks) {
+QString timeTicksText(std::uint32_t ticks) {
     const std::uint32_t s = ticks / 100;
     const std::uint32_t days = s / 86400;
     const std::uint32_t r = s % 86400;
@@ -79,12 +79,12 @@ QString TimeTicksText(std::uint32_t ticks) {
 namespace {
 
 // The first 256 bytes of an octet-string value: the part that is tested and shown.
-int RenderedLength(const std::string& bytes) {
+int renderedLength(const std::string& bytes) {
     return static_cast<int>(std::min<std::size_t>(bytes.size(), kOctetBufferSize));
 }
 
-QString OctetStringText(const std::string& bytes) {
-    const int length = RenderedLength(bytes);
+QString octetStringText(const std::string& bytes) {
+    const int length = renderedLength(bytes);
     if (length == 0) {
         return QString();
     }
@@ -92,7 +92,7 @@ QString OctetStringText(const std::string& bytes) {
     for (int i = 0; i < length; ++i) {
         const auto b = static_cast<unsigned char>(data[i]);
         if (b < 0x20 || b > 0x7F) {
-            return HexDump(data, length);
+            return hexDump(data, length);
         }
     }
     return QString::fromLatin1(data, length);
@@ -100,22 +100,22 @@ QString OctetStringText(const std::string& bytes) {
 
 }  // namespace
 
-QString ValueText(const snmp::Value& v) {
+QString valueText(const snmp::Value& v) {
     switch (v.type) {
         case snmp::kInteger:
             return QString::number(v.number);
         case snmp::kBits:
         case snmp::kSequence:
         case snmp::kOpaque:
-            return HexDump(v.bytes.data(), RenderedLength(v.bytes));
+            return hexDump(v.bytes.data(), renderedLength(v.bytes));
         case snmp::kOctetString:
-            return OctetStringText(v.bytes);
+            return octetStringText(v.bytes);
         case snmp::kObjectId:
-            return OidText(v.object);
+            return oidText(v.object);
         case snmp::kIpAddress: {
             if (v.bytes.size() < 4) {
                 // Too short for an address: show what came.
-                return HexDump(v.bytes.data(), static_cast<int>(v.bytes.size()));
+                return hexDump(v.bytes.data(), static_cast<int>(v.bytes.size()));
             }
             const auto* b = reinterpret_cast<const unsigned char*>(v.bytes.data());
             return QStringLiteral("%1.%2.%3.%4").arg(b[0]).arg(b[1]).arg(b[2]).arg(b[3]);
@@ -125,7 +125,7 @@ QString ValueText(const snmp::Value& v) {
         case snmp::kUnsigned32:
             return QString::number(v.unsigned32);
         case snmp::kTimeTicks:
-            return TimeTicksText(v.unsigned32);
+            return timeTicksText(v.unsigned32);
         case snmp::kCounter64:
             return QString::number(static_cast<qulonglong>(v.counter64));
         default:
@@ -133,9 +133,9 @@ QString ValueText(const snmp::Value& v) {
     }
 }
 
-ResultRow RenderBinding(const snmp::VarBind& binding, const QString& name) {
-    return ResultRow{OidText(binding.name), name, TypeText(binding.value.type),
-                     ValueText(binding.value)};
+ResultRow renderBinding(const snmp::VarBind& binding, const QString& name) {
+    return ResultRow{oidText(binding.name), name, typeText(binding.value.type),
+                     valueText(binding.value)};
 }
 
 }  // namespace orv

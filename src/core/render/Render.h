@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "snmp/SnmpMgr.h"
+#include "snmp/Types.h"
 
 namespace orv {
 
@@ -21,21 +21,21 @@ constexpr int kMaxOidChars = 255;
 constexpr int kOctetBufferSize = 256;
 
 // "." followed by the dotted decimal text of the OID, cut at 255 characters.
-QString OidText(const snmp::Oid& id);
+QString oidText(const snmp::Oid& id);
 
 // The Type text for an ASN.1 tag ("UNEXPECTED TYPE" for unknown tags).
-QString TypeText(std::uint8_t tag);
+QString typeText(std::uint8_t tag);
 
 // The Value text of a value, by its tag.
-QString ValueText(const snmp::Value& value);
+QString valueText(const snmp::Value& value);
 
 // "XX " for each byte, upper-case hex.
-QString HexDump(const char* bytes, int length);
+QString hexDump(const char* bytes, int length);
 
 // "t (d days, h hours, m minutes, s seconds)".
-QString TimeTicksText(std::uint32_t ticks);
+QString timeTicksText(std::uint32_t ticks);
 
 // The whole row of a binding; `name` is the MIB-name translation (may be empty).
-ResultRow RenderBinding(const snmp::VarBind& binding, const QString& name);
+ResultRow renderBinding(const snmp::VarBind& binding, const QString& name);
 
 }  // namespace orv

@@ -27,75 +27,75 @@ public:
     explicit ResultsWriter(const QString& path) {
         const QByteArray native = QFile::encodeName(path);
         do {
-            fd_ = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        } while (fd_ < 0 && errno == EINTR);
-        if (fd_ < 0) {
-            Fail(errno);
+            m_fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        } while (m_fd < 0 && errno == EINTR);
+        if (m_fd < 0) {
+            fail(errno);
         }
     }
 
     ~ResultsWriter() {
-        if (fd_ >= 0) {
-            ::close(fd_);  // only after a failure; its result no longer matters
+        if (m_fd >= 0) {
+            ::close(m_fd);  // only after a failure; its result no longer matters
         }
     }
 
     ResultsWriter(const ResultsWriter&) = delete;
     ResultsWriter& operator=(const ResultsWriter&) = delete;
 
-    void Write(const char* data, std::size_t size) {
+    void write(const char* data, std::size_t size) {
         while (size > 0) {
-            if (used_ == kWriteBufferSize) {
-                Flush();
+            if (m_used == kWriteBufferSize) {
+                flush();
             }
-            const std::size_t part = std::min(size, kWriteBufferSize - used_);
-            std::memcpy(buffer_ + used_, data, part);
-            used_ += part;
+            const std::size_t part = std::min(size, kWriteBufferSize - m_used);
+            std::memcpy(m_buffer + m_used, data, part);
+            m_used += part;
             data += part;
             size -= part;
         }
     }
 
-    void Close() {
-        Flush();
-        const int fd = fd_;
-        fd_ = -1;
+    void close() {
+        flush();
+        const int fd = m_fd;
+        m_fd = -1;
         // On Linux the descriptor is released even when close() reports EINTR,
         // so it is never retried; the data was handed over by write() already.
         if (::close(fd) != 0 && errno != EINTR) {
-            Fail(errno);
+            fail(errno);
         }
     }
 
 private:
-    void Flush() {
+    void flush() {
         std::size_t done = 0;
-        while (done < used_) {
-            const ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
+        while (done < m_used) {
+            const ssize_t n = ::write(m_fd, m_buffer + done, m_used - done);
             if (n < 0) {
                 if (errno == EINTR) {
                     continue;
                 }
-                Fail(errno);
+                fail(errno);
             }
             done += static_cast<std::size_t>(n);
         }
-        used_ = 0;
+        m_used = 0;
     }
 
-    [[noreturn]] static void Fail(int err) { throw ResultsFileError(IoErrorText(err), err); }
+    [[noreturn]] static void fail(int err) { throw ResultsFileError(ioErrorText(err), err); }
 
-    int fd_ = -1;
-    char buffer_[kWriteBufferSize];
-    std::size_t used_ = 0;
+    int m_fd = -1;
+    char m_buffer[kWriteBufferSize];
+    std::size_t m_used = 0;
 };
 
 }  // namespace
 
 ResultsFileError::ResultsFileError(const QString& text, int error)
-    : std::runtime_error(text.toStdString()), text_(text), error_(error) {}
+    : std::runtime_error(text.toStdString()), m_text(text), m_error(error) {}
 
-QString ResultsFileName(const QString& chosen) {
+QString resultsFileName(const QString& chosen) {
     const int dot = chosen.lastIndexOf(QLatin1Char('.'));
     int extensionStart = chosen.size();
     if (dot >= 0 && chosen.indexOf(QLatin1Char('/'), dot + 1) < 0) {
@@ -108,7 +108,7 @@ QString ResultsFileName(const QString& chosen) {
     return chosen.left(extensionStart) + kResultsExtension;
 }
 
-void SaveResults(const QString& path, const std::vector<ResultRow>& rows) {
+void saveResults(const QString& path, const std::vector<ResultRow>& rows) {
     static const QString separator = QStringLiteral(" = ");
     ResultsWriter file(path);
     for (const ResultRow& row : rows) {
@@ -116,12 +116,12 @@ void SaveResults(const QString& path, const std::vector<ResultRow>& rows) {
             (row.oid + separator + row.name + separator + row.type + separator + row.value)
                 .toUtf8() +
             "\r\n";
-        file.Write(line.constData(), static_cast<std::size_t>(line.size()));
+        file.write(line.constData(), static_cast<std::size_t>(line.size()));
     }
-    file.Close();
+    file.close();
 }
 
-QString IoErrorText(int err) {
+QString ioErrorText(int err) {
     switch (err) {
         case ENOENT:
         case ENOTDIR:

@@ -10,17 +10,17 @@
 namespace orv {
 
 // A results file that could not be created, written or closed. text() is the
-// message for the user (IoErrorText of the error); error() the errno behind it.
+// message for the user (ioErrorText of the error); error() the errno behind it.
 class ResultsFileError : public std::runtime_error {
 public:
     ResultsFileError(const QString& text, int error);
 
-    const QString& text() const { return text_; }
-    int error() const { return error_; }
+    const QString& text() const { return m_text; }
+    int error() const { return m_error; }
 
 private:
-    QString text_;
-    int error_;
+    QString m_text;
+    int m_error;
 };
 
 // The name under which a results file chosen as `chosen` is written. The
@@ -28,16 +28,16 @@ private:
 // dot (then there is none). Unless it is ".orv" in any letter case, it is
 // removed and ".orv" appended: "results.txt" -> "results.orv",
 // "results" -> "results.orv", "results.ORV" stays.
-QString ResultsFileName(const QString& chosen);
+QString resultsFileName(const QString& chosen);
 
 // Creates `path` (or empties it if it exists) and writes one line per row, in
 // order: oid " = " name " = " type " = " value, then CR LF, as UTF-8 with
 // nothing added. Throws ResultsFileError on the first failure; what reached the
 // file before it stays, the rows after it are not written, and the file is
 // closed in every case.
-void SaveResults(const QString& path, const std::vector<ResultRow>& rows);
+void saveResults(const QString& path, const std::vector<ResultRow>& rows);
 
 // The user's text for an errno of a failed file operation.
-QString IoErrorText(int err);
+QString ioErrorText(int err);
 
 }  // namespace orv

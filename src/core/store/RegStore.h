@@ -18,31 +18,19 @@
 #include <optional>
 #include <stdexcept>
 
+#include "store/RegFormat.h"
+#include "store/RegParser.h"
+
 namespace orv {
 
-// A failed read or write of a value; Text() is the message for the user.
+// A failed read or write of a value; text() is the message for the user.
 class StoreError : public std::runtime_error {
 public:
     explicit StoreError(const QString& text);
-    const QString& Text() const { return m_text; }
+    const QString& text() const { return m_text; }
 
 private:
     QString m_text;
-};
-
-// Value types, numbered as in the registry. Any other number is kept as well.
-enum RegType : quint32 {
-    kRegNone = 0,
-    kRegSz = 1,
-    kRegExpandSz = 2,
-    kRegBinary = 3,
-    kRegDword = 4,
-};
-
-// A value as stored: its type number and its data bytes.
-struct RegValue {
-    quint32 type = kRegNone;
-    QByteArray data;
 };
 
 // The store and its accessor. Key paths are given relative to HKEY_CURRENT_USER,
@@ -51,55 +39,55 @@ struct RegValue {
 // the current key only.
 class RegStore {
 public:
-    // A store kept in the file at `path`; nothing is read until Load().
-    explicit RegStore(const QString& path = DefaultPath());
+    // A store kept in the file at `path`; nothing is read until load().
+    explicit RegStore(const QString& path = defaultPath());
 
     // Tessarow/Orvane.reg in the user's configuration folder ($XDG_CONFIG_HOME,
     // else ~/.config).
-    static QString DefaultPath();
-    const QString& Path() const { return m_path; }
+    static QString defaultPath();
+    const QString& path() const { return m_path; }
 
     // Reads the file; any earlier contents of the store and the current key
     // are dropped. A missing file gives an empty store and succeeds. A file that
     // cannot be read or understood also gives an empty store, but returns false
     // with a text naming the file (and the line) in `error`; the file itself is
-    // kept aside as "<file>.bad" (or ".bad.1", ".bad.2", ...), see BadCopyPath().
-    bool Load(QString* error = nullptr);
+    // kept aside as "<file>.bad" (or ".bad.1", ".bad.2", ...), see badCopyPath().
+    bool load(QString* error = nullptr);
 
     // Writes the whole store: to a new file (mode 0600) in the same folder,
     // flushed to disk and then renamed over the old one; the folder is created
     // if missing. On failure returns false with the reason in `error`, and the
     // old file is left as it was.
-    bool Save(QString* error = nullptr);
+    bool save(QString* error = nullptr);
 
-    // Where the last Load() kept a file it could not use; empty if none.
-    const QString& BadCopyPath() const { return m_badCopy; }
+    // Where the last load() kept a file it could not use; empty if none.
+    const QString& badCopyPath() const { return m_badCopy; }
 
     // Whether the key exists; the current key does not change.
-    bool KeyExists(const QString& path) const;
+    bool keyExists(const QString& path) const;
     // Makes the key current, creating it and every missing key on its path
     // first when `canCreate` is set. A failed open leaves the current key.
-    bool OpenKey(const QString& path, bool canCreate);
-    void CloseKey();
-    bool HasCurrentKey() const { return m_current >= 0; }
+    bool openKey(const QString& path, bool canCreate);
+    void closeKey();
+    bool hasCurrentKey() const { return m_current >= 0; }
 
     // Values of the current key; an empty name stands for the key's unnamed
     // default value. The reads throw StoreError when the value is missing or of
     // the wrong kind, the writes when no key is current.
-    bool ValueExists(const QString& name) const;
-    qint32 ReadInteger(const QString& name) const;
-    bool ReadBool(const QString& name) const;
-    QString ReadString(const QString& name) const;
-    void WriteInteger(const QString& name, qint32 value);
-    void WriteBool(const QString& name, bool value);
-    void WriteString(const QString& name, const QString& text);
+    bool valueExists(const QString& name) const;
+    qint32 readInteger(const QString& name) const;
+    bool readBool(const QString& name) const;
+    QString readString(const QString& name) const;
+    void writeInteger(const QString& name, qint32 value);
+    void writeBool(const QString& name, bool value);
+    void writeString(const QString& name, const QString& text);
     // The value names of the current key, in the order of their creation.
-    QStringList GetValueNames() const;
+    QStringList valueNames() const;
 
     // A value of the current key as stored; nothing if there is none.
-    std::optional<RegValue> ReadRaw(const QString& name) const;
+    std::optional<RegValue> readRaw(const QString& name) const;
     // Creates or replaces a value of the current key with any type and data.
-    void WriteRaw(const QString& name, quint32 type, const QByteArray& data);
+    void writeRaw(const QString& name, quint32 type, const QByteArray& data);
 
 private:
     struct Value {
@@ -112,13 +100,14 @@ private:
         QHash<QString, int> lookup;  // case-folded name -> position in values
     };
 
-    void Clear();
-    bool Parse(const QByteArray& bytes, int* line, QString* reason);
-    int EnsureKey(const QStringList& names);
-    static void SetValue(Key& key, const QString& name, quint32 type, const QByteArray& data);
-    const Value* Find(const QString& name) const;
-    QByteArray Serialize() const;
-    bool KeepBadFile(QString* reason);
+    void clear();
+    // Takes in what the parser read from the file.
+    void apply(const QVector<RegParser::Section>& sections);
+    int ensureKey(const QStringList& names);
+    static void setValue(Key& key, const QString& name, quint32 type, const QByteArray& data);
+    const Value* find(const QString& name) const;
+    QByteArray serialize() const;
+    bool keepBadFile(QString* reason);
 
     QString m_path;
     QVector<Key> m_keys;             // in creation order

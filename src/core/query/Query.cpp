@@ -1,0 +1,190 @@
+#include "query/Query.h"
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "Strings.h"
+#include "snmp/Oid.h"
+#include "snmp/Session.h"
+
+namespace orv {
+
+namespace {
+
+// The agent's bindings, one by one, until the query ends; each report goes
+// to the observer.
+class QueryRun {
+public:
+    QueryRun(const QueryRequest& request, QueryObserver& observer)
+        : m_request(request), m_observer(observer) {}
+
+    void run();
+
+private:
+    bool startOid();
+    void requests();
+    void single();
+    void walk();
+    void addRow(const snmp::VarBind& binding);
+    void requestFailed();
+
+    const QueryRequest& m_request;
+    QueryObserver& m_observer;
+    bool m_wholeTree = false;
+    snmp::Oid m_start;
+    std::unique_ptr<snmp::Session> m_session;
+};
+
+void QueryRun::run() {
+    // 1. The three inputs must not be empty.
+    if (m_request.agent.isEmpty() || m_request.community.isEmpty() || m_request.oidText.isEmpty()) {
+        m_observer.error(str::emptyInputs(), QString());
+        return;
+    }
+
+    // 2. The start OID.
+    if (!startOid()) {
+        m_observer.error(str::invalidOid(m_request.oidText), QString());
+        return;
+    }
+
+    // 3. The session.
+    snmp::OpenResult opened =
+        snmp::Session::open(m_request.agent.toStdString(), m_request.community.toStdString(),
+                            m_request.timeoutMs, m_request.retries);
+    if (!opened.session) {
+        m_observer.error(str::openError(opened.error.code),
+                         QString::fromStdString(opened.error.reason));
+        return;
+    }
+    m_session = std::move(opened.session);
+
+    // 4. Busy.
+    m_observer.busy();
+
+    // 5. The request, or the chain of requests of a walk.
+    try {
+        requests();
+    } catch (const std::exception& e) {
+        m_observer.error(QString::fromUtf8(e.what()), QString());
+    }
+
+    // 6. Ready again, session closed.
+    m_observer.ready();
+    m_session.reset();
+    m_observer.closed();
+}
+
+bool QueryRun::startOid() {
+    m_wholeTree = m_request.action == QueryAction::Walk && isWholeTreeText(m_request.oidText);
+    if (m_wholeTree) {
+        snmp::strToOid("1", m_start);
+        return true;
+    }
+    return snmp::strToOid(m_request.oidText.toStdString(), m_start);
+}
+
+void QueryRun::requests() {
+    switch (m_request.action) {
+        case QueryAction::Get:
+        case QueryAction::GetNext:
+            single();
+            break;
+        case QueryAction::Walk:
+            walk();
+            break;
+        default:
+            break;  // a stored action outside the range: nothing is sent
+    }
+}
+
+void QueryRun::single() {
+    const std::uint8_t type =
+        m_request.action == QueryAction::Get ? snmp::kGetRequest : snmp::kGetNextRequest;
+    const std::optional<snmp::Response> response =
+        m_session->request(type, snmp::VarBindList{snmp::VarBind{m_start, snmp::Value{}}});
+    if (!response) {
+        requestFailed();
+    } else if (response->errorStatus > 0) {
+        m_observer.error(str::requestStatus(response->errorStatus, response->errorIndex),
+                         QString());
+    } else {
+        addRow(response->bindings.front());
+    }
+}
+
+void QueryRun::walk() {
+    const snmp::Oid root = m_wholeTree ? snmp::Oid() : m_start;
+    snmp::VarBindList names{snmp::VarBind{m_start, snmp::Value{}}};
+    for (;;) {
+        const snmp::Oid asked = names.front().name;
+        std::optional<snmp::Response> response = m_session->request(snmp::kGetNextRequest, names);
+        if (!response) {
+            requestFailed();
+            return;
+        }
+        const snmp::VarBindList& list = response->bindings;
+        if (response->errorStatus == 2) {
+            return;
+        }
+        if (!m_wholeTree && !list.empty() &&
+            snmp::oidNCmp(root, list.front().name, root.size()) != 0) {
+            return;
+        }
+        if (response->errorStatus > 0) {
+            m_observer.error(str::requestStatus(response->errorStatus, response->errorIndex),
+                             QString());
+            return;
+        }
+        if (list.empty()) {
+            return;
+        }
+        // An agent whose answers do not move forward would keep the walk
+        // going for ever: the answer must come after the name asked about.
+        if (snmp::oidCmp(list.front().name, asked) <= 0) {
+            m_observer.error(str::oidNotIncreasing(oidText(list.front().name), oidText(asked)),
+                             QString());
+            return;
+        }
+        addRow(list.front());
+        if (m_observer.stopRequested()) {
+            return;
+        }
+        // The next request asks for the successor of the row just reported.
+        names.assign(1, std::move(response->bindings.front()));
+    }
+}
+
+void QueryRun::addRow(const snmp::VarBind& binding) {
+    std::string name;
+    snmp::oidToStr(binding.name, name);
+    m_observer.row(
+        renderBinding(binding, QString::fromUtf8(name.data(), static_cast<int>(name.size()))));
+}
+
+void QueryRun::requestFailed() {
+    m_observer.error(str::requestError(m_session->lastError()),
+                     QString::fromStdString(m_session->lastReason()));
+}
+
+}  // namespace
+
+bool isWholeTreeText(const QString& text) {
+    if (text.size() != 3) {
+        return false;
+    }
+    auto up = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ? QChar(c.unicode() - 32) : c;
+    };
+    return up(text[0]) == QLatin1Char('A') && up(text[1]) == QLatin1Char('L') &&
+           up(text[2]) == QLatin1Char('L');
+}
+
+void runQuery(const QueryRequest& request, QueryObserver& observer) {
+    QueryRun(request, observer).run();
+}
+
+}  // namespace orv

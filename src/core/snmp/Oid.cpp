@@ -1,0 +1,97 @@
+#include "snmp/Oid.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "snmp/Library.h"
+#include "snmp/NetSnmpOid.h"
+
+namespace orv::snmp {
+
+bool strToOid(const std::string& text, Oid& out) {
+    out.clear();
+    if (!isInitialised() || text.empty() || text.find('\0') != std::string::npos) {
+        return false;
+    }
+    oid buf[MAX_OID_LEN];
+    size_t len = MAX_OID_LEN;
+    std::lock_guard<std::mutex> lock(detail::mibMutex());
+    if (!snmp_parse_oid(text.c_str(), buf, &len) || len == 0) {
+        return false;
+    }
+    for (size_t i = 0; i < len; ++i) {
+        if (buf[i] > 0xFFFFFFFFul) {
+            return false;
+        }
+    }
+    out = detail::fromNetSnmp(buf, len);
+    return true;
+}
+
+std::string oidToA(const Oid& id) {
+    std::string out;
+    out.reserve(id.size() * 4);
+    char num[16];
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        if (i > 0) {
+            out += '.';
+        }
+        // Plain digits, no locale.
+        std::uint32_t v = id[i];
+        int n = 0;
+        do {
+            num[n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        while (n > 0) {
+            out += num[--n];
+        }
+    }
+    return out;
+}
+
+bool oidToStr(const Oid& id, std::string& out) {
+    out.clear();
+    if (!isInitialised() || id.empty() || id.size() > MAX_OID_LEN) {
+        return false;
+    }
+    std::vector<oid> name;
+    detail::toNetSnmp(id, name);
+    u_char* buf = nullptr;
+    size_t bufLen = 0;
+    size_t outLen = 0;
+    int overflow = 0;
+    {
+        std::lock_guard<std::mutex> lock(detail::mibMutex());
+        netsnmp_sprint_realloc_objid_tree(&buf, &bufLen, &outLen, 1, &overflow, name.data(),
+                                          name.size());
+    }
+    bool ok = buf != nullptr && !overflow;
+    if (buf) {
+        out.assign(reinterpret_cast<const char*>(buf), outLen);
+        std::free(buf);
+    }
+    return ok && !out.empty();
+}
+
+int oidNCmp(const Oid& a, const Oid& b, std::size_t n) {
+    const std::size_t la = a.size() < n ? a.size() : n;
+    const std::size_t lb = b.size() < n ? b.size() : n;
+    const std::size_t common = la < lb ? la : lb;
+    for (std::size_t i = 0; i < common; ++i) {
+        if (a[i] != b[i]) {
+            return a[i] < b[i] ? -1 : 1;
+        }
+    }
+    if (la == lb) {
+        return 0;
+    }
+    return la < lb ? -1 : 1;
+}
+
+int oidCmp(const Oid& a, const Oid& b) {
+    const std::size_t n = a.size() > b.size() ? a.size() : b.size();
+    return oidNCmp(a, b, n);
+}
+
+}  // namespace orv::snmp

@@ -1,0 +1,565 @@
+#include "snmp/Session.h"
+
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
+
+#include <net-snmp/library/large_fd_set.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <utility>
+
+#include "snmp/Library.h"
+#include "snmp/NetSnmpOid.h"
+
+namespace orv::snmp {
+
+namespace {
+
+std::string errorText(int snmpErrno) {
+    const char* text = snmp_api_errstring(snmpErrno);
+    return text ? std::string(text) : std::string("unknown error");
+}
+
+// net-snmp decodes an Opaque that wraps a float, double or 64-bit number
+// into a type of its own. Such a value was an Opaque on the wire: encode it
+// again with the library's own builder and keep the Opaque's content bytes.
+bool opaqueSpecialToBytes(const netsnmp_variable_list* v, std::string& bytes) {
+    u_char buf[64];
+    size_t left = sizeof(buf);
+    u_char* end = nullptr;
+    switch (v->type) {
+        case ASN_OPAQUE_FLOAT:
+            if (v->val.floatVal && v->val_len >= sizeof(float)) {
+                end = asn_build_float(buf, &left, ASN_OPAQUE_FLOAT, v->val.floatVal, sizeof(float));
+            }
+            break;
+        case ASN_OPAQUE_DOUBLE:
+            if (v->val.doubleVal && v->val_len >= sizeof(double)) {
+                end = asn_build_double(buf, &left, ASN_OPAQUE_DOUBLE, v->val.doubleVal,
+                                       sizeof(double));
+            }
+            break;
+        case ASN_OPAQUE_I64:
+            if (v->val.counter64 && v->val_len >= sizeof(struct counter64)) {
+                end = asn_build_signed_int64(buf, &left, ASN_OPAQUE_I64, v->val.counter64,
+                                             sizeof(struct counter64));
+            }
+            break;
+        case ASN_OPAQUE_COUNTER64:
+        case ASN_OPAQUE_U64:
+            if (v->val.counter64 && v->val_len >= sizeof(struct counter64)) {
+                end = asn_build_unsigned_int64(buf, &left, v->type, v->val.counter64,
+                                               sizeof(struct counter64));
+            }
+            break;
+        default:
+            return false;
+    }
+    if (!end) {
+        return false;
+    }
+    // Skip the Opaque's own tag and length; the rest is its content. (The
+    // library's header parser would also skip the wrapped type's header.)
+    u_long length = 0;
+    u_char* content = asn_parse_length(buf + 1, &length);
+    if (!content || content > end || static_cast<u_long>(end - content) != length) {
+        return false;
+    }
+    bytes.assign(reinterpret_cast<const char*>(content), static_cast<size_t>(end - content));
+    return true;
+}
+
+void convertValue(const netsnmp_variable_list* v, Value& out) {
+    out.type = v->type;
+    if (opaqueSpecialToBytes(v, out.bytes)) {
+        out.type = kOpaque;
+        return;
+    }
+    switch (v->type) {
+        case ASN_INTEGER:
+            if (v->val.integer && v->val_len >= sizeof(long)) {
+                out.number = static_cast<std::int32_t>(*v->val.integer);
+            }
+            break;
+        case ASN_COUNTER:
+        case ASN_GAUGE:
+        case ASN_TIMETICKS:
+        case ASN_UINTEGER:
+            if (v->val.integer && v->val_len >= sizeof(long)) {
+                out.unsigned32 = static_cast<std::uint32_t>(*v->val.integer);
+            }
+            break;
+        case ASN_COUNTER64:
+            if (v->val.counter64 && v->val_len >= sizeof(struct counter64)) {
+                out.counter64 = (static_cast<std::uint64_t>(v->val.counter64->high) << 32) |
+                                (static_cast<std::uint64_t>(v->val.counter64->low) & 0xFFFFFFFFu);
+            }
+            break;
+        case ASN_OBJECT_ID:
+            if (v->val.objid) {
+                out.object = detail::fromNetSnmp(v->val.objid, v->val_len / sizeof(oid));
+            }
+            break;
+        default:
+            // OCTET STRING, BITS, IpAddress, Opaque and anything else that
+            // carries bytes: keep them as received.
+            if (v->val.string && v->val_len > 0 && v->type != ASN_NULL) {
+                out.bytes.assign(reinterpret_cast<const char*>(v->val.string), v->val_len);
+            }
+            break;
+    }
+}
+
+std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+namespace detail {
+
+// One request on the wire. net-snmp reports its end through onRequestEnd;
+// the session reads the outcome when it waits for it.
+struct PendingRequest {
+    int reqid = 0;
+    std::int64_t sent = 0;
+    int repetitions = 0;    // max-repetitions of a GetBulk
+    bool ended = false;     // the outcome below is known
+    bool released = false;  // net-snmp holds no reference to it any more
+    bool taken = false;     // the session has read the outcome, or never will
+    int how = 0;            // NETSNMP_CALLBACK_OP_..., or kWrongPdu
+    int answerPdu = 0;      // the PDU type of what came
+    Response answer;
+
+    static constexpr int kWrongPdu = 1000;
+};
+
+struct Inbox {
+    std::deque<std::unique_ptr<PendingRequest>> requests;
+
+    // Frees what neither net-snmp nor the session needs any more.
+    void sweep() {
+        for (auto it = requests.begin(); it != requests.end();) {
+            if ((*it)->released && (*it)->taken) {
+                it = requests.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+
+}  // namespace detail
+
+namespace {
+
+int onRequestEnd(int op, netsnmp_session*, int, netsnmp_pdu* pdu, void* magic) {
+    auto* request = static_cast<detail::PendingRequest*>(magic);
+    if (op == NETSNMP_CALLBACK_OP_RESEND || op == NETSNMP_CALLBACK_OP_CONNECT) {
+        return 1;  // news only: the request goes on
+    }
+    // After an answer or the end of its time, net-snmp lets go of the
+    // request; after other ends it may not, so it is kept until the close.
+    if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE || op == NETSNMP_CALLBACK_OP_TIMED_OUT) {
+        request->released = true;
+    }
+    if (request->ended) {
+        return 1;
+    }
+    request->ended = true;
+    request->how = op;
+    if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE && pdu) {
+        request->answerPdu = pdu->command;
+        if (pdu->command == SNMP_MSG_RESPONSE && !request->taken) {
+            VarBindList& bindings = request->answer.bindings;
+            for (netsnmp_variable_list* v = pdu->variables; v; v = v->next_variable) {
+                bindings.emplace_back();
+                VarBind& vb = bindings.back();
+                vb.name = detail::fromNetSnmp(v->name, v->name_length);
+                convertValue(v, vb.value);
+            }
+            request->answer.errorStatus = static_cast<std::int32_t>(pdu->errstat);
+            request->answer.errorIndex = static_cast<std::int32_t>(pdu->errindex);
+        }
+    }
+    return 1;
+}
+
+// What reaches the session but is no answer to a request: a message of
+// another PDU type with a request's id ends that request as unusable; a
+// closed connection ends every request.
+int onSessionMessage(int op, netsnmp_session*, int reqid, netsnmp_pdu* pdu, void* magic) {
+    auto* inbox = static_cast<detail::Inbox*>(magic);
+    if (!inbox) {
+        return 1;
+    }
+    for (auto& request : inbox->requests) {
+        if (request->ended) {
+            continue;
+        }
+        if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE && pdu && request->reqid == reqid) {
+            request->ended = true;
+            request->how = detail::PendingRequest::kWrongPdu;
+            request->answerPdu = pdu->command;
+        } else if (op == NETSNMP_CALLBACK_OP_DISCONNECT) {
+            request->ended = true;
+            request->how = op;
+        }
+    }
+    return 1;
+}
+
+OpenResult openFailure(int code, std::string reason) {
+    OpenResult result;
+    result.error.code = code;
+    result.error.reason = std::move(reason);
+    return result;
+}
+
+}  // namespace
+
+OpenResult Session::open(const std::string& agent, const std::string& community,
+                         std::int32_t timeoutMs, std::int32_t retries) {
+    if (!isInitialised()) {
+        return openFailure(kErrNotInitialised, "The SNMP library has not been set up.");
+    }
+    if (agent.find('\0') != std::string::npos || community.find('\0') != std::string::npos) {
+        return openFailure(kErrBadAgent, "The agent or community text holds a zero character.");
+    }
+    netsnmp_session s;
+    snmp_sess_init(&s);
+    s.version = SNMP_VERSION_2c;
+    std::string peer = agent;
+    s.peername = peer.data();
+    std::string comm = community;
+    s.community = reinterpret_cast<u_char*>(comm.data());
+    s.community_len = comm.size();
+    s.timeout = static_cast<long>(timeoutMs) * 1000L;
+    s.retries = retries;
+    auto inbox = std::make_unique<detail::Inbox>();
+    s.callback = &onSessionMessage;
+    s.callback_magic = inbox.get();
+
+    void* handle = snmp_sess_open(&s);
+    if (!handle) {
+        int clib = 0;
+        int serr = 0;
+        char* msg = nullptr;
+        snmp_error(&s, &clib, &serr, &msg);
+        const int code = serr == SNMPERR_BAD_ADDRESS || serr == SNMPERR_BAD_SENDTO || serr == 0
+                             ? kErrBadAgent
+                             : kErrSessionOpen;
+        std::string reason;
+        if (code == kErrBadAgent) {
+            reason = "Cannot reach agent '" + agent + "': no such host or address.";
+        } else {
+            reason = "Cannot open a session to '" + agent +
+                     "': " + (msg ? std::string(msg) : errorText(serr)) + ".";
+        }
+        std::free(msg);
+        return openFailure(code, std::move(reason));
+    }
+    OpenResult result;
+    result.session.reset(new Session());
+    Session& session = *result.session;
+    session.m_handle = handle;
+    session.m_inbox = std::move(inbox);
+    session.m_agent = agent;
+    session.m_timeoutMs = timeoutMs;
+    session.m_retries = retries;
+    return result;
+}
+
+Session::~Session() {
+    // Closing may still report on requests; the inbox outlives it.
+    if (m_handle) {
+        snmp_sess_close(m_handle);
+    }
+    m_inbox.reset();
+}
+
+void Session::fail(int code, std::string reason) {
+    m_lastError = code;
+    m_lastReason = std::move(reason);
+}
+
+void Session::clearError() {
+    m_lastError = kErrNone;
+    m_lastReason.clear();
+}
+
+void Session::setBulkEnabled(bool on) {
+    m_readAhead.setEnabled(on);
+    dropAhead();
+}
+
+void Session::dropAhead() {
+    m_readAhead.drop();
+    if (m_bulkAhead) {
+        // Its answer, if one comes, is read and thrown away.
+        m_bulkAhead->taken = true;
+        m_bulkAhead = nullptr;
+    }
+}
+
+detail::PendingRequest* Session::send(std::uint8_t pduType, const VarBindList& names,
+                                      int maxRepetitions) {
+    netsnmp_pdu* pdu = snmp_pdu_create(pduType);
+    if (!pdu) {
+        fail(kErrInternal, "Out of memory.");
+        return nullptr;
+    }
+    if (pduType == SNMP_MSG_GETBULK) {
+        pdu->non_repeaters = 0;
+        pdu->max_repetitions = maxRepetitions;
+    }
+    std::vector<oid> name;
+    for (const VarBind& vb : names) {
+        if (vb.name.empty() || vb.name.size() > MAX_OID_LEN) {
+            snmp_free_pdu(pdu);
+            fail(kErrBadRequest, "The request holds an unusable object identifier.");
+            return nullptr;
+        }
+        detail::toNetSnmp(vb.name, name);
+        snmp_add_null_var(pdu, name.data(), name.size());
+    }
+    m_inbox->sweep();
+    auto request = std::make_unique<detail::PendingRequest>();
+    request->sent = nowNs();
+    request->repetitions = maxRepetitions;
+    const int reqid = snmp_sess_async_send(m_handle, pdu, &onRequestEnd, request.get());
+    if (reqid == 0) {
+        int clib = 0;
+        int serr = 0;
+        char* msg = nullptr;
+        snmp_sess_error(m_handle, &clib, &serr, &msg);
+        fail(kErrSend, "The request to " + m_agent + " could not be sent: " +
+                           (msg ? std::string(msg) : errorText(serr)) + ".");
+        std::free(msg);
+        snmp_free_pdu(pdu);
+        return nullptr;
+    }
+    request->reqid = reqid;
+    m_inbox->requests.push_back(std::move(request));
+    return m_inbox->requests.back().get();
+}
+
+Session::Outcome Session::await(detail::PendingRequest* request, std::int32_t retries) {
+    Outcome outcome;
+    // net-snmp reads the retries from the session when a request's time is up.
+    netsnmp_session* settings = snmp_sess_session(m_handle);
+    if (settings) {
+        settings->retries = retries;
+    }
+    netsnmp_large_fd_set fds;
+    netsnmp_large_fd_set_init(&fds, FD_SETSIZE);
+    bool first = true;
+    std::string failure;
+    while (!request->ended) {
+        int numfds = 0;
+        int block = 1;
+        timeval timeout{0, 0};
+        NETSNMP_LARGE_FD_ZERO(&fds);
+        snmp_sess_select_info2(m_handle, &numfds, &fds, &timeout, &block);
+        timeval* limit = &timeout;
+        if (first) {
+            // A look without waiting: the answer may be in already.
+            timeout = timeval{0, 0};
+        } else if (block == 1) {
+            // Nothing left that could still end the request.
+            failure = "the request was lost";
+            break;
+        }
+        const int count = netsnmp_large_fd_set_select(numfds, &fds, nullptr, nullptr, limit);
+        if (count > 0) {
+            snmp_sess_read2(m_handle, &fds);
+        } else if (count == 0) {
+            if (!first) {
+                snmp_sess_timeout(m_handle);
+            }
+        } else if (errno != EINTR) {
+            failure = std::strerror(errno);
+            break;
+        }
+        if (first && !request->ended) {
+            outcome.waited = true;
+        }
+        first = false;
+    }
+    netsnmp_large_fd_set_cleanup(&fds);
+    if (settings) {
+        settings->retries = m_retries;
+    }
+
+    request->taken = true;
+    if (!request->ended) {
+        fail(kErrInternal, "Waiting for the answer from " + m_agent + " failed: " + failure + ".");
+        return outcome;
+    }
+    switch (request->how) {
+        case NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE:
+            if (request->answerPdu == SNMP_MSG_RESPONSE) {
+                outcome.response = std::move(request->answer);
+                return outcome;
+            }
+            [[fallthrough]];
+        case detail::PendingRequest::kWrongPdu: {
+            char type[8];
+            std::snprintf(type, sizeof type, "0x%02X", request->answerPdu & 0xFF);
+            fail(kErrBadAnswer,
+                 "The answer from " + m_agent + " is no Response (PDU type " + type + ").");
+            return outcome;
+        }
+        case NETSNMP_CALLBACK_OP_TIMED_OUT:
+            outcome.timedOut = true;
+            fail(kErrTimeout, "No response from " + m_agent + " within " +
+                                  std::to_string(m_timeoutMs) + " ms, " +
+                                  std::to_string(m_retries) + " retries.");
+            return outcome;
+        case NETSNMP_CALLBACK_OP_DISCONNECT:
+            fail(kErrSend, "The connection to " + m_agent + " was closed.");
+            return outcome;
+        default:
+            fail(kErrSend, "The request to " + m_agent + " could not be sent.");
+            return outcome;
+    }
+}
+
+Session::Outcome Session::exchange(std::uint8_t pduType, const VarBindList& names,
+                                   int maxRepetitions, std::int32_t retries) {
+    detail::PendingRequest* request = send(pduType, names, maxRepetitions);
+    if (!request) {
+        return Outcome{};
+    }
+    return await(request, retries);
+}
+
+std::optional<Response> Session::plain(std::uint8_t pduType, const VarBindList& names,
+                                       std::int32_t retries) {
+    if (pduType == kGetRequest) {
+        ++m_counts.get;
+    } else {
+        ++m_counts.getNext;
+    }
+    const std::int64_t sent = nowNs();
+    Outcome outcome = exchange(pduType, names, 0, retries);
+    if (!outcome.response) {
+        dropAhead();
+        return std::nullopt;
+    }
+    m_readAhead.notePlainAnswer(nowNs() - sent);
+    Response& response = *outcome.response;
+    if (response.errorStatus == 0) {
+        if (response.bindings.empty()) {
+            dropAhead();
+            fail(kErrBadAnswer, "The answer from " + m_agent + " holds no variable binding.");
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < response.bindings.size(); ++i) {
+            if (isException(response.bindings[i].value.type)) {
+                response.errorStatus = 2;  // noSuchName
+                response.errorIndex = static_cast<std::int32_t>(i + 1);
+                break;
+            }
+        }
+    }
+    clearError();
+    if (pduType == kGetNextRequest) {
+        remember(response);
+    }
+    return std::move(outcome.response);
+}
+
+void Session::remember(const Response& response) {
+    if (!m_readAhead.remember(response)) {
+        dropAhead();
+    }
+}
+
+Response Session::fromBuffer() {
+    Response response = m_readAhead.take();
+    ++m_counts.fromBuffer;
+    clearError();
+    remember(response);
+    return response;
+}
+
+std::optional<Response> Session::request(std::uint8_t pduType, const VarBindList& names) {
+    if (pduType != kGetRequest && pduType != kGetNextRequest) {
+        fail(kErrBadRequest, "Unsupported request type.");
+        return std::nullopt;
+    }
+    if (names.empty()) {
+        fail(kErrBadRequest, "The request holds no variable binding.");
+        return std::nullopt;
+    }
+    if (!m_readAhead.continues(pduType, names)) {
+        dropAhead();
+        return plain(pduType, names, m_retries);
+    }
+    if (m_readAhead.hasBuffered()) {
+        return fromBuffer();
+    }
+    if (m_readAhead.plainOnly()) {
+        return plain(pduType, names, m_retries);
+    }
+    return bulk(pduType, names);
+}
+
+std::optional<Response> Session::bulk(std::uint8_t pduType, const VarBindList& names) {
+    // Fetch what follows, unless that is on its way already. The GetBulk is
+    // sent once, without retries: when it goes unanswered, the GetNext that
+    // asks again counts it as its first attempt.
+    detail::PendingRequest* request = m_bulkAhead;
+    m_bulkAhead = nullptr;
+    if (!request) {
+        const int repetitions = m_readAhead.nextRepetitions();
+        ++m_counts.getBulk;
+        request = send(SNMP_MSG_GETBULK, names, repetitions);
+        if (!request) {
+            m_readAhead.fallBack();
+            return plain(pduType, names, m_retries);
+        }
+    }
+    const int asked = request->repetitions;
+    const std::int64_t sent = request->sent;
+    Outcome outcome = await(request, 0);
+    if (!outcome.response) {
+        m_readAhead.fallBack();
+        const std::int32_t left = outcome.timedOut && m_retries > 0 ? m_retries - 1 : m_retries;
+        return plain(pduType, names, left);
+    }
+    // An answer that was in before it was needed kept nothing back.
+    const std::int64_t took = outcome.waited ? nowNs() - sent : 0;
+    if (outcome.response->errorStatus != 0) {
+        m_readAhead.fallBack();
+        return plain(pduType, names, m_retries);
+    }
+    const ReadAhead::Intake intake = m_readAhead.takeBulk(
+        names.front().name, std::move(outcome.response->bindings), asked, took);
+    if (!intake.usable) {
+        return plain(pduType, names, m_retries);
+    }
+    if (intake.sendAhead) {
+        sendAhead();
+    }
+    return fromBuffer();
+}
+
+void Session::sendAhead() {
+    const VarBindList from{VarBind{m_readAhead.lastBuffered(), Value{}}};
+    // When it cannot be sent, it is tried again once the bindings run out.
+    m_bulkAhead = send(SNMP_MSG_GETBULK, from, m_readAhead.nextRepetitions());
+    if (m_bulkAhead) {
+        ++m_counts.getBulk;
+    }
+}
+
+}  // namespace orv::snmp

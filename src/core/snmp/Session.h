@@ -1,0 +1,135 @@
+// One manager session to one agent over net-snmp's single-session API,
+// SNMPv2c on the wire: requests with variable binding lists, answers as
+// Response values, a GetNext chain read ahead with GetBulk (see ReadAhead).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "snmp/ReadAhead.h"
+#include "snmp/Types.h"
+
+namespace orv::snmp {
+
+namespace detail {
+struct Inbox;
+struct PendingRequest;
+}  // namespace detail
+
+// Why a session could not be opened: a code of ErrorCode and the reason in words.
+struct OpenError {
+    int code = kErrNone;
+    std::string reason;
+};
+
+struct OpenResult;
+
+// Not copyable; closed when destroyed.
+class Session {
+public:
+    // Opens a session. `agent` follows net-snmp's transport syntax (host,
+    // host:port, [v6addr]:port, udp6:...). Name resolution happens here, on
+    // the calling thread. On failure the result holds no session, and its
+    // error tells why.
+    static OpenResult open(const std::string& agent, const std::string& community,
+                           std::int32_t timeoutMs, std::int32_t retries);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Sends one request of `pduType` with the names of `names` and returns the
+    // answer's bindings and the agent's error status and index; v2 exceptions
+    // (noSuchObject, noSuchInstance, endOfMibView) come back as error status
+    // 2 (noSuchName) with the index of that binding, as a v1 manager sees
+    // them. Nothing on failure; lastError/lastReason tell why.
+    std::optional<Response> request(std::uint8_t pduType, const VarBindList& names);
+
+    // Walks at GetBulk speed. When a GetNext of one binding asks for the
+    // successor of the binding that this session has just returned, the
+    // session fetches the following bindings with one GetBulk (non-repeaters
+    // 0, max-repetitions growing from 8 to at most 64, fewer for large values)
+    // and answers the next such GetNexts from them without sending anything.
+    // From the second GetBulk of a chain on, the next GetBulk goes out as soon
+    // as an answer is in, so the agent works while the caller takes the rows.
+    // The answers are the ones a plain GetNext chain gets, endOfMibView
+    // included. The first GetNext of a chain, and any other request, go out
+    // as they are. An agent that answers a GetBulk with an error, not at all,
+    // or with a list that cannot be the chain's continuation, is asked with
+    // plain GetNexts for the rest of the session, starting with the same name.
+    // On by default; off, every GetNext goes out as it is.
+    void setBulkEnabled(bool on);
+    bool bulkEnabled() const { return m_readAhead.enabled(); }
+    // An agent that spends its time per binding rather than on the round trip
+    // gains nothing from GetBulk, and its rows would come in late bursts: when
+    // a GetBulk answer takes long and its bindings come no faster than with
+    // GetNext, the session goes on with GetNext too (the first GetBulk to an
+    // agent that is slow to answer a GetNext asks for two bindings only).
+    // True once the session has given up GetBulk for errors as above.
+    bool bulkFallback() const { return m_readAhead.fallback(); }
+
+    // What this session sent, and how many GetNexts were answered from
+    // bindings fetched ahead.
+    struct WireCounts {
+        int get = 0;
+        int getNext = 0;
+        int getBulk = 0;
+        int fromBuffer = 0;
+    };
+    const WireCounts& counts() const { return m_counts; }
+
+    int lastError() const { return m_lastError; }
+    const std::string& lastReason() const { return m_lastReason; }
+    const std::string& agent() const { return m_agent; }
+
+private:
+    // How one request on the wire ended.
+    struct Outcome {
+        std::optional<Response> response;  // nothing: it failed, see lastError
+        bool timedOut = false;             // the failure was a timeout
+        bool waited = false;               // the answer was not in at the first look
+    };
+
+    Session() = default;
+    void fail(int code, std::string reason);
+    void clearError();
+    // One request on the wire; `retries` replaces the session's for it.
+    Outcome exchange(std::uint8_t pduType, const VarBindList& names, int maxRepetitions,
+                     std::int32_t retries);
+    // The two halves of an exchange: the request goes out, and later its end
+    // is waited for.
+    detail::PendingRequest* send(std::uint8_t pduType, const VarBindList& names,
+                                 int maxRepetitions);
+    Outcome await(detail::PendingRequest* request, std::int32_t retries);
+    // A GetBulk for the continuation of the chain: waited for and taken in.
+    std::optional<Response> bulk(std::uint8_t pduType, const VarBindList& names);
+    void sendAhead();
+    std::optional<Response> plain(std::uint8_t pduType, const VarBindList& names,
+                                  std::int32_t retries);
+    Response fromBuffer();
+    void remember(const Response& response);
+    void dropAhead();
+
+    void* m_handle = nullptr;
+    std::string m_agent;
+    std::int32_t m_timeoutMs = 0;
+    std::int32_t m_retries = 0;
+    int m_lastError = kErrNone;
+    std::string m_lastReason;
+
+    ReadAhead m_readAhead;
+    // The GetBulk for what follows the bindings fetched ahead, already on its way.
+    detail::PendingRequest* m_bulkAhead = nullptr;
+    // Requests that net-snmp may still report on.
+    std::unique_ptr<detail::Inbox> m_inbox;
+    WireCounts m_counts;
+};
+
+// What Session::open gives: the session, or why there is none.
+struct OpenResult {
+    std::unique_ptr<Session> session;
+    OpenError error;
+};
+
+}  // namespace orv::snmp
