@@ -1,0 +1,1146 @@
+#include "MainWindow.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QShortcut>
+#include <QStatusTipEvent>
+#include <QTableView>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "AboutDialog.h"
+#include "BandGrip.h"
+#include "DetailDialog.h"
+#include "OptionsDialog.h"
+#include "Pictures.h"
+#include "QuerySettings.h"
+#include "QueryThread.h"
+#include "ResultModel.h"
+#include "StatusLine.h"
+#include "Strings.h"
+#include "UiBridge.h"
+#include "WindowUtil.h"
+#include "history/History.h"
+#include "render/Render.h"
+#include "results/ResultsFile.h"
+#include "store/RegStore.h"
+
+namespace orv {
+MainWindow* MainForm = nullptr;
+
+namespace {
+
+// The short form of a hint: the text before the first "|" (or all of it).
+QString shortHint(const QString& hint) {
+    const int bar = hint.indexOf(QLatin1Char('|'));
+    return bar < 0 ? hint : hint.left(bar);
+}
+
+// The long form of a hint: the text after the first "|" (or all of it).
+QString longHint(const QString& hint) {
+    const int bar = hint.indexOf(QLatin1Char('|'));
+    return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
+QComboBox* newInputBox(QWidget* parent, const char* name, const QString& hint, int width) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setDuplicatesEnabled(true);
+    box->setMaxVisibleItems(12);
+    box->setStatusTip(longHint(hint));
+    box->setFixedWidth(width);
+    box->setFocusPolicy(Qt::StrongFocus);
+    // Completion would change what the user typed; the history rule decides.
+    box->setCompleter(nullptr);
+    return box;
+}
+
+// The menu bar behaves as a menu bar on every desktop style: Alt pressed and
+// released alone highlights its first caption for the keyboard.
+class MenuBarStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == QStyle::SH_MenuBar_AltKeyNavigation) {
+            return 1;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+}  // namespace
+
+void setScreenCursor(ScreenCursor cursor) {
+    if (cursor == ScreenCursor::Default) {
+        while (QApplication::overrideCursor()) {
+            QApplication::restoreOverrideCursor();
+        }
+        return;
+    }
+    if (QApplication::overrideCursor()) {
+        QApplication::changeOverrideCursor(QCursor(Qt::BusyCursor));
+    } else {
+        QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    }
+}
+
+void showExceptionReport(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, str::AppTitle(), str::ExceptionReportText(text),
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    MainForm = this;
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(str::AppTitle());
+    setWindowIcon(programIcon());
+    setFont(windowFont());
+    // The layout's outer bounds; the frame's share is taken off when it is known.
+    move(189, 104);
+    resize(571, 375);
+    m_pendingOuterSize = QSize(571, 375);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setDockNestingEnabled(false);
+
+    m_bridge = new UiBridge(this);
+    Results = new ResultModel(this);
+    Results->setRowIcon(QIcon(drawPicture(Picture::Cube)));
+
+    createCommands();
+    createMenus();
+    createBands();
+    createList();
+    StatusBar = new StatusLine(this);
+    setStatusBar(StatusBar);
+
+    setTabOrder(cboAgent, cboCommunity);
+    setTabOrder(cboCommunity, cboOid);
+    setTabOrder(cboOid, ListView);
+
+    // Idle: keep Run, Stop and Clear results current while the user works.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            [this] {
+                // An open modal dialog blocks the main window: no evaluation then.
+                if (isVisible() && isEnabled() && !QApplication::activeModalWidget()) {
+                    updateCommandState(actRun);
+                    updateCommandState(actStop);
+                    updateCommandState(actClear);
+                }
+            });
+    // Shortcuts: bring the states up to date before the key is matched, so a
+    // disabled command's key goes on to the focused control.
+    qApp->installEventFilter(this);
+
+    restoreSettings();
+}
+
+MainWindow::~MainWindow() {
+    // Destroyed after the window was hidden: settings first, then the query.
+    saveSettingsAndStop();
+    qApp->removeEventFilter(this);
+    if (MainForm == this) {
+        MainForm = nullptr;
+    }
+}
+
+QAction* MainWindow::newCommand(const char* name, const QString& caption, const QString& hint,
+                                const QKeySequence& shortcut, int tag, Handler handler) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(QLatin1String(name));
+    a->setShortcut(shortcut);
+    a->setShortcutContext(Qt::WindowShortcut);
+    a->setToolTip(shortHint(hint));
+    a->setStatusTip(longHint(hint));
+    a->setData(tag);
+    a->setIconVisibleInMenu(false);
+    addAction(a);
+    m_handlers.insert(a, handler);
+    connect(a, &QAction::triggered, this, [this, a] { execute(a); });
+    return a;
+}
+
+void MainWindow::createCommands() {
+    actSave = newCommand("actSave", QStringLiteral("&Save"), QStringLiteral("Save current file."),
+                         QKeySequence(Qt::CTRL | Qt::Key_S), 0, &MainWindow::save);
+    actSaveAs = newCommand("actSaveAs", QStringLiteral("Save &As..."),
+                           QStringLiteral("Save current file with different name."), QKeySequence(),
+                           0, &MainWindow::saveAs);
+    actExit = newCommand("actExit", QStringLiteral("E&xit"), QStringLiteral("Exit application."),
+                         QKeySequence(), 0, &MainWindow::exitProgram);
+    actToolBar = newCommand("actToolBar", QStringLiteral("&Toolbar"),
+                            QStringLiteral("Shows or hides toolbar."), QKeySequence(), 0,
+                            &MainWindow::toggleToolBar);
+    actStatusBar = newCommand("actStatusBar", QStringLiteral("Status &Bar"),
+                              QStringLiteral("Shows or hides the status bar."), QKeySequence(), 0,
+                              &MainWindow::toggleStatusBar);
+    actDetail =
+        newCommand("actDetail", QStringLiteral("&Detail..."), QStringLiteral("MIB Object Detail."),
+                   QKeySequence(Qt::Key_Return), 0, &MainWindow::showDetail);
+    // Enter on the keypad is the same key to the user.
+    actDetail->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    actOptions = newCommand("actOptions", QStringLiteral("&Options..."),
+                            QStringLiteral("SnmpMgrOpen settings."), QKeySequence(), 0,
+                            &MainWindow::showOptions);
+    actRun = newCommand("actRun", QStringLiteral("&Run"), QString(), QKeySequence(Qt::Key_F9), 0,
+                        &MainWindow::run);
+    actStop = newCommand("actStop", QStringLiteral("Sto&p"), QString(),
+                         QKeySequence(Qt::Key_Escape), 0, &MainWindow::stop);
+    actClear = newCommand("actClear", QStringLiteral("&Clear results"), QString(),
+                          QKeySequence(Qt::CTRL | Qt::Key_R), 0, &MainWindow::clearResults);
+    actGet = newCommand("actGet", QStringLiteral("&Get"),
+                        QStringLiteral("Retrieve the value of the specified variable."),
+                        QKeySequence(Qt::CTRL | Qt::Key_G), 1, &MainWindow::chooseAction);
+    actGetNext = newCommand(
+        "actGetNext", QStringLiteral("Get&Next"),
+        QStringLiteral("Retrieve the value of the lexicographic successor the specified variable."),
+        QKeySequence(Qt::CTRL | Qt::Key_T), 2, &MainWindow::chooseAction);
+    actWalk = newCommand("actWalk", QStringLiteral("&Walk"),
+                         QStringLiteral("Retrieve the all values of the specified subtree."),
+                         QKeySequence(Qt::CTRL | Qt::Key_W), 3, &MainWindow::chooseAction);
+    actAbout = newCommand(
+        "actAbout", QStringLiteral("&About Orvane..."),
+        QStringLiteral("About|Displays program information, version number, and copyright."),
+        QKeySequence(), 0, &MainWindow::showAbout);
+
+    actRun->setIcon(QIcon(drawPicture(Picture::Run)));
+    actStop->setIcon(QIcon(drawPicture(Picture::Stop)));
+    actClear->setIcon(QIcon(drawPicture(Picture::Eraser)));
+
+    actToolBar->setCheckable(true);
+    actToolBar->setChecked(true);
+    actStatusBar->setCheckable(true);
+    actStatusBar->setChecked(true);
+
+    m_radioGroup = new QActionGroup(this);
+    m_radioGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (QAction* a : {actGet, actGetNext, actWalk}) {
+        a->setCheckable(true);
+        m_radioGroup->addAction(a);
+    }
+}
+
+void MainWindow::createMenus() {
+    MenuBar = new QMenuBar(this);
+    MenuBar->setObjectName(QStringLiteral("MenuBar"));
+    MenuBar->setNativeMenuBar(false);
+    MenuBar->setFocusPolicy(Qt::NoFocus);
+    auto* menuStyle = new MenuBarStyle(QApplication::style()->name());
+    menuStyle->setParent(MenuBar);
+    MenuBar->setStyle(menuStyle);
+    // F10 does what Alt alone does.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, [this] {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    });
+
+    auto addMenu = [this](const char* name, const QString& caption, const QString& hint) {
+        QMenu* menu = MenuBar->addMenu(caption);
+        menu->setObjectName(QLatin1String(name));
+        menu->menuAction()->setStatusTip(longHint(hint));
+        menu->menuAction()->setObjectName(QLatin1String(name));
+        menu->setToolTipsVisible(false);
+        // Before a menu drops down, each of its items' commands is brought up to date.
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+            for (QAction* item : menu->actions()) {
+                if (m_handlers.contains(item)) {
+                    updateCommandState(item);
+                }
+            }
+        });
+        // The highlighted item's hint; a closing menu leaves none behind.
+        connect(menu, &QMenu::hovered, this,
+                [this](QAction* item) { setApplicationHint(item->statusTip()); });
+        connect(menu, &QMenu::aboutToHide, this, [this] { setApplicationHint(QString()); });
+        return menu;
+    };
+    miFile = addMenu("miFile", QStringLiteral("&File"), QStringLiteral("File related commands."));
+    miFile->addAction(actSave);
+    miFile->addAction(actSaveAs);
+    miFile->addSeparator()->setObjectName(QStringLiteral("N1"));
+    miFile->addAction(actExit);
+
+    miView = addMenu("miView", QStringLiteral("&View"),
+                     QStringLiteral("Contains commands for manipulating the view."));
+    miView->addAction(actToolBar);
+    miView->addAction(actStatusBar);
+    miView->addSeparator()->setObjectName(QStringLiteral("N2"));
+    miView->addAction(actDetail);
+    miView->addSeparator()->setObjectName(QStringLiteral("N3"));
+    miView->addAction(actOptions);
+
+    miAction =
+        addMenu("miAction", QStringLiteral("&Action"), QStringLiteral("Contains action commands."));
+    miAction->addAction(actRun);
+    miAction->addAction(actStop);
+    miAction->addAction(actClear);
+    miAction->addSeparator()->setObjectName(QStringLiteral("N4"));
+    miAction->addAction(actGet);
+    miAction->addAction(actGetNext);
+    miAction->addAction(actWalk);
+
+    miHelp = addMenu("miHelp", QStringLiteral("&Help"), QStringLiteral("Help topics."));
+    miHelp->addAction(actAbout);
+}
+
+void MainWindow::createBands() {
+    auto newBand = [this](const char* name) {
+        auto* band = new QToolBar(this);
+        band->setObjectName(QLatin1String(name));
+        band->setMovable(true);
+        band->setFloatable(false);
+        band->setAllowedAreas(Qt::TopToolBarArea);
+        band->setIconSize(QSize(16, 16));
+        band->setContextMenuPolicy(Qt::PreventContextMenu);
+        band->toggleViewAction()->setVisible(false);
+        return band;
+    };
+    auto addLabel = [](QToolBar* band, const QString& text, QWidget* buddy) {
+        auto* label = new QLabel(text, band);
+        label->setContentsMargins(2, 0, 4, 0);
+        label->setBuddy(buddy);
+        band->addWidget(label);
+    };
+
+    MenuBand = newBand("MenuBand");
+    MenuBand->addWidget(MenuBar);
+    addToolBar(Qt::TopToolBarArea, MenuBand);
+    addToolBarBreak(Qt::TopToolBarArea);
+
+    AgentBand = newBand("AgentBand");
+    cboAgent = newInputBox(AgentBand, "cboAgent", QStringLiteral("IP Address or IP Hostname."), 90);
+    addLabel(AgentBand, QStringLiteral("Agent"), cboAgent);
+    AgentBand->addWidget(cboAgent);
+    AgentBand->addWidget(new BandGrip(cboAgent, AgentBand));
+    addToolBar(Qt::TopToolBarArea, AgentBand);
+
+    CommunityBand = newBand("CommunityBand");
+    cboCommunity = newInputBox(
+        CommunityBand, "cboCommunity",
+        QStringLiteral("A community name identifies a collection of SNMP managers and agents."),
+        88);
+    addLabel(CommunityBand, QStringLiteral("Community"), cboCommunity);
+    CommunityBand->addWidget(cboCommunity);
+    CommunityBand->addWidget(new BandGrip(cboCommunity, CommunityBand));
+    addToolBar(Qt::TopToolBarArea, CommunityBand);
+
+    OidBand = newBand("OidBand");
+    cboOid = newInputBox(OidBand, "cboOid",
+                         QStringLiteral("String format of an object identifier.Option 'all' is "
+                                        "applicable only for 'walk' action."),
+                         90);
+    addLabel(OidBand, QStringLiteral("Oid"), cboOid);
+    OidBand->addWidget(cboOid);
+    OidBand->addWidget(new BandGrip(cboOid, OidBand));
+    addToolBar(Qt::TopToolBarArea, OidBand);
+
+    ToolBar = newBand("ToolBar");
+    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    struct ButtonSpec {
+        QAction* action;
+        const char* name;
+        const char* hint;
+    };
+    for (const ButtonSpec& b :
+         {ButtonSpec{actRun, "btnRun", "Run|"}, ButtonSpec{actStop, "btnStop", "Stop|"},
+          ButtonSpec{actClear, "btnClear", "Clear results|"}}) {
+        auto* button = new QToolButton(ToolBar);
+        button->setObjectName(QLatin1String(b.name));
+        button->setDefaultAction(b.action);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        const QString hint = QString::fromLatin1(b.hint);
+        button->setToolTip(shortHint(hint));
+        button->setStatusTip(longHint(hint));
+        ToolBar->addWidget(button);
+    }
+    addToolBar(Qt::TopToolBarArea, ToolBar);
+}
+
+void MainWindow::createList() {
+    auto* holder = new QWidget(this);
+    auto* layout = new QVBoxLayout(holder);
+    // The 2-pixel gap between the bands and the list.
+    layout->setContentsMargins(0, 2, 0, 0);
+    layout->setSpacing(0);
+
+    // A table view: appending rows costs the same however long the list is.
+    ListView = new QTableView(holder);
+    ListView->setObjectName(QStringLiteral("ListView"));
+    ListView->setModel(Results);
+    ListView->setSortingEnabled(false);
+    ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView->setIconSize(QSize(16, 16));
+    ListView->setTextElideMode(Qt::ElideRight);
+    ListView->setShowGrid(false);
+    ListView->setWordWrap(false);
+    ListView->setCornerButtonEnabled(false);
+    ListView->verticalHeader()->hide();
+    ListView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ListView->verticalHeader()->setDefaultSectionSize(
+        qMax(18, ListView->fontMetrics().height() + 4));
+    QHeaderView* header = ListView->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    header->setSortIndicatorShown(false);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (int c = 0; c < 4; ++c) {
+        header->resizeSection(c, 130);
+    }
+    // The selection stays visible when the list loses the focus.
+    QPalette pal = ListView->palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                 pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    ListView->setPalette(pal);
+    connect(ListView, &QAbstractItemView::doubleClicked, this, [this] { listDoubleClicked(); });
+    layout->addWidget(ListView);
+    setCentralWidget(holder);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+bool MainWindow::execute(QAction* command) {
+    if (!command) {
+        return false;
+    }
+    updateCommandState(command);
+    if (!command->isEnabled()) {
+        return false;
+    }
+    const Handler handler = m_handlers.value(command, nullptr);
+    if (!handler) {
+        return false;
+    }
+    QAction* outer = m_executing;
+    m_executing = command;
+    try {
+        (this->*handler)();
+    } catch (const std::exception& e) {
+        showExceptionReport(this, QString::fromUtf8(e.what()));
+    }
+    m_executing = outer;
+    return true;
+}
+
+bool MainWindow::isBusy() const {
+    return StatusBar && StatusBar->simpleText() == str::Updating();
+}
+
+bool MainWindow::isQueryRunning() const {
+    return !RunThread.isNull() && !RunThread->isFinished();
+}
+
+void MainWindow::updateCommandState(QAction* command) {
+    auto setEnabled = [](QAction* a, bool on) {
+        if (a->isEnabled() != on) {
+            a->setEnabled(on);
+        }
+    };
+    auto setChecked = [this](QAction* a, bool on) {
+        const bool toggle = a == actToolBar || a == actStatusBar;
+        const bool radio = a == actGet || a == actGetNext || a == actWalk;
+        if (on && !a->isCheckable()) {
+            a->setCheckable(true);
+        }
+        if (a->isChecked() != on) {
+            a->setChecked(on);
+        }
+        if (!on && !toggle && !radio && a->isCheckable()) {
+            a->setCheckable(false);
+        }
+    };
+
+    const bool busy = isBusy();
+    setEnabled(actSave, !busy);
+    setEnabled(actSaveAs, actSave->isEnabled());
+    setChecked(actToolBar, ToolBar->isVisibleTo(this));
+    setChecked(actStatusBar, StatusBar->isVisibleTo(this));
+    setEnabled(actDetail, ListView->selectionModel()->hasSelection());
+    setEnabled(actRun, actSaveAs->isEnabled());
+    setEnabled(actStop, !actRun->isEnabled());
+    setEnabled(actClear, actRun->isEnabled() && Results->count() > 0);
+    if (command && command != actToolBar && command != actStatusBar) {
+        setChecked(command, command->data().toInt() == ActionIndex.load());
+    }
+}
+
+void MainWindow::exitProgram() {
+    close();
+}
+
+void MainWindow::toggleToolBar() {
+    ToolBar->setVisible(!ToolBar->isVisibleTo(this));
+}
+
+void MainWindow::toggleStatusBar() {
+    StatusBar->setVisible(!StatusBar->isVisibleTo(this));
+}
+
+void MainWindow::run() {
+    // A worker that still runs outside the busy state (checking the inputs,
+    // opening the session, closing it) is left to finish; this Run is ignored.
+    if (isQueryRunning()) {
+        QApplication::beep();
+        return;
+    }
+    RunThread = QueryThread::launch(m_bridge);
+}
+
+void MainWindow::stop() {
+    if (!RunThread.isNull()) {
+        RunThread->requestInterruption();
+    }
+    waitForQuery();
+}
+
+void MainWindow::waitForQuery(bool breakWaits) {
+    m_bridge->serveUntil([this, breakWaits] {
+        if (!isQueryRunning()) {
+            return true;
+        }
+        // Again at every round: the worker may have entered a new wait.
+        if (breakWaits) {
+            RunThread->breakWait();
+        }
+        return false;
+    });
+    if (!RunThread.isNull()) {
+        RunThread->wait();
+    }
+}
+
+void MainWindow::clearResults() {
+    if (Results->count() == 0) {
+        return;
+    }
+    ListView->setUpdatesEnabled(false);
+    Results->Clear();
+    ListView->setUpdatesEnabled(true);
+}
+
+void MainWindow::chooseAction() {
+    if (m_executing) {
+        ActionIndex.store(m_executing->data().toInt());
+    }
+}
+
+void MainWindow::listDoubleClicked() {
+    execute(actDetail);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && isActiveWindow()) {
+        updateCommandState(actRun);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// History
+
+void MainWindow::updateHistory(QComboBox* box) {
+    QStringList items;
+    items.reserve(box->count());
+    for (int i = 0; i < box->count(); ++i) {
+        items << box->itemText(i);
+    }
+    const HistoryChange change = UpdateHistoryList(items, box->currentText());
+    if (change.matched >= 0) {
+        if (change.matched > 0) {
+            box->removeItem(change.matched);
+            box->insertItem(0, items[0]);
+        }
+        const bool selectedAlready = box->currentIndex() == 0 && change.matched == 0 &&
+                                     box->currentText() == box->itemText(0);
+        if (!selectedAlready) {
+            box->setCurrentIndex(0);
+            box->setEditText(items[0]);
+        }
+        return;
+    }
+    box->insertItem(0, items[0]);
+    if (change.droppedLast) {
+        box->removeItem(box->count() - 1);
+    }
+    box->setCurrentIndex(0);
+    box->setEditText(items[0]);
+}
+
+// ---------------------------------------------------------------------------
+// Start and exit
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        // Hints of controls and of highlighted menu items arrive here.
+        setApplicationHint(longHint(static_cast<QStatusTipEvent*>(event)->tip()));
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void MainWindow::setApplicationHint(const QString& hint) {
+    if (hint == m_appHint) {
+        return;
+    }
+    m_appHint = hint;
+    // Only a visible status bar with auto-hint on takes the change.
+    if (StatusBar->isVisibleTo(this) && StatusBar->autoHint()) {
+        showStatusHint();
+    }
+}
+
+void MainWindow::showStatusHint() {
+    if (!m_appHint.isEmpty()) {
+        StatusBar->setSimplePanel(false);
+        StatusBar->clearPanels();
+        StatusBar->addPanel(m_appHint);
+    } else {
+        StatusBar->clearPanels();
+        StatusBar->setSimplePanel(true);
+        StatusBar->setSimpleText(str::Ready());
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    applyOuterSize();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        applyOuterSize();
+    }
+}
+
+void MainWindow::applyOuterSize() {
+    // The placement's size is the outer frame's; the frame is known once the
+    // window shows in its normal state (a maximized start waits until restored).
+    if (!m_pendingOuterSize.isValid() || !isVisible() || windowState() != Qt::WindowNoState) {
+        return;
+    }
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(m_pendingOuterSize - frame);
+    m_pendingOuterSize = QSize();
+}
+
+// ---------------------------------------------------------------------------
+// The query
+
+namespace {
+
+// "ALL" in any letter case (a to z only), with no blanks removed.
+bool isWholeTreeText(const QString& text) {
+    if (text.size() != 3) {
+        return false;
+    }
+    auto up = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ? QChar(c.unicode() - 32) : c;
+    };
+    return up(text[0]) == QLatin1Char('A') && up(text[1]) == QLatin1Char('L') &&
+           up(text[2]) == QLatin1Char('L');
+}
+
+}  // namespace
+
+void MainWindow::sync(const std::function<void()>& op) {
+    m_bridge->call(op);
+}
+
+void MainWindow::enterBusy() {
+    setScreenCursor(ScreenCursor::AppStart);
+    StatusBar->setAutoHint(false);
+    StatusBar->clearPanels();
+    StatusBar->setSimplePanel(true);
+    StatusBar->setSimpleText(str::Updating());
+}
+
+void MainWindow::leaveBusy() {
+    // Every row of the query is in the list when it is Ready.
+    Results->flush();
+    StatusBar->setSimpleText(str::Ready());
+    StatusBar->setAutoHint(true);
+}
+
+void MainWindow::showError(const QString& text, const QString& reason) {
+    sync([&] {
+        // Once the window is being destroyed, a message would only hold up the exit.
+        if (m_destroyed) {
+            return;
+        }
+        QMessageBox box(QMessageBox::Critical, str::AppTitle(), text, QMessageBox::Ok, this);
+        if (!reason.isEmpty()) {
+            box.setInformativeText(reason);
+        }
+        box.exec();
+    });
+}
+
+void MainWindow::addResultRow(const snmp::VarBind& binding) {
+    std::string name;
+    snmp::OidToStr(binding.name, name);
+    ResultRow row =
+        RenderBinding(binding, QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+    // Packed here, so that the UI thread, which every row waits for, only stores it.
+    std::string packed = ResultModel::pack(row);
+    sync([&] { Results->stream(std::move(packed)); });
+}
+
+void MainWindow::runQuery() {
+    // 1. The three inputs must not be empty.
+    bool empty = false;
+    sync([&] {
+        empty = cboAgent->currentText().isEmpty() || cboCommunity->currentText().isEmpty() ||
+                cboOid->currentText().isEmpty();
+    });
+    if (empty) {
+        showError(str::EmptyInputs());
+        return;
+    }
+
+    // 2. Each input moves to the top of its history.
+    sync([&] {
+        updateHistory(cboAgent);
+        updateHistory(cboCommunity);
+        updateHistory(cboOid);
+    });
+
+    // 3. Take the action and the texts once.
+    std::int32_t action = 0;
+    QString agent;
+    QString community;
+    QString oidText;
+    sync([&] {
+        action = ActionIndex.load();
+        agent = cboAgent->currentText();
+        community = cboCommunity->currentText();
+        oidText = cboOid->currentText();
+    });
+
+    // 4. The start OID.
+    const bool wholeTree = action == 3 && isWholeTreeText(oidText);
+    snmp::Oid start;
+    if (wholeTree) {
+        snmp::StrToOid("1", start);
+    } else if (!snmp::StrToOid(oidText.toStdString(), start)) {
+        showError(str::InvalidOid(oidText));
+        return;
+    }
+
+    // 5. The session.
+    int openError = 0;
+    std::string reason;
+    std::unique_ptr<snmp::Session> session =
+        snmp::Session::Open(agent.toStdString(), community.toStdString(), TimeOut.load(),
+                            Retries.load(), openError, reason);
+    if (!session) {
+        showError(str::OpenError(openError), QString::fromStdString(reason));
+        return;
+    }
+
+    // 6. Busy.
+    sync([this] { enterBusy(); });
+
+    // 7 and 8. The request, or the chain of requests of a walk.
+    try {
+        snmp::VarBindList list{snmp::VarBind{start, snmp::Value{}}};
+        std::int32_t errorStatus = 0;
+        std::int32_t errorIndex = 0;
+        auto requestFailed = [&] {
+            showError(str::RequestError(session->LastError()),
+                      QString::fromStdString(session->LastReason()));
+        };
+        if (action == 1 || action == 2) {
+            const std::uint8_t type = action == 1 ? snmp::kGetRequest : snmp::kGetNextRequest;
+            if (!session->Request(type, list, errorStatus, errorIndex)) {
+                requestFailed();
+            } else if (errorStatus > 0) {
+                showError(str::RequestStatus(errorStatus, errorIndex));
+            } else {
+                addResultRow(list.front());
+            }
+        } else if (action == 3) {
+            const snmp::Oid root = wholeTree ? snmp::Oid() : start;
+            for (;;) {
+                const snmp::Oid asked = list.front().name;
+                if (!session->Request(snmp::kGetNextRequest, list, errorStatus, errorIndex)) {
+                    requestFailed();
+                    break;
+                }
+                if (errorStatus == 2) {
+                    break;
+                }
+                if (!wholeTree && !list.empty() &&
+                    snmp::OidNCmp(root, list.front().name, root.size()) != 0) {
+                    break;
+                }
+                if (errorStatus > 0) {
+                    showError(str::RequestStatus(errorStatus, errorIndex));
+                    break;
+                }
+                if (list.empty()) {
+                    break;
+                }
+                // An agent whose answers do not move forward would keep the walk
+                // going for ever: the answer must come after the name asked about.
+                if (snmp::OidCmp(list.front().name, asked) <= 0) {
+                    showError(str::OidNotIncreasing(OidText(list.front().name), OidText(asked)));
+                    break;
+                }
+                addResultRow(list.front());
+                if (QThread::currentThread()->isInterruptionRequested()) {
+                    break;
+                }
+                // The next request asks for the successor of the row just shown.
+                list.resize(1);
+            }
+        }
+    } catch (const std::exception& e) {
+        showError(QString::fromUtf8(e.what()));
+    }
+
+    // 9 to 11. Ready again, session closed, cursor back.
+    sync([this] { leaveBusy(); });
+    session.reset();
+    sync([] { setScreenCursor(ScreenCursor::Default); });
+}
+
+// ---------------------------------------------------------------------------
+// Start and exit: the settings store
+
+void MainWindow::reportLater(const QString& text) {
+    QTimer::singleShot(0, this, [this, text] { showExceptionReport(this, text); });
+}
+
+void MainWindow::restoreSettings() {
+    ActionIndex.store(1);
+    Registry = std::make_unique<RegStore>();
+    QString loadError;
+    if (!Registry->Load(&loadError)) {
+        // An unreadable file: start as if nothing were stored; it is kept aside.
+        reportLater(loadError);
+    }
+    try {
+        readSettings();
+    } catch (const StoreError& e) {
+        // A value of the wrong kind ends the start here; the window still shows.
+        reportLater(e.Text());
+        clearInputTexts();
+        return;
+    }
+    clearInputTexts();
+    StatusBar->setSimpleText(str::Ready());
+    cboAgent->setFocus();
+}
+
+void MainWindow::clearInputTexts() {
+    // The histories are offered in the drop-down lists only; the boxes start empty.
+    for (QComboBox* box : {cboAgent, cboCommunity, cboOid}) {
+        box->setCurrentIndex(-1);
+        box->clearEditText();
+    }
+}
+
+void MainWindow::readSettings() {
+    RegStore& reg = *Registry;
+    if (!reg.KeyExists(str::ProgramKey())) {
+        cboCommunity->addItems(str::DefaultCommunities());
+        cboOid->addItems(str::DefaultOids());
+        return;
+    }
+    reg.OpenKey(str::ProgramKey(), false);
+    if (reg.ValueExists(str::WindowState())) {
+        if (reg.ReadInteger(str::WindowState()) == 3) {
+            setWindowState(Qt::WindowMaximized);
+        } else {
+            // The stored values are the outer frame's, applied unchecked.
+            QRect outer = frameGeometry();
+            if (reg.ValueExists(str::Top())) {
+                outer.moveTop(reg.ReadInteger(str::Top()));
+            }
+            if (reg.ValueExists(str::Left())) {
+                outer.moveLeft(reg.ReadInteger(str::Left()));
+            }
+            if (reg.ValueExists(str::Height())) {
+                outer.setHeight(reg.ReadInteger(str::Height()));
+            }
+            if (reg.ValueExists(str::Width())) {
+                outer.setWidth(reg.ReadInteger(str::Width()));
+            }
+            move(outer.topLeft());
+            resize(outer.size());
+            m_pendingOuterSize = outer.size();
+        }
+    }
+    if (reg.ValueExists(str::ShowToolBar())) {
+        ToolBar->setVisible(reg.ReadBool(str::ShowToolBar()));
+    }
+    if (reg.ValueExists(str::ShowStatusBar())) {
+        StatusBar->setVisible(reg.ReadBool(str::ShowStatusBar()));
+    }
+    if (reg.ValueExists(str::ActionIndex())) {
+        ActionIndex.store(reg.ReadInteger(str::ActionIndex()));
+    }
+    if (reg.ValueExists(str::TimeOut())) {
+        TimeOut.store(reg.ReadInteger(str::TimeOut()));
+    }
+    if (reg.ValueExists(str::Retries())) {
+        Retries.store(reg.ReadInteger(str::Retries()));
+    }
+    reg.CloseKey();
+
+    const std::pair<QString, QComboBox*> histories[] = {{str::AgentHistoryKey(), cboAgent},
+                                                        {str::CommunityHistoryKey(), cboCommunity},
+                                                        {str::OidHistoryKey(), cboOid}};
+    for (const auto& [key, box] : histories) {
+        if (reg.KeyExists(key)) {
+            reg.OpenKey(key, false);
+            loadHistory(box);
+            reg.CloseKey();
+        }
+    }
+}
+
+void MainWindow::loadHistory(QComboBox* box) {
+    const QStringList names = Registry->GetValueNames();
+    for (const QString& name : names) {
+        box->addItem(Registry->ReadString(name));
+    }
+}
+
+void MainWindow::saveHistory(QComboBox* box) {
+    for (int i = 0; i < box->count(); ++i) {
+        Registry->WriteString(str::HistoryItem(i), box->itemText(i));
+    }
+}
+
+void MainWindow::writeSettings() {
+    RegStore& reg = *Registry;
+    int showState = isMinimized() ? 2 : 1;
+    if (showState != 2 && isMaximized()) {
+        showState = 3;
+    }
+    if (!reg.OpenKey(str::ProgramKey(), true)) {
+        throw StoreError(QStringLiteral("Failed to set data for '%1'").arg(str::WindowState()));
+    }
+    if (!isMaximized() && !isMinimized()) {
+        const QRect outer = frameGeometry();
+        reg.WriteInteger(str::Top(), outer.top());
+        reg.WriteInteger(str::Left(), outer.left());
+        reg.WriteInteger(str::Height(), outer.height());
+        reg.WriteInteger(str::Width(), outer.width());
+    }
+    reg.WriteInteger(str::WindowState(), showState);
+    reg.WriteBool(str::ShowToolBar(), ToolBar->isVisibleTo(this));
+    reg.WriteBool(str::ShowStatusBar(), StatusBar->isVisibleTo(this));
+    reg.WriteInteger(str::ActionIndex(), ActionIndex.load());
+    reg.WriteInteger(str::TimeOut(), TimeOut.load());
+    reg.WriteInteger(str::Retries(), Retries.load());
+    reg.CloseKey();
+
+    const std::pair<QString, QComboBox*> histories[] = {{str::AgentHistoryKey(), cboAgent},
+                                                        {str::CommunityHistoryKey(), cboCommunity},
+                                                        {str::OidHistoryKey(), cboOid}};
+    for (const auto& [key, box] : histories) {
+        if (!reg.OpenKey(key, true)) {
+            throw StoreError(
+                QStringLiteral("Failed to set data for '%1'").arg(str::HistoryItem(0)));
+        }
+        saveHistory(box);
+        reg.CloseKey();
+    }
+    QString error;
+    if (!reg.Save(&error)) {
+        throw StoreError(error);
+    }
+}
+
+void MainWindow::saveSettingsAndStop() {
+    if (m_destroyed) {
+        return;
+    }
+    m_destroyed = true;
+    try {
+        writeSettings();
+    } catch (const StoreError& e) {
+        // Reported; the query below is stopped all the same.
+        showExceptionReport(this, e.Text());
+    }
+    if (isBusy()) {
+        execute(actStop);
+    }
+    // A worker outside the busy state still uses the window: let it end. It
+    // may be waiting in a system call with no end in sight, such as a connect
+    // to an agent that lets it hang while its session opens. Its stop request
+    // is set, and its waits are cut short until it has ended; messages it has
+    // for the closed window are not shown (ShowError).
+    if (isQueryRunning()) {
+        RunThread->requestInterruption();
+        waitForQuery(true);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Save and Save As
+
+namespace {
+
+// The save-file dialog. A name holding a wildcard ("*.orv", which is offered
+// while there is no file yet) is a pattern for the list, not a file to write:
+// confirming it leaves the dialog open.
+class ResultsFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty()) {
+            const QString name = QFileInfo(files.constFirst()).fileName();
+            if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) {
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+// Asks before a file of the name that the extension rule made is replaced;
+// the file dialog asked only about the name as the user typed it.
+bool confirmReplace(QWidget* owner, const QString& path) {
+    const QString text = QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                             .arg(QDir::toNativeSeparators(path));
+    return QMessageBox::question(owner, str::AppTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+}  // namespace
+
+void MainWindow::save() {
+    if (FileName.isEmpty()) {
+        execute(actSaveAs);
+        return;
+    }
+    writeResults(FileName);
+}
+
+void MainWindow::saveAs() {
+    QCoreApplication::processEvents();
+
+    ResultsFileDialog dialog(this);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("Orvane Files (*.orv)"));
+    dialog.selectFile(FileName.isEmpty() ? QStringLiteral("*.orv") : FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    const QString chosen = dialog.selectedFiles().constFirst();
+
+    // Declining to replace the file of the renamed name is a cancel: nothing
+    // is written and the current file stays what it was, so that a later Save
+    // neither replaces that file nor writes a name without the extension.
+    const QString renamed = ResultsFileName(chosen);
+    if (renamed != chosen && QFileInfo::exists(renamed) && !confirmReplace(this, renamed)) {
+        return;
+    }
+    FileName = renamed;
+    writeResults(FileName);
+}
+
+void MainWindow::writeResults(const QString& fileName) {
+    setScreenCursor(ScreenCursor::AppStart);
+    try {
+        orv::SaveResults(fileName, Results->rows());
+    } catch (...) {
+        setScreenCursor(ScreenCursor::Default);
+        throw;
+    }
+    setScreenCursor(ScreenCursor::Default);
+}
+
+// ---------------------------------------------------------------------------
+// The Options and About commands
+
+namespace {
+
+// Destroys a dialog when the command ends, however it ends; a dialog already
+// taken down with its owner is left alone.
+template <class Dialog>
+class DialogUse {
+public:
+    explicit DialogUse(Dialog* dialog) : m_dialog(dialog) {}
+    ~DialogUse() { delete m_dialog.data(); }
+    DialogUse(const DialogUse&) = delete;
+    DialogUse& operator=(const DialogUse&) = delete;
+    Dialog* operator->() const { return m_dialog.data(); }
+    explicit operator bool() const { return !m_dialog.isNull(); }
+
+private:
+    QPointer<Dialog> m_dialog;
+};
+
+}  // namespace
+
+void MainWindow::showOptions() {
+    DialogUse<OptionsDialog> OptForm(new OptionsDialog(this));
+    const int result = OptForm->exec();
+    if (result == QDialog::Accepted && OptForm) {
+        // Positions are 16-bit; the settings take them widened with their sign.
+        TimeOut.store(static_cast<std::int32_t>(OptForm->timeOutPosition()));
+        Retries.store(static_cast<std::int32_t>(OptForm->retriesPosition()));
+    }
+}
+
+void MainWindow::showAbout() {
+    DialogUse<AboutDialog> AboutBox(new AboutDialog(this));
+    AboutBox->exec();
+}
+
+// ---------------------------------------------------------------------------
+// The Detail command
+
+void MainWindow::showDetail() {
+    auto form = std::make_unique<DetailDialog>(this);
+    form->exec();
+}
+
+}  // namespace orv
