@@ -37,7 +37,7 @@
 #include <unistd.h>
 
 #include "Application.h"
-#include "MainForm.h"
+#include "MainWindow.h"
 #include "ResultModel.h"
 #include "UiBridge.h"
 #include "render/Render.h"
@@ -129,7 +129,7 @@ double Handoff(int count) {
     clock.start();
     std::thread worker([&] {
         for (int i = 0; i < count; ++i) {
-            bridge.Call([] {});
+            bridge.call([] {});
         }
         done = true;
     });
@@ -164,8 +164,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: orvane_bench <agent> <community> <oid> [--parts]\n");
         return 2;
     }
-    orv::InitialiseApplication();
-    auto form = std::make_unique<orv::TMainForm>();
+    orv::initialiseApplication();
+    auto form = std::make_unique<orv::MainWindow>();
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get())) {
         std::fprintf(stderr, "the main window was not shown\n");
@@ -178,7 +178,7 @@ int main(int argc, char* argv[]) {
     form->cboAgent->setEditText(QString::fromLocal8Bit(argv[1]));
     form->cboCommunity->setEditText(QString::fromLocal8Bit(argv[2]));
     form->cboOid->setEditText(QString::fromLocal8Bit(argv[3]));
-    if (!form->Execute(form->actWalk)) {
+    if (!form->execute(form->actWalk)) {
         std::fprintf(stderr, "Walk did not run\n");
         return 1;
     }
@@ -194,7 +194,7 @@ int main(int argc, char* argv[]) {
             firstRow = now;
         } else if (now - lastRow > rowGap) {
             rowGap = now - lastRow;
-            rowGapAt = form->Results->Count();
+            rowGapAt = form->Results->count();
         }
         lastRow = now;
     });
@@ -215,11 +215,11 @@ int main(int argc, char* argv[]) {
     const qint64 rssBefore = StatusBytes("VmRSS:");
     clock.start();
     tick.start(kTickMs);
-    if (!form->Execute(form->actRun)) {
+    if (!form->execute(form->actRun)) {
         std::fprintf(stderr, "Run did not run\n");
         return 1;
     }
-    while (form->WorkerRunning()) {
+    while (form->isQueryRunning()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     const qint64 walkNs = clock.nsecsElapsed();
@@ -231,7 +231,7 @@ int main(int argc, char* argv[]) {
     std::printf(
         "startup-ms=%.0f walk-ms=%.1f rows=%d first-row-ms=%.1f stall-ms=%.1f "
         "rss-growth=%lld",
-        startupMs, walkNs / 1e6, form->Results->Count(), firstRow / 1e6, stall / 1e6,
+        startupMs, walkNs / 1e6, form->Results->count(), firstRow / 1e6, stall / 1e6,
         static_cast<long long>(peak - rssBefore));
     if (parts) {
         int rows = 0;

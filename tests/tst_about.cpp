@@ -10,24 +10,24 @@
 #include <functional>
 #include <memory>
 
-#include "AboutBox.h"
+#include "AboutDialog.h"
 #include "Application.h"
-#include "MainForm.h"
+#include "MainWindow.h"
 #include "ModalHelpers.h"
 
-using orv::TAboutBox;
-using orv::TMainForm;
+using orv::AboutDialog;
+using orv::MainWindow;
 
 namespace {
 
 // Runs the About command; `drive` works the box while it is shown and closes
 // it. Returns the box's result, or -1 when no box was shown.
-int WithAbout(TMainForm* form, const std::function<void(TAboutBox*)>& drive) {
+int WithAbout(MainWindow* form, const std::function<void(AboutDialog*)>& drive) {
     bool driven = false;
     int result = -1;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = form->findChild<TAboutBox*>();
+        auto* box = form->findChild<AboutDialog*>();
         if (driven || !box || !box->isVisible()) {
             return;
         }
@@ -45,7 +45,7 @@ int WithAbout(TMainForm* form, const std::function<void(TAboutBox*)>& drive) {
         }
     });
     poll.start(5);
-    form->Execute(form->actAbout);
+    form->execute(form->actAbout);
     return result;
 }
 
@@ -66,17 +66,17 @@ private slots:
     void placement();
 
 private:
-    std::unique_ptr<TMainForm> form_;
+    std::unique_ptr<MainWindow> form_;
     QTemporaryDir config_;
 };
 
 void TestAbout::initTestCase() {
     qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-    orv::InitialiseApplication();
+    orv::initialiseApplication();
 }
 
 void TestAbout::init() {
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<MainWindow>();
     form_->show();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
 }
@@ -86,7 +86,7 @@ void TestAbout::cleanup() {
 }
 
 void TestAbout::layout() {
-    const int result = WithAbout(form_.get(), [this](TAboutBox* box) {
+    const int result = WithAbout(form_.get(), [this](AboutDialog* box) {
         QCOMPARE(box->windowTitle(), QStringLiteral("About Orvane"));
         QCOMPARE(box->size(), QSize(353, 89));
         QCOMPARE(box->minimumSize(), box->maximumSize());
@@ -128,16 +128,16 @@ void TestAbout::layout() {
     });
     QCOMPARE(result, int(QDialog::Accepted));
     // The box is gone once the command has ended.
-    QVERIFY(form_->findChild<TAboutBox*>() == nullptr);
+    QVERIFY(form_->findChild<AboutDialog*>() == nullptr);
 }
 
 void TestAbout::iconEachTime() {
     // Each box draws its own icon: two boxes in a row both show it.
     qint64 firstKey = 0;
     for (int i = 0; i < 2; ++i) {
-        QPointer<TAboutBox> shown;
+        QPointer<AboutDialog> shown;
         qint64 key = 0;
-        const int result = WithAbout(form_.get(), [&](TAboutBox* box) {
+        const int result = WithAbout(form_.get(), [&](AboutDialog* box) {
             shown = box;
             const QPixmap icon = box->ProgramIcon->pixmap();
             QVERIFY(!icon.isNull());
@@ -173,7 +173,7 @@ void TestAbout::closing_data() {
 void TestAbout::closing() {
     QFETCH(int, key);
     QFETCH(int, result);
-    const int got = WithAbout(form_.get(), [key](TAboutBox* box) {
+    const int got = WithAbout(form_.get(), [key](AboutDialog* box) {
         if (key == 0) {
             box->close();
         } else {
@@ -182,7 +182,7 @@ void TestAbout::closing() {
         QVERIFY(!box->isVisible());
     });
     QCOMPARE(got, result);
-    QVERIFY(form_->findChild<TAboutBox*>() == nullptr);
+    QVERIFY(form_->findChild<AboutDialog*>() == nullptr);
 }
 
 void TestAbout::placement_data() {
@@ -198,7 +198,7 @@ void TestAbout::placement() {
     form_->resize(571, 375);
     form_->move(mainAt);
     QTRY_COMPARE(form_->frameGeometry().topLeft(), mainAt);
-    WithAbout(form_.get(), [&](TAboutBox* box) {
+    WithAbout(form_.get(), [&](AboutDialog* box) {
         const QRect o = form_->frameGeometry();
         const QRect f = box->frameGeometry();
         const int left = qMax(0, o.left() + (o.width() - f.width()) / 2);

@@ -15,14 +15,14 @@
 
 #include "Application.h"
 #include "BandGrip.h"
-#include "MainForm.h"
+#include "MainWindow.h"
+#include "QueryThread.h"
 #include "ResultModel.h"
-#include "RunThread.h"
 #include "StatusLine.h"
 #include "TestAgent.h"
 #include "store/RegStore.h"
 
-using orv::TMainForm;
+using orv::MainWindow;
 using orv::test::TestAgent;
 
 class TestCommands : public QObject {
@@ -47,19 +47,19 @@ private slots:
 
 private:
     void AddRows(int n);
-    std::unique_ptr<TMainForm> form_;
+    std::unique_ptr<MainWindow> form_;
     std::unique_ptr<TestAgent> slow_;
     QTemporaryDir config_;
 };
 
 void TestCommands::initTestCase() {
     qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-    orv::InitialiseApplication();
+    orv::initialiseApplication();
 }
 
 void TestCommands::init() {
     QFile::remove(orv::RegStore::defaultPath());
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<MainWindow>();
     form_->show();
     form_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
@@ -71,7 +71,7 @@ void TestCommands::cleanup() {
 
 void TestCommands::AddRows(int n) {
     for (int i = 0; i < n; ++i) {
-        form_->Results->Append({QStringLiteral(".1.%1").arg(i), QString(), "INTEGER", "1"});
+        form_->Results->append({QStringLiteral(".1.%1").arg(i), QString(), "INTEGER", "1"});
     }
 }
 
@@ -102,9 +102,9 @@ void TestCommands::stateTable() {
     if (selected) {
         form_->ListView->setCurrentIndex(form_->Results->index(1, 0));
     }
-    form_->StatusBar->SetSimpleText(busy ? QStringLiteral("Updating...") : QStringLiteral("Ready"));
+    form_->StatusBar->setSimpleText(busy ? QStringLiteral("Updating...") : QStringLiteral("Ready"));
     // One evaluation, for any command, brings every enabled state up to date.
-    form_->ActionListUpdate(form_->actAbout);
+    form_->updateCommandState(form_->actAbout);
     const QList<QAction*> commands = {form_->actSave, form_->actSaveAs, form_->actRun,
                                       form_->actStop, form_->actClear,  form_->actDetail};
     for (int i = 0; i < commands.size(); ++i) {
@@ -115,7 +115,7 @@ void TestCommands::stateTable() {
           form_->actExit, form_->actToolBar, form_->actStatusBar}) {
         QVERIFY(always->isEnabled());
     }
-    form_->StatusBar->SetSimpleText(QStringLiteral("Ready"));
+    form_->StatusBar->setSimpleText(QStringLiteral("Ready"));
 }
 
 void TestCommands::checkMarks_data() {
@@ -150,34 +150,34 @@ void TestCommands::checkMarks() {
 }
 
 void TestCommands::barMarksFollowBars() {
-    QVERIFY(form_->Execute(form_->actToolBar));
+    QVERIFY(form_->execute(form_->actToolBar));
     QVERIFY(!form_->ToolBar->isVisible());
     QMetaObject::invokeMethod(form_->miView, "aboutToShow");
     QVERIFY(!form_->actToolBar->isChecked());
     // Run still works by its shortcut while the tool bar is hidden.
     QVERIFY(form_->actRun->isEnabled());
-    QVERIFY(form_->Execute(form_->actToolBar));
+    QVERIFY(form_->execute(form_->actToolBar));
     QVERIFY(form_->ToolBar->isVisible());
     QMetaObject::invokeMethod(form_->miView, "aboutToShow");
     QVERIFY(form_->actToolBar->isChecked());
 
-    QVERIFY(form_->Execute(form_->actStatusBar));
+    QVERIFY(form_->execute(form_->actStatusBar));
     QVERIFY(!form_->StatusBar->isVisible());
     QMetaObject::invokeMethod(form_->miView, "aboutToShow");
     QVERIFY(!form_->actStatusBar->isChecked());
-    QVERIFY(form_->Execute(form_->actStatusBar));
+    QVERIFY(form_->execute(form_->actStatusBar));
     QVERIFY(form_->StatusBar->isVisible());
-    QCOMPARE(form_->StatusBar->SimpleText(), QStringLiteral("Ready"));
+    QCOMPARE(form_->StatusBar->simpleText(), QStringLiteral("Ready"));
 }
 
 void TestCommands::disabledCommandsDoNothing() {
     // Enter with no selected row: Detail is disabled and opens nothing.
     form_->cboAgent->setFocus();
-    QVERIFY(!form_->Execute(form_->actDetail));
+    QVERIFY(!form_->execute(form_->actDetail));
     QTest::keyClick(form_->cboAgent, Qt::Key_Return);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     // Esc with no query: Stop is disabled; the key reaches the box.
-    QVERIFY(!form_->Execute(form_->actStop));
+    QVERIFY(!form_->execute(form_->actStop));
     bool escReachedBox = false;
     struct Spy : QObject {
         bool* seen;
@@ -194,7 +194,7 @@ void TestCommands::disabledCommandsDoNothing() {
     QTest::keyClick(form_->cboAgent->lineEdit(), Qt::Key_Escape);
     QVERIFY(escReachedBox);
     // Clear results with no rows is disabled.
-    QVERIFY(!form_->Execute(form_->actClear));
+    QVERIFY(!form_->execute(form_->actClear));
 }
 
 void TestCommands::menuBarByKeyboard() {
@@ -240,76 +240,76 @@ void TestCommands::bandsResize() {
 }
 
 void TestCommands::hints() {
-    QCOMPARE(form_->StatusBar->ShownText(), QStringLiteral("Ready"));
+    QCOMPARE(form_->StatusBar->shownText(), QStringLiteral("Ready"));
     // The pointer comes to rest on the Agent box.
     QStatusTipEvent tip(form_->cboAgent->statusTip());
     QApplication::sendEvent(form_->cboAgent, &tip);
-    QVERIFY(!form_->StatusBar->SimplePanel());
-    QCOMPARE(form_->StatusBar->PanelCount(), 1);
-    QCOMPARE(form_->StatusBar->PanelText(0), QStringLiteral("IP Address or IP Hostname."));
-    QCOMPARE(form_->StatusBar->SimpleText(), QStringLiteral("Ready"));
+    QVERIFY(!form_->StatusBar->simplePanel());
+    QCOMPARE(form_->StatusBar->panelCount(), 1);
+    QCOMPARE(form_->StatusBar->panelText(0), QStringLiteral("IP Address or IP Hostname."));
+    QCOMPARE(form_->StatusBar->simpleText(), QStringLiteral("Ready"));
     // The About hint: only the part after the first "|".
     QCOMPARE(form_->actAbout->toolTip(), QStringLiteral("About"));
     // The Help menu highlights About.
     QMetaObject::invokeMethod(form_->miHelp, "hovered", Q_ARG(QAction*, form_->actAbout));
-    QCOMPARE(form_->StatusBar->PanelText(0),
+    QCOMPARE(form_->StatusBar->panelText(0),
              QStringLiteral("Displays program information, version number, and copyright."));
     // The Run button's hint "Run|" has an empty long form: back to "Ready".
     QStatusTipEvent empty(QString{});
     QApplication::sendEvent(form_->ToolBar, &empty);
-    QVERIFY(form_->StatusBar->SimplePanel());
-    QCOMPARE(form_->StatusBar->ShownText(), QStringLiteral("Ready"));
+    QVERIFY(form_->StatusBar->simplePanel());
+    QCOMPARE(form_->StatusBar->shownText(), QStringLiteral("Ready"));
 }
 
 void TestCommands::hiddenStatusBarIgnoresHints() {
-    QVERIFY(form_->Execute(form_->actStatusBar));
-    form_->SetApplicationHint(QStringLiteral("something"));
-    QVERIFY(form_->StatusBar->SimplePanel());
-    QVERIFY(form_->Execute(form_->actStatusBar));
+    QVERIFY(form_->execute(form_->actStatusBar));
+    form_->setApplicationHint(QStringLiteral("something"));
+    QVERIFY(form_->StatusBar->simplePanel());
+    QVERIFY(form_->execute(form_->actStatusBar));
     // Shown again, it shows what it showed when it was hidden.
-    QCOMPARE(form_->StatusBar->ShownText(), QStringLiteral("Ready"));
+    QCOMPARE(form_->StatusBar->shownText(), QStringLiteral("Ready"));
 }
 
 void TestCommands::busyQueryHidesHintsAndKeysAreDisabled() {
     slow_ = TestAgent::StartSnmpsim(QStringLiteral("slow"));
     QVERIFY2(slow_, qPrintable(TestAgent::LastStartError()));
-    form_->SetApplicationHint(QStringLiteral("a hint"));
-    QVERIFY(!form_->StatusBar->SimplePanel());
-    QVERIFY(form_->Execute(form_->actWalk));
+    form_->setApplicationHint(QStringLiteral("a hint"));
+    QVERIFY(!form_->StatusBar->simplePanel());
+    QVERIFY(form_->execute(form_->actWalk));
     form_->cboAgent->setEditText(slow_->Address());
     form_->cboCommunity->setEditText(slow_->Community());
     form_->cboOid->setEditText(QStringLiteral(".1.3.6.1.4.1.99999.2"));
-    QVERIFY(form_->Execute(form_->actRun));
-    QTRY_VERIFY_WITH_TIMEOUT(form_->IsBusy(), 10000);
-    QVERIFY(form_->StatusBar->SimplePanel());
-    QCOMPARE(form_->StatusBar->ShownText(), QStringLiteral("Updating..."));
+    QVERIFY(form_->execute(form_->actRun));
+    QTRY_VERIFY_WITH_TIMEOUT(form_->isBusy(), 10000);
+    QVERIFY(form_->StatusBar->simplePanel());
+    QCOMPARE(form_->StatusBar->shownText(), QStringLiteral("Updating..."));
     // No hint reaches the bar while busy.
-    form_->SetApplicationHint(QStringLiteral("another hint"));
-    QCOMPARE(form_->StatusBar->ShownText(), QStringLiteral("Updating..."));
+    form_->setApplicationHint(QStringLiteral("another hint"));
+    QCOMPARE(form_->StatusBar->shownText(), QStringLiteral("Updating..."));
     // F9 during the query does nothing.
-    QPointer<orv::TRunThread> worker = form_->RunThread;
+    QPointer<orv::QueryThread> worker = form_->RunThread;
     QTest::keyClick(form_->cboAgent, Qt::Key_F9);
     QVERIFY(form_->RunThread == worker);
     // Esc stops it.
     QTest::keyClick(form_->cboAgent, Qt::Key_Escape);
-    QVERIFY(!form_->WorkerRunning());
+    QVERIFY(!form_->isQueryRunning());
     // "Ready" until the hint changes, even with the pointer still on a control.
-    QCOMPARE(form_->StatusBar->ShownText(), QStringLiteral("Ready"));
-    form_->SetApplicationHint(QStringLiteral("third hint"));
-    QCOMPARE(form_->StatusBar->ShownText(), QStringLiteral("third hint"));
+    QCOMPARE(form_->StatusBar->shownText(), QStringLiteral("Ready"));
+    form_->setApplicationHint(QStringLiteral("third hint"));
+    QCOMPARE(form_->StatusBar->shownText(), QStringLiteral("third hint"));
     slow_.reset();
 }
 
 void TestCommands::queryEndingUnderModalDialog() {
     // While a modal dialog is open no idle evaluation happens: the tool bar's
     // Run and Stop keep their states until the dialog closes.
-    form_->StatusBar->SetSimpleText(QStringLiteral("Updating..."));
-    form_->ActionListUpdate(form_->actRun);
+    form_->StatusBar->setSimpleText(QStringLiteral("Updating..."));
+    form_->updateCommandState(form_->actRun);
     QVERIFY(!form_->actRun->isEnabled());
     QVERIFY(form_->actStop->isEnabled());
     bool stillDisabledInside = false;
     QTimer::singleShot(50, this, [&] {
-        form_->StatusBar->SetSimpleText(QStringLiteral("Ready"));  // the query ends
+        form_->StatusBar->setSimpleText(QStringLiteral("Ready"));  // the query ends
         QTimer::singleShot(100, this, [&] {
             stillDisabledInside = !form_->actRun->isEnabled();
             if (QWidget* modal = QApplication::activeModalWidget()) {

@@ -20,17 +20,17 @@
 #include <memory>
 
 #include "Application.h"
-#include "DetailForm.h"
-#include "FormUtil.h"
-#include "MainForm.h"
+#include "DetailDialog.h"
+#include "MainWindow.h"
 #include "ModalHelpers.h"
 #include "QuerySettings.h"
 #include "ResultModel.h"
 #include "TestAgent.h"
+#include "WindowUtil.h"
 #include "render/Render.h"
 
-using orv::TDetailForm;
-using orv::TMainForm;
+using orv::DetailDialog;
+using orv::MainWindow;
 using orv::test::ModalDriver;
 using orv::test::TestAgent;
 
@@ -42,7 +42,7 @@ orv::ResultRow NumberedRow(int i) {
             QStringLiteral("INTEGER"), QString::number(i * 10)};
 }
 
-QStringList MemoTexts(const TDetailForm* d) {
+QStringList MemoTexts(const DetailDialog* d) {
     return {d->Memo1->toPlainText(), d->Memo2->toPlainText(), d->Memo3->toPlainText(),
             d->Memo4->toPlainText()};
 }
@@ -87,22 +87,22 @@ private slots:
 private:
     void AddRows(int count);
     void SelectRow(int row);
-    int SelectedRow() const;
+    int selectedRow() const;
     // Opens the dialog through the Detail command and runs `whileOpen` on it;
     // false when no dialog was shown.
-    bool OpenDetail(const std::function<void(TDetailForm*)>& whileOpen);
+    bool OpenDetail(const std::function<void(DetailDialog*)>& whileOpen);
 
-    std::unique_ptr<TMainForm> form_;
+    std::unique_ptr<MainWindow> form_;
     QTemporaryDir config_;
 };
 
 void TestDetail::initTestCase() {
     qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-    orv::InitialiseApplication();
+    orv::initialiseApplication();
 }
 
 void TestDetail::init() {
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<MainWindow>();
     form_->show();
     form_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
@@ -115,9 +115,9 @@ void TestDetail::cleanup() {
 void TestDetail::cleanupTestCase() {}
 
 void TestDetail::AddRows(int count) {
-    const int first = form_->Results->Count();
+    const int first = form_->Results->count();
     for (int i = 0; i < count; ++i) {
-        form_->Results->Append(NumberedRow(first + i));
+        form_->Results->append(NumberedRow(first + i));
     }
 }
 
@@ -125,16 +125,16 @@ void TestDetail::SelectRow(int row) {
     form_->ListView->setCurrentIndex(form_->Results->index(row, 0));
 }
 
-int TestDetail::SelectedRow() const {
+int TestDetail::selectedRow() const {
     const QModelIndexList rows = form_->ListView->selectionModel()->selectedRows();
     return rows.size() == 1 ? rows.first().row() : -1;
 }
 
-bool TestDetail::OpenDetail(const std::function<void(TDetailForm*)>& whileOpen) {
+bool TestDetail::OpenDetail(const std::function<void(DetailDialog*)>& whileOpen) {
     ModalDriver driver;
     bool wasDetail = false;
     driver.Add([&](QWidget* w) {
-        auto* dialog = qobject_cast<TDetailForm*>(w);
+        auto* dialog = qobject_cast<DetailDialog*>(w);
         wasDetail = dialog != nullptr;
         if (dialog) {
             // The checks below type into the dialog: it must have the keyboard,
@@ -144,14 +144,14 @@ bool TestDetail::OpenDetail(const std::function<void(TDetailForm*)>& whileOpen) 
             whileOpen(dialog);
         }
     });
-    const bool ran = form_->Execute(form_->actDetail);
+    const bool ran = form_->execute(form_->actDetail);
     return ran && wasDetail && driver.Seen() == 1;
 }
 
 void TestDetail::layout() {
     AddRows(1);
     SelectRow(0);
-    QVERIFY(OpenDetail([&](TDetailForm* d) {
+    QVERIFY(OpenDetail([&](DetailDialog* d) {
         QCOMPARE(d->objectName(), QStringLiteral("DetailForm"));
         QCOMPARE(d->windowTitle(), QStringLiteral("Object Detail"));
         QCOMPARE(d->parentWidget(), form_.get());
@@ -163,7 +163,7 @@ void TestDetail::layout() {
         QVERIFY(!(d->windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(d->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(!(d->windowFlags() & Qt::WindowContextHelpButtonHint));
-        QCOMPARE(d->font().pixelSize(), orv::FormFont().pixelSize());
+        QCOMPARE(d->font().pixelSize(), orv::windowFont().pixelSize());
         QCOMPARE(d->palette().color(QPalette::Window), d->palette().color(QPalette::Button));
 
         struct Place {
@@ -251,7 +251,7 @@ void TestDetail::placement() {
     QCoreApplication::processEvents();
     AddRows(2);
     SelectRow(1);
-    QVERIFY(OpenDetail([&](TDetailForm* d) {
+    QVERIFY(OpenDetail([&](DetailDialog* d) {
         const QRect o = form_->frameGeometry();
         const QRect f = d->frameGeometry();
         const int left = std::max(0, o.left() + (o.width() - f.width()) / 2);
@@ -278,32 +278,32 @@ void TestDetail::buttonStates() {
     QFETCH(bool, next);
     AddRows(rows);
     SelectRow(selected);
-    QVERIFY(OpenDetail([&](TDetailForm* d) {
+    QVERIFY(OpenDetail([&](DetailDialog* d) {
         QCOMPARE(d->btnPrev->isEnabled(), prev);
         QCOMPARE(d->btnNext->isEnabled(), next);
-        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->Row(selected)));
+        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->row(selected)));
     }));
-    QCOMPARE(SelectedRow(), selected);
+    QCOMPARE(selectedRow(), selected);
 }
 
 void TestDetail::stepsThroughList() {
     AddRows(3);
     SelectRow(0);
-    QVERIFY(OpenDetail([&](TDetailForm* d) {
-        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->Row(0)));
+    QVERIFY(OpenDetail([&](DetailDialog* d) {
+        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->row(0)));
         d->btnNext->click();
-        QCOMPARE(SelectedRow(), 1);
+        QCOMPARE(selectedRow(), 1);
         QCOMPARE(form_->ListView->currentIndex().row(), 1);
-        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->Row(1)));
+        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->row(1)));
         QVERIFY(d->btnPrev->isEnabled());
         QVERIFY(d->btnNext->isEnabled());
         // The focus stays in the dialog.
         QVERIFY(d->isActiveWindow());
 
         d->btnNext->click();
-        QCOMPARE(SelectedRow(), 2);
+        QCOMPARE(selectedRow(), 2);
         QCOMPARE(form_->ListView->currentIndex().row(), 2);
-        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->Row(2)));
+        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->row(2)));
         QVERIFY(d->btnPrev->isEnabled());
         QVERIFY(!d->btnNext->isEnabled());
         d->btnClose->click();
@@ -311,14 +311,14 @@ void TestDetail::stepsThroughList() {
         QCOMPARE(d->result(), 1);
     }));
     // The third row stays selected, and the next opening starts from it.
-    QCOMPARE(SelectedRow(), 2);
-    QVERIFY(OpenDetail([&](TDetailForm* d) {
-        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->Row(2)));
+    QCOMPARE(selectedRow(), 2);
+    QVERIFY(OpenDetail([&](DetailDialog* d) {
+        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->row(2)));
         d->btnPrev->click();
-        QCOMPARE(SelectedRow(), 1);
-        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->Row(1)));
+        QCOMPARE(selectedRow(), 1);
+        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->row(1)));
     }));
-    QCOMPARE(SelectedRow(), 1);
+    QCOMPARE(selectedRow(), 1);
 }
 
 void TestDetail::scrollsOnlyWhenRowIsHidden() {
@@ -339,10 +339,10 @@ void TestDetail::scrollsOnlyWhenRowIsHidden() {
     SelectRow(partly - 1);
     QCOMPARE(list->verticalScrollBar()->value(), 0);
 
-    QVERIFY(OpenDetail([&](TDetailForm* d) {
+    QVERIFY(OpenDetail([&](DetailDialog* d) {
         // The partly visible row: selected, focused, and no scrolling.
         d->btnNext->click();
-        QCOMPARE(SelectedRow(), partly);
+        QCOMPARE(selectedRow(), partly);
         QCOMPARE(list->currentIndex().row(), partly);
         QCOMPARE(list->verticalScrollBar()->value(), 0);
         const QRect cut = list->visualRect(form_->Results->index(partly, 0));
@@ -351,17 +351,17 @@ void TestDetail::scrollsOnlyWhenRowIsHidden() {
 
         // The next one was fully hidden: the list scrolls it into view.
         d->btnNext->click();
-        QCOMPARE(SelectedRow(), partly + 1);
+        QCOMPARE(selectedRow(), partly + 1);
         QVERIFY(list->verticalScrollBar()->value() > 0);
         const QRect shown = list->visualRect(form_->Results->index(partly + 1, 0));
         QVERIFY(list->viewport()->rect().contains(shown.topLeft()));
 
         // Back up to a row above the view: it scrolls back.
         const int top = list->indexAt(QPoint(1, 1)).row();
-        for (int i = SelectedRow(); i >= top; --i) {
+        for (int i = selectedRow(); i >= top; --i) {
             d->btnPrev->click();
         }
-        QCOMPARE(SelectedRow(), top - 1);
+        QCOMPARE(selectedRow(), top - 1);
         const QRect above = list->visualRect(form_->Results->index(top - 1, 0));
         QVERIFY(above.top() >= 0);
     }));
@@ -370,7 +370,7 @@ void TestDetail::scrollsOnlyWhenRowIsHidden() {
 void TestDetail::keys() {
     AddRows(3);
     SelectRow(0);
-    QVERIFY(OpenDetail([&](TDetailForm* d) {
+    QVERIFY(OpenDetail([&](DetailDialog* d) {
         struct Accel {
             Qt::Key key;
             QWidget* target;
@@ -383,11 +383,11 @@ void TestDetail::keys() {
 
         // Alt+N and Alt+P step; the focus stays where it was.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
-        QTRY_COMPARE(SelectedRow(), 1);
-        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->Row(1)));
+        QTRY_COMPARE(selectedRow(), 1);
+        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->row(1)));
         QCOMPARE(QApplication::focusWidget(), d->Memo3);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
-        QTRY_COMPARE(SelectedRow(), 0);
+        QTRY_COMPARE(selectedRow(), 0);
 
         // Enter presses no button, neither from a memo nor on a focused button.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -397,16 +397,16 @@ void TestDetail::keys() {
         QTest::keyClick(d->btnNext, Qt::Key_Enter, Qt::KeypadModifier);
         QCoreApplication::processEvents();
         QVERIFY(d->isVisible());
-        QCOMPARE(SelectedRow(), 0);
+        QCOMPARE(selectedRow(), 0);
 
         // Alt+N with the last row shown does nothing.
         SelectRow(2);
-        d->ShowItem();
+        d->showItem();
         QVERIFY(!d->btnNext->isEnabled());
         QSignalSpy pressed(d->btnNext, &QPushButton::pressed);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
         QCOMPARE(pressed.count(), 0);
-        QCOMPARE(SelectedRow(), 2);
+        QCOMPARE(selectedRow(), 2);
 
         // Esc closes, as Close does.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -420,7 +420,7 @@ void TestDetail::keys() {
 void TestDetail::tabOrder() {
     AddRows(3);
     SelectRow(1);
-    QVERIFY(OpenDetail([&](TDetailForm* d) {
+    QVERIFY(OpenDetail([&](DetailDialog* d) {
         const QList<QWidget*> order = {d->Memo2,   d->Memo3,    d->Memo4, d->btnPrev,
                                        d->btnNext, d->btnClose, d->Memo1};
         QCOMPARE(QApplication::focusWidget(), d->Memo1);
@@ -434,8 +434,8 @@ void TestDetail::tabOrder() {
 void TestDetail::memosAreReadOnly() {
     AddRows(1);
     SelectRow(0);
-    const orv::ResultRow row = form_->Results->Row(0);
-    QVERIFY(OpenDetail([&](TDetailForm* d) {
+    const orv::ResultRow row = form_->Results->row(0);
+    QVERIFY(OpenDetail([&](DetailDialog* d) {
         QTest::keyClicks(d->Memo1, QStringLiteral("xyz"));
         QTest::keyClick(d->Memo1, Qt::Key_Backspace);
         QTest::keyClick(d->Memo1, Qt::Key_Delete);
@@ -459,9 +459,9 @@ void TestDetail::longTexts() {
     row.name = QStringLiteral("SNMPv2-SMI::enterprises.99999.1.10.0");
     row.type = QStringLiteral("OCTET STRING ").repeated(8);
     row.value = orv::hexDump(bytes.constData(), bytes.size());
-    form_->Results->Append(row);
+    form_->Results->append(row);
     SelectRow(0);
-    QVERIFY(OpenDetail([&](TDetailForm* d) {
+    QVERIFY(OpenDetail([&](DetailDialog* d) {
         QCOMPARE(d->Memo4->toPlainText(), row.value);
         QVERIFY(LineCount(d->Memo4) > 4);
         QVERIFY(d->Memo4->verticalScrollBar()->maximum() > 0);
@@ -481,16 +481,16 @@ void TestDetail::opensFromEnterDoubleClickAndMenu() {
     QStringList seen;
     ModalDriver driver;
     driver.Add([&](QWidget* w) {
-        auto* d = qobject_cast<TDetailForm*>(w);
+        auto* d = qobject_cast<DetailDialog*>(w);
         QVERIFY(d);
         seen << d->Memo1->toPlainText();
     });
     QTest::keyClick(form_->cboAgent, Qt::Key_Return);
-    QCOMPARE(seen, QStringList{form_->Results->Row(2).oid});
+    QCOMPARE(seen, QStringList{form_->Results->row(2).oid});
 
     // A double click on a row.
     driver.Add([&](QWidget* w) {
-        auto* d = qobject_cast<TDetailForm*>(w);
+        auto* d = qobject_cast<DetailDialog*>(w);
         QVERIFY(d);
         seen << d->Memo1->toPlainText();
     });
@@ -498,17 +498,17 @@ void TestDetail::opensFromEnterDoubleClickAndMenu() {
     QTest::mouseClick(form_->ListView->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     QTest::mouseDClick(form_->ListView->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     QTRY_COMPARE(seen.size(), 2);
-    QCOMPARE(seen[1], form_->Results->Row(1).oid);
+    QCOMPARE(seen[1], form_->Results->row(1).oid);
 
     // View > Detail.
     driver.Add([&](QWidget* w) {
-        auto* d = qobject_cast<TDetailForm*>(w);
+        auto* d = qobject_cast<DetailDialog*>(w);
         QVERIFY(d);
         seen << d->Memo1->toPlainText();
     });
     form_->actDetail->trigger();
     QTRY_COMPARE(seen.size(), 3);
-    QCOMPARE(seen[2], form_->Results->Row(1).oid);
+    QCOMPARE(seen[2], form_->Results->row(1).oid);
     QVERIFY(driver.unexpected.isEmpty());
 }
 
@@ -516,7 +516,7 @@ void TestDetail::nothingOpensWithoutSelection() {
     AddRows(2);
     form_->ListView->clearSelection();
     ModalDriver driver;
-    QVERIFY(!form_->Execute(form_->actDetail));
+    QVERIFY(!form_->execute(form_->actDetail));
     form_->cboAgent->setFocus();
     QTRY_VERIFY(form_->cboAgent->hasFocus());
     // A dialog would be modal: the key returns only after it has closed.
@@ -529,33 +529,33 @@ void TestDetail::walkStillAddingRows() {
     QVERIFY2(agent, qPrintable(TestAgent::LastStartError()));
     orv::TimeOut = 5000;
     orv::Retries = 1;
-    QVERIFY(form_->Execute(form_->actWalk));
+    QVERIFY(form_->execute(form_->actWalk));
     form_->cboAgent->setEditText(agent->Address());
     form_->cboCommunity->setEditText(agent->Community());
     form_->cboOid->setEditText(QStringLiteral(".1.3.6.1.4.1.99999.2"));
-    QVERIFY(form_->Execute(form_->actRun));
-    QTRY_VERIFY_WITH_TIMEOUT(form_->Results->Count() >= 2, 15000);
+    QVERIFY(form_->execute(form_->actRun));
+    QTRY_VERIFY_WITH_TIMEOUT(form_->Results->count() >= 2, 15000);
 
-    const int last = form_->Results->Count() - 1;
+    const int last = form_->Results->count() - 1;
     SelectRow(last);
-    QVERIFY(OpenDetail([&](TDetailForm* d) {
-        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->Row(last)));
+    QVERIFY(OpenDetail([&](DetailDialog* d) {
+        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->row(last)));
         QVERIFY(d->btnPrev->isEnabled());
         QVERIFY(!d->btnNext->isEnabled());
         // Rows keep arriving while the dialog is open; Next stays as it was.
-        QTRY_VERIFY_WITH_TIMEOUT(form_->Results->Count() > last + 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(form_->Results->count() > last + 1, 15000);
         QVERIFY(!d->btnNext->isEnabled());
         d->btnPrev->click();
-        QCOMPARE(SelectedRow(), last - 1);
+        QCOMPARE(selectedRow(), last - 1);
         QVERIFY(d->btnNext->isEnabled());
         d->btnNext->click();
-        QCOMPARE(SelectedRow(), last);
-        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->Row(last)));
+        QCOMPARE(selectedRow(), last);
+        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->row(last)));
         QVERIFY(d->btnNext->isEnabled());
     }));
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->WorkerRunning(), 20000);
-    QCOMPARE(form_->Results->Count(), 8);
-    QCOMPARE(form_->Results->Row(7).oid, QStringLiteral(".1.3.6.1.4.1.99999.2.8.0"));
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isQueryRunning(), 20000);
+    QCOMPARE(form_->Results->count(), 8);
+    QCOMPARE(form_->Results->row(7).oid, QStringLiteral(".1.3.6.1.4.1.99999.2.8.0"));
 }
 
 QTEST_MAIN(TestDetail)

@@ -13,7 +13,7 @@
 
 #include "Application.h"
 #include "HostileAgent.h"
-#include "MainForm.h"
+#include "MainWindow.h"
 #include "ModalHelpers.h"
 #include "QuerySettings.h"
 #include "ResultModel.h"
@@ -21,7 +21,7 @@
 #include "TestAgent.h"
 #include "store/RegStore.h"
 
-using orv::TMainForm;
+using orv::MainWindow;
 using orv::test::HostileAgent;
 using orv::test::MessageCatcher;
 using orv::test::TestAgent;
@@ -59,13 +59,13 @@ private:
 
     std::unique_ptr<HostileAgent> hostile_;
     std::unique_ptr<TestAgent> types_;
-    std::unique_ptr<TMainForm> form_;
+    std::unique_ptr<MainWindow> form_;
     QTemporaryDir config_;
 };
 
 void TestHostile::initTestCase() {
     qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-    orv::InitialiseApplication();
+    orv::initialiseApplication();
     hostile_ = HostileAgent::Start();
     QVERIFY2(hostile_, qPrintable(HostileAgent::LastStartError()));
     types_ = TestAgent::StartSnmpsim(QStringLiteral("types"));
@@ -76,7 +76,7 @@ void TestHostile::init() {
     QFile::remove(orv::RegStore::defaultPath());
     orv::TimeOut = kTimeOut;
     orv::Retries = kRetries;
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<MainWindow>();
     form_->show();
 }
 
@@ -92,27 +92,27 @@ void TestHostile::cleanupTestCase() {
 void TestHostile::Run(int action, const QString& agent, const QString& community,
                       const QString& oid, QStringList& messages, qint64& elapsedMs) {
     QAction* commands[] = {form_->actGet, form_->actGetNext, form_->actWalk};
-    QVERIFY(form_->Execute(commands[action - 1]));
+    QVERIFY(form_->execute(commands[action - 1]));
     form_->cboAgent->setEditText(agent);
     form_->cboCommunity->setEditText(community);
     form_->cboOid->setEditText(oid);
     MessageCatcher catcher;
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(form_->Execute(form_->actRun));
-    QVERIFY2(QTest::qWaitFor([this] { return !form_->WorkerRunning(); }, 60000),
+    QVERIFY(form_->execute(form_->actRun));
+    QVERIFY2(QTest::qWaitFor([this] { return !form_->isQueryRunning(); }, 60000),
              "the query did not end");
     elapsedMs = clock.elapsed();
     QCoreApplication::processEvents();
     messages = catcher.Texts();
-    QCOMPARE(form_->StatusBar->SimpleText(), QStringLiteral("Ready"));
-    QVERIFY(!form_->IsBusy());
+    QCOMPARE(form_->StatusBar->simpleText(), QStringLiteral("Ready"));
+    QVERIFY(!form_->isBusy());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
 QStringList TestHostile::RowOids() const {
     QStringList out;
-    for (const orv::ResultRow& r : form_->Results->Rows()) {
+    for (const orv::ResultRow& r : form_->Results->rows()) {
         out << r.oid;
     }
     return out;
@@ -120,14 +120,14 @@ QStringList TestHostile::RowOids() const {
 
 // The same window then runs an ordinary Get against a well-behaved agent.
 void TestHostile::VerifyUsable() {
-    QVERIFY(form_->Execute(form_->actClear) || form_->Results->Count() == 0);
+    QVERIFY(form_->execute(form_->actClear) || form_->Results->count() == 0);
     QStringList messages;
     qint64 ms = 0;
     Run(1, types_->Address(), types_->Community(), QStringLiteral(".1.3.6.1.2.1.1.5.0"), messages,
         ms);
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join('|')));
     QCOMPARE(RowOids(), QStringList{QStringLiteral(".1.3.6.1.2.1.1.5.0")});
-    QCOMPARE(form_->Results->Rows()[0].value, QStringLiteral("types"));
+    QCOMPARE(form_->Results->rows()[0].value, QStringLiteral("types"));
 }
 
 void TestHostile::misbehaving_data() {
@@ -244,9 +244,9 @@ void TestHostile::lateAnswerDoesNotReachNextQuery() {
     Run(1, hostile_->Address(), QStringLiteral("normal"), kTree + ".2.0", messages, ms);
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join('|')));
     QCOMPARE(RowOids(), QStringList{kTree + ".2.0"});
-    QCOMPARE(form_->Results->Rows()[0].value, QStringLiteral("row 2"));
+    QCOMPARE(form_->Results->rows()[0].value, QStringLiteral("row 2"));
     QTest::qWait(1500);  // the stale answers have come and gone
-    QCOMPARE(form_->Results->Count(), 1);
+    QCOMPARE(form_->Results->count(), 1);
 }
 
 QTEST_MAIN(TestHostile)

@@ -17,26 +17,26 @@
 #include <memory>
 
 #include "Application.h"
-#include "MainForm.h"
+#include "MainWindow.h"
 #include "ModalHelpers.h"
-#include "OptForm.h"
+#include "OptionsDialog.h"
 #include "QuerySettings.h"
 #include "ResultModel.h"
 #include "TestAgent.h"
 
-using orv::TMainForm;
-using orv::TOptForm;
+using orv::MainWindow;
+using orv::OptionsDialog;
 using orv::test::TestAgent;
 
 namespace {
 
 // Runs the Options command; `drive` works the dialog while it is shown and
 // closes it. False when no dialog was shown.
-bool WithOptions(TMainForm* form, const std::function<void(TOptForm*)>& drive) {
+bool WithOptions(MainWindow* form, const std::function<void(OptionsDialog*)>& drive) {
     bool driven = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = form->findChild<TOptForm*>();
+        auto* dialog = form->findChild<OptionsDialog*>();
         if (driven || !dialog || !dialog->isVisible()) {
             return;
         }
@@ -53,7 +53,7 @@ bool WithOptions(TMainForm* form, const std::function<void(TOptForm*)>& drive) {
         }
     });
     poll.start(5);
-    form->Execute(form->actOptions);
+    form->execute(form->actOptions);
     return driven;
 }
 
@@ -117,7 +117,7 @@ private slots:
     void runningQueryKeepsItsSession();
 
 private:
-    std::unique_ptr<TMainForm> form_;
+    std::unique_ptr<MainWindow> form_;
     QTemporaryDir config_;
 };
 
@@ -125,11 +125,11 @@ void TestOptions::initTestCase() {
     qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
     // A locale with a thousands separator, so that leaving it out shows.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    orv::InitialiseApplication();
+    orv::initialiseApplication();
 }
 
 void TestOptions::init() {
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<MainWindow>();
     form_->show();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     // The window has read the stored settings; each test starts from the first-start values.
@@ -142,7 +142,7 @@ void TestOptions::cleanup() {
 }
 
 void TestOptions::layout() {
-    QVERIFY(WithOptions(form_.get(), [this](TOptForm* d) {
+    QVERIFY(WithOptions(form_.get(), [this](OptionsDialog* d) {
         QCOMPARE(d->windowTitle(), QStringLiteral("Options"));
         QVERIFY(!(d->windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(d->windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -201,11 +201,11 @@ void TestOptions::layout() {
         d->reject();
     }));
     // The dialog is gone once the command has ended.
-    QVERIFY(form_->findChild<TOptForm*>() == nullptr);
+    QVERIFY(form_->findChild<OptionsDialog*>() == nullptr);
 }
 
 void TestOptions::focusAndAccelerators() {
-    QVERIFY(WithOptions(form_.get(), [](TOptForm* d) {
+    QVERIFY(WithOptions(form_.get(), [](OptionsDialog* d) {
         // The focus starts in the timeout box and goes round with Tab.
         QTRY_VERIFY(HasFocus(d, d->edtTimeOut));
         const QList<QWidget*> order = {d->edtRetries, d->btnOK, d->btnCancel, d->edtTimeOut};
@@ -257,11 +257,11 @@ void TestOptions::showsSettings() {
     for (const bool ok : {false, true}) {
         orv::TimeOut = timeOut;
         orv::Retries = retries;
-        QVERIFY(WithOptions(form_.get(), [&](TOptForm* d) {
+        QVERIFY(WithOptions(form_.get(), [&](OptionsDialog* d) {
             QCOMPARE(EditOf(d->edtTimeOut)->text(), QString::number(shownTimeOut));
             QCOMPARE(EditOf(d->edtRetries)->text(), QString::number(shownRetries));
-            QCOMPARE(d->TimeOutPosition(), shownTimeOut);
-            QCOMPARE(d->RetriesPosition(), shownRetries);
+            QCOMPARE(d->timeOutPosition(), shownTimeOut);
+            QCOMPARE(d->retriesPosition(), shownRetries);
             QTest::mouseClick(ok ? d->btnOK : d->btnCancel, Qt::LeftButton);
         }));
         QCOMPARE(orv::TimeOut.load(), ok ? shownTimeOut : timeOut);
@@ -305,7 +305,7 @@ void TestOptions::stepping() {
 
     (retriesBox ? orv::Retries : orv::TimeOut) = setting;
     const int otherBefore = (retriesBox ? orv::TimeOut : orv::Retries).load();
-    QVERIFY(WithOptions(form_.get(), [&](TOptForm* d) {
+    QVERIFY(WithOptions(form_.get(), [&](OptionsDialog* d) {
         QSpinBox* box = retriesBox ? d->edtRetries : d->edtTimeOut;
         if (byKeys) {
             box->setFocus();
@@ -329,7 +329,7 @@ void TestOptions::stepping() {
 }
 
 void TestOptions::typingChangesNothing() {
-    QVERIFY(WithOptions(form_.get(), [](TOptForm* d) {
+    QVERIFY(WithOptions(form_.get(), [](OptionsDialog* d) {
         for (QSpinBox* box : {d->edtTimeOut, d->edtRetries}) {
             box->setFocus();
             QVERIFY(HasFocus(d, box));
@@ -382,7 +382,7 @@ void TestOptions::closing() {
 
     orv::TimeOut = 6000;
     orv::Retries = 3;
-    QVERIFY(WithOptions(form_.get(), [&](TOptForm* d) {
+    QVERIFY(WithOptions(form_.get(), [&](OptionsDialog* d) {
         // Step both values first: whatever was stepped, only OK takes it.
         d->edtTimeOut->setFocus();
         Press(d, Qt::Key_Up);
@@ -421,7 +421,7 @@ void TestOptions::placement() {
     form_->resize(571, 375);
     form_->move(mainAt);
     QTRY_COMPARE(form_->frameGeometry().topLeft(), mainAt);
-    QVERIFY(WithOptions(form_.get(), [&](TOptForm* d) {
+    QVERIFY(WithOptions(form_.get(), [&](OptionsDialog* d) {
         const QRect o = form_->frameGeometry();
         const QRect f = d->frameGeometry();
         const int left = qMax(0, o.left() + (o.width() - f.width()) / 2);
@@ -438,7 +438,7 @@ void TestOptions::placement() {
 }
 
 void TestOptions::exitStoresTheChoice() {
-    QVERIFY(WithOptions(form_.get(), [](TOptForm* d) {
+    QVERIFY(WithOptions(form_.get(), [](OptionsDialog* d) {
         ClickArrow(d->edtTimeOut, false);
         ClickArrow(d->edtRetries, true);
         QTest::mouseClick(d->btnOK, Qt::LeftButton);
@@ -449,7 +449,7 @@ void TestOptions::exitStoresTheChoice() {
     // The next start reads what the exit stored.
     orv::TimeOut = orv::kDefaultTimeOut;
     orv::Retries = orv::kDefaultRetries;
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<MainWindow>();
     QCOMPARE(orv::TimeOut.load(), 5000);
     QCOMPARE(orv::Retries.load(), 4);
 }
@@ -459,25 +459,25 @@ void TestOptions::changeDuringWalk() {
     QVERIFY2(slow, qPrintable(TestAgent::LastStartError()));
     orv::TimeOut = 5000;
     orv::Retries = 2;
-    QVERIFY(form_->Execute(form_->actWalk));
+    QVERIFY(form_->execute(form_->actWalk));
     form_->cboAgent->setEditText(slow->Address());
     form_->cboCommunity->setEditText(slow->Community());
     form_->cboOid->setEditText(QStringLiteral(".1.3.6.1.4.1.99999.2"));
-    QVERIFY(form_->Execute(form_->actRun));
-    QTRY_VERIFY_WITH_TIMEOUT(form_->Results->Count() >= 1, 10000);
+    QVERIFY(form_->execute(form_->actRun));
+    QTRY_VERIFY_WITH_TIMEOUT(form_->Results->count() >= 1, 10000);
 
     bool walkWentOn = false;
     bool walkRanAtOk = false;
-    QVERIFY(WithOptions(form_.get(), [&](TOptForm* d) {
+    QVERIFY(WithOptions(form_.get(), [&](OptionsDialog* d) {
         // Rows keep arriving while the dialog is open.
-        const int rows = form_->Results->Count();
-        QTRY_VERIFY_WITH_TIMEOUT(form_->Results->Count() > rows, 10000);
+        const int rows = form_->Results->count();
+        QTRY_VERIFY_WITH_TIMEOUT(form_->Results->count() > rows, 10000);
         walkWentOn = true;
         d->edtTimeOut->setFocus();
         Press(d, Qt::Key_Down);
         d->edtRetries->setFocus();
         Press(d, Qt::Key_Up);
-        walkRanAtOk = form_->WorkerRunning();
+        walkRanAtOk = form_->isQueryRunning();
         QTest::mouseClick(d->btnOK, Qt::LeftButton);
     }));
     QVERIFY(walkWentOn);
@@ -486,9 +486,9 @@ void TestOptions::changeDuringWalk() {
     QCOMPARE(orv::Retries.load(), 3);
 
     // The walk ends as it would have: all eight objects of the subtree.
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->WorkerRunning(), 20000);
-    QCOMPARE(form_->Results->Count(), 8);
-    QCOMPARE(form_->Results->Rows().back().oid, QStringLiteral(".1.3.6.1.4.1.99999.2.8.0"));
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isQueryRunning(), 20000);
+    QCOMPARE(form_->Results->count(), 8);
+    QCOMPARE(form_->Results->rows().back().oid, QStringLiteral(".1.3.6.1.4.1.99999.2.8.0"));
 }
 
 void TestOptions::runningQueryKeepsItsSession() {
@@ -519,15 +519,15 @@ void TestOptions::runningQueryKeepsItsSession() {
 
     orv::TimeOut = 300;
     orv::Retries = 1;
-    QVERIFY(form_->Execute(form_->actRun));
+    QVERIFY(form_->execute(form_->actRun));
     // The session is open once the query is busy; the dialog changes the settings now.
     optionsDone = false;
-    QTRY_VERIFY_WITH_TIMEOUT(form_->IsBusy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(form_->isBusy(), 10000);
     bool queryRanAtOk = false;
-    QVERIFY(WithOptions(form_.get(), [&](TOptForm* d) {
+    QVERIFY(WithOptions(form_.get(), [&](OptionsDialog* d) {
         QCOMPARE(EditOf(d->edtTimeOut)->text(), QStringLiteral("1000"));
         ClickArrow(d->edtRetries, true);
-        queryRanAtOk = form_->WorkerRunning();
+        queryRanAtOk = form_->isQueryRunning();
         QTest::mouseClick(d->btnOK, Qt::LeftButton);
         optionsDone = true;
     }));
@@ -535,15 +535,15 @@ void TestOptions::runningQueryKeepsItsSession() {
     QVERIFY(queryRanAtOk);
     QCOMPARE(orv::TimeOut.load(), 1000);
     QCOMPARE(orv::Retries.load(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->WorkerRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isQueryRunning(), 20000);
     QCOMPARE(
         reasons,
         QStringList{QStringLiteral("No response from %1 within 300 ms, 1 retries.").arg(agent)});
 
     // The next query opens its session with the new settings.
     reasons.clear();
-    QVERIFY(form_->Execute(form_->actRun));
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->WorkerRunning(), 20000);
+    QVERIFY(form_->execute(form_->actRun));
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isQueryRunning(), 20000);
     QCOMPARE(
         reasons,
         QStringList{QStringLiteral("No response from %1 within 1000 ms, 2 retries.").arg(agent)});

@@ -10,16 +10,16 @@
 #include <memory>
 
 #include "Application.h"
-#include "MainForm.h"
+#include "MainWindow.h"
 #include "ModalHelpers.h"
 #include "QuerySettings.h"
+#include "QueryThread.h"
 #include "ResultModel.h"
-#include "RunThread.h"
 #include "StatusLine.h"
 #include "TestAgent.h"
 #include "store/RegStore.h"
 
-using orv::TMainForm;
+using orv::MainWindow;
 using orv::test::MessageCatcher;
 using orv::test::TestAgent;
 
@@ -57,22 +57,22 @@ private slots:
     void keysReachCommands();
 
 private:
-    std::unique_ptr<TMainForm> NewForm();
+    std::unique_ptr<MainWindow> NewForm();
     void Fill(const QString& agent, const QString& community, const QString& oid);
     void SetAction(int index);
     QList<MessageCatcher::Message> RunAndWait(int timeoutMs = 30000);
-    QList<Row> Rows() const;
+    QList<Row> shownRows() const;
 
     std::unique_ptr<TestAgent> types_;
     std::unique_ptr<TestAgent> slow_;
     std::unique_ptr<TestAgent> snmpd_;
-    std::unique_ptr<TMainForm> form_;
+    std::unique_ptr<MainWindow> form_;
     QTemporaryDir config_;
 };
 
 void TestQuery::initTestCase() {
     qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-    orv::InitialiseApplication();
+    orv::initialiseApplication();
     types_ = TestAgent::StartSnmpsim(QStringLiteral("types"));
     QVERIFY2(types_, qPrintable(TestAgent::LastStartError()));
     slow_ = TestAgent::StartSnmpsim(QStringLiteral("slow"));
@@ -99,8 +99,8 @@ void TestQuery::cleanupTestCase() {
     snmpd_.reset();
 }
 
-std::unique_ptr<TMainForm> TestQuery::NewForm() {
-    auto form = std::make_unique<TMainForm>();
+std::unique_ptr<MainWindow> TestQuery::NewForm() {
+    auto form = std::make_unique<MainWindow>();
     form->show();
     form->activateWindow();
     if (!QTest::qWaitForWindowActive(form.get())) {
@@ -117,17 +117,17 @@ void TestQuery::Fill(const QString& agent, const QString& community, const QStri
 
 void TestQuery::SetAction(int index) {
     QAction* commands[] = {form_->actGet, form_->actGetNext, form_->actWalk};
-    QVERIFY(form_->Execute(commands[index - 1]));
+    QVERIFY(form_->execute(commands[index - 1]));
     QCOMPARE(form_->ActionIndex.load(), index);
 }
 
 QList<MessageCatcher::Message> TestQuery::RunAndWait(int timeoutMs) {
     MessageCatcher catcher;
-    if (!form_->Execute(form_->actRun)) {
+    if (!form_->execute(form_->actRun)) {
         qWarning("Run did not run");
         return {};
     }
-    if (!QTest::qWaitFor([this] { return !form_->WorkerRunning(); }, timeoutMs)) {
+    if (!QTest::qWaitFor([this] { return !form_->isQueryRunning(); }, timeoutMs)) {
         qWarning("the query did not end in time");
         MessageCatcher::Message stuck;
         stuck.text = QStringLiteral("<query did not end>");
@@ -146,9 +146,9 @@ QList<MessageCatcher::Message> TestQuery::RunAndWait(int timeoutMs) {
     return catcher.messages;
 }
 
-QList<Row> TestQuery::Rows() const {
+QList<Row> TestQuery::shownRows() const {
     QList<Row> rows;
-    for (const orv::ResultRow& r : form_->Results->Rows()) {
+    for (const orv::ResultRow& r : form_->Results->rows()) {
         rows.push_back({r.oid, r.name, r.type, r.value});
     }
     return rows;
@@ -209,7 +209,7 @@ void TestQuery::query() {
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].text, message);
     }
-    const QList<Row> rows = Rows();
+    const QList<Row> rows = shownRows();
     if (expectedRow.isEmpty()) {
         QCOMPARE(rows.size(), 0);
     } else {
@@ -219,8 +219,8 @@ void TestQuery::query() {
         QCOMPARE(rows[0].type, expectedRow[2]);
         QCOMPARE(rows[0].value, expectedRow[3]);
     }
-    QCOMPARE(form_->StatusBar->SimpleText(), QStringLiteral("Ready"));
-    QVERIFY(!form_->IsBusy());
+    QCOMPARE(form_->StatusBar->simpleText(), QStringLiteral("Ready"));
+    QVERIFY(!form_->isBusy());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
@@ -255,7 +255,7 @@ void TestQuery::walkEveryType() {
         {"22.0", "Opaque", "9F 78 04 42 F6 00 00 "},
         {"23.0", "Opaque", "9F 76 05 00 FF FF FF FF "},
     };
-    const QList<Row> rows = Rows();
+    const QList<Row> rows = shownRows();
     QCOMPARE(rows.size(), expected.size());
     for (int i = 0; i < rows.size(); ++i) {
         QCOMPARE(rows[i].oid, p + expected[i][0]);
@@ -269,7 +269,7 @@ void TestQuery::walkWholeTreeOfSnmpd() {
     Fill(snmpd_->Address(), QStringLiteral("public"), QStringLiteral("All"));
     const auto messages = RunAndWait(120000);
     QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
-    const QList<Row> rows = Rows();
+    const QList<Row> rows = shownRows();
     QVERIFY2(rows.size() > 500, qPrintable(QString::number(rows.size())));
     QCOMPARE(rows[0].oid, QStringLiteral(".1.3.6.1.2.1.1.1.0"));
     QCOMPARE(rows[0].name, QStringLiteral("SNMPv2-MIB::sysDescr.0"));
@@ -329,7 +329,7 @@ void TestQuery::emptyInputs() {
     for (int i = 0; i < boxes.size(); ++i) {
         QCOMPARE(items(boxes[i]), before[i]);
     }
-    QCOMPARE(form_->StatusBar->SimpleText(), QStringLiteral("Ready"));
+    QCOMPARE(form_->StatusBar->simpleText(), QStringLiteral("Ready"));
 }
 
 void TestQuery::invalidOidStillEntersHistory() {
@@ -351,8 +351,8 @@ void TestQuery::historyUsesStoredCase() {
     QCOMPARE(form_->cboCommunity->count(), 4);
     QCOMPARE(form_->cboCommunity->itemText(0), types_->Community());
     QCOMPARE(form_->cboCommunity->itemText(1), QStringLiteral("one"));
-    QCOMPARE(Rows().size(), 1);
-    QCOMPARE(Rows()[0].value, QStringLiteral("types"));
+    QCOMPARE(shownRows().size(), 1);
+    QCOMPARE(shownRows()[0].value, QStringLiteral("types"));
 }
 
 void TestQuery::unknownHost() {
@@ -362,7 +362,7 @@ void TestQuery::unknownHost() {
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, QStringLiteral("SnmpMgrOpen error: 1."));
     QVERIFY(messages[0].informative.contains(QStringLiteral("no such host")));
-    QVERIFY(!form_->IsBusy());
+    QVERIFY(!form_->isBusy());
 }
 
 void TestQuery::timeout() {
@@ -377,33 +377,33 @@ void TestQuery::timeout() {
     QCOMPARE(messages[0].text, QStringLiteral("SnmpMgrRequest error: 2."));
     QCOMPARE(messages[0].informative,
              QStringLiteral("No response from %1 within 300 ms, 1 retries.").arg(agent));
-    QCOMPARE(Rows().size(), 0);
-    QCOMPARE(form_->StatusBar->SimpleText(), QStringLiteral("Ready"));
+    QCOMPARE(shownRows().size(), 0);
+    QCOMPARE(form_->StatusBar->simpleText(), QStringLiteral("Ready"));
 }
 
 void TestQuery::actionOutsideRange() {
     form_->ActionIndex = 5;
     Fill(types_->Address(), types_->Community(), QStringLiteral(".1.3.6.1.2.1.1.1.0"));
     QVERIFY(RunAndWait().isEmpty());
-    QCOMPARE(Rows().size(), 0);
-    QCOMPARE(form_->StatusBar->SimpleText(), QStringLiteral("Ready"));
+    QCOMPARE(shownRows().size(), 0);
+    QCOMPARE(form_->StatusBar->simpleText(), QStringLiteral("Ready"));
 }
 
 void TestQuery::stopDuringWalk() {
     SetAction(3);
     Fill(slow_->Address(), slow_->Community(), QStringLiteral(".1.3.6.1.4.1.99999.2"));
     MessageCatcher catcher;
-    QVERIFY(form_->Execute(form_->actRun));
-    QTRY_VERIFY_WITH_TIMEOUT(form_->Results->Count() >= 1, 10000);
-    QVERIFY(form_->IsBusy());
-    const int before = form_->Results->Count();
-    QVERIFY(form_->Execute(form_->actStop));
+    QVERIFY(form_->execute(form_->actRun));
+    QTRY_VERIFY_WITH_TIMEOUT(form_->Results->count() >= 1, 10000);
+    QVERIFY(form_->isBusy());
+    const int before = form_->Results->count();
+    QVERIFY(form_->execute(form_->actStop));
     // Stop returns only once the worker has ended.
-    QVERIFY(!form_->WorkerRunning());
-    QVERIFY(form_->Results->Count() <= before + 1);
-    QCOMPARE(form_->StatusBar->SimpleText(), QStringLiteral("Ready"));
+    QVERIFY(!form_->isQueryRunning());
+    QVERIFY(form_->Results->count() <= before + 1);
+    QCOMPARE(form_->StatusBar->simpleText(), QStringLiteral("Ready"));
     QTest::qWait(700);
-    QVERIFY(form_->Results->Count() <= before + 1);
+    QVERIFY(form_->Results->count() <= before + 1);
     QVERIFY(catcher.messages.isEmpty());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
@@ -411,28 +411,28 @@ void TestQuery::stopDuringWalk() {
 void TestQuery::stopDuringGetWaitsForRow() {
     SetAction(1);
     Fill(slow_->Address(), slow_->Community(), QStringLiteral(".1.3.6.1.4.1.99999.2.3.0"));
-    QVERIFY(form_->Execute(form_->actRun));
-    QTRY_VERIFY_WITH_TIMEOUT(form_->IsBusy(), 10000);
-    QVERIFY(form_->Execute(form_->actStop));
-    QVERIFY(!form_->WorkerRunning());
-    QCOMPARE(form_->Results->Count(), 1);
-    QCOMPARE(Rows()[0].value, QStringLiteral("3"));
+    QVERIFY(form_->execute(form_->actRun));
+    QTRY_VERIFY_WITH_TIMEOUT(form_->isBusy(), 10000);
+    QVERIFY(form_->execute(form_->actStop));
+    QVERIFY(!form_->isQueryRunning());
+    QCOMPARE(form_->Results->count(), 1);
+    QCOMPARE(shownRows()[0].value, QStringLiteral("3"));
 }
 
 void TestQuery::runWhileWorkerOutsideBusyIsIgnored() {
     // While the first query's message is open its worker still runs; another
     // Run must not start a second worker.
-    QPointer<orv::TRunThread> first;
+    QPointer<orv::QueryThread> first;
     bool secondRan = false;
     bool sameWorker = false;
     MessageCatcher catcher([&] {
         first = form_->RunThread;
-        secondRan = form_->Execute(form_->actRun);
+        secondRan = form_->execute(form_->actRun);
         sameWorker = form_->RunThread == first;
     });
     Fill(QString(), QString(), QString());
-    QVERIFY(form_->Execute(form_->actRun));
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->WorkerRunning(), 10000);
+    QVERIFY(form_->execute(form_->actRun));
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isQueryRunning(), 10000);
     QCOMPARE(catcher.messages.size(), 1);
     QVERIFY(sameWorker);
     Q_UNUSED(secondRan);
@@ -441,9 +441,9 @@ void TestQuery::runWhileWorkerOutsideBusyIsIgnored() {
 void TestQuery::exitDuringWalk() {
     SetAction(3);
     Fill(slow_->Address(), slow_->Community(), QStringLiteral(".1.3.6.1.4.1.99999.2"));
-    QVERIFY(form_->Execute(form_->actRun));
-    QTRY_VERIFY_WITH_TIMEOUT(form_->Results->Count() >= 1, 10000);
-    QPointer<orv::TRunThread> worker = form_->RunThread;
+    QVERIFY(form_->execute(form_->actRun));
+    QTRY_VERIFY_WITH_TIMEOUT(form_->Results->count() >= 1, 10000);
+    QPointer<orv::QueryThread> worker = form_->RunThread;
     QVERIFY(!worker.isNull());
     form_->close();
     form_.reset();  // the exit stops the walk and waits for the worker
@@ -464,8 +464,8 @@ void TestQuery::keysReachCommands() {
     Fill(types_->Address(), types_->Community(), QStringLiteral(".1.3.6.1.2.1.1.5.0"));
     MessageCatcher catcher;
     QTest::keyClick(form_->cboAgent, Qt::Key_F9);
-    QTRY_VERIFY_WITH_TIMEOUT(form_->Results->Count() == 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->WorkerRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(form_->Results->count() == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isQueryRunning(), 10000);
     QVERIFY(catcher.messages.isEmpty());
 
     // Esc with no query: Stop is disabled, the key goes on to the box.
@@ -475,7 +475,7 @@ void TestQuery::keysReachCommands() {
 
     // Ctrl+R clears the results.
     QTest::keyClick(form_->cboAgent, Qt::Key_R, Qt::ControlModifier);
-    QCOMPARE(form_->Results->Count(), 0);
+    QCOMPARE(form_->Results->count(), 0);
 }
 
 QTEST_MAIN(TestQuery)

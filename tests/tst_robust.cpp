@@ -25,7 +25,7 @@
 
 #include "Application.h"
 #include "HostileAgent.h"
-#include "MainForm.h"
+#include "MainWindow.h"
 #include "ModalHelpers.h"
 #include "QuerySettings.h"
 #include "ResultModel.h"
@@ -34,7 +34,7 @@
 #include "TestAgent.h"
 #include "store/RegStore.h"
 
-using orv::TMainForm;
+using orv::MainWindow;
 using orv::test::HostileAgent;
 using orv::test::MessageCatcher;
 using orv::test::TestAgent;
@@ -135,10 +135,10 @@ bool MessageBoxOpen() {
 // by ORVANE_EXIT_MOMENT, then the window destroyed as at a real exit.
 int ExitScenario(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    orv::InitialiseApplication();
+    orv::initialiseApplication();
     const QString moment = qEnvironmentVariable("ORVANE_EXIT_MOMENT");
     const QString agent = qEnvironmentVariable("ORVANE_EXIT_AGENT");
-    auto* form = new TMainForm();
+    auto* form = new MainWindow();
     form->show();
     orv::TimeOut = 1000;
     orv::Retries = 1;
@@ -163,20 +163,20 @@ int ExitScenario(int argc, char* argv[]) {
         form->cboOid->setEditText(kTree + QStringLiteral(".1.0"));
         const quint16 port = agent.section(QLatin1Char(':'), -1).toUShort();
         now = [port] { return ConnectPending(port); };
-        missed = [form] { return form->IsBusy() || !form->WorkerRunning() || MessageBoxOpen(); };
+        missed = [form] { return form->isBusy() || !form->isQueryRunning() || MessageBoxOpen(); };
     } else if (moment == QLatin1String("walk")) {
-        form->Execute(form->actWalk);
+        form->execute(form->actWalk);
         form->cboAgent->setEditText(agent);
         form->cboCommunity->setEditText(QStringLiteral("delay-300"));
         form->cboOid->setEditText(kTree);
-        now = [form] { return form->Results->Count() >= 1; };
+        now = [form] { return form->Results->count() >= 1; };
     } else if (moment == QLatin1String("ready")) {
         form->cboAgent->setEditText(agent);
         form->cboCommunity->setEditText(QStringLiteral("normal"));
         form->cboOid->setEditText(kTree + QStringLiteral(".1.0"));
         now = [form] {
-            return form->StatusBar->SimpleText() == orv::str::ready() &&
-                   form->Results->Count() == 1;
+            return form->StatusBar->simpleText() == orv::str::ready() &&
+                   form->Results->count() == 1;
         };
     } else {
         return 2;
@@ -192,7 +192,7 @@ int ExitScenario(int argc, char* argv[]) {
         }
     });
     poll.start(0);
-    form->Execute(form->actRun);
+    form->execute(form->actRun);
     const int rc = app.exec();
     delete form;
     std::fputs("exit complete\n", stdout);
@@ -221,13 +221,13 @@ private:
     QStringList Run(int action, const QString& agent, const QString& community, const QString& oid);
 
     std::unique_ptr<HostileAgent> hostile_;
-    std::unique_ptr<TMainForm> form_;
+    std::unique_ptr<MainWindow> form_;
     QTemporaryDir config_;
 };
 
 void TestRobust::initTestCase() {
     qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-    orv::InitialiseApplication();
+    orv::initialiseApplication();
     hostile_ = HostileAgent::Start();
     QVERIFY2(hostile_, qPrintable(HostileAgent::LastStartError()));
 }
@@ -236,7 +236,7 @@ void TestRobust::init() {
     QFile::remove(orv::RegStore::defaultPath());
     orv::TimeOut = 500;
     orv::Retries = 1;
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<MainWindow>();
     form_->show();
 }
 
@@ -255,10 +255,10 @@ QStringList TestRobust::Run(int action, const QString& agent, const QString& com
     form_->cboCommunity->setEditText(community);
     form_->cboOid->setEditText(oid);
     MessageCatcher catcher;
-    if (!form_->Execute(form_->actRun)) {
+    if (!form_->execute(form_->actRun)) {
         return {QStringLiteral("<Run did not run>")};
     }
-    if (!QTest::qWaitFor([this] { return !form_->WorkerRunning(); }, 60000)) {
+    if (!QTest::qWaitFor([this] { return !form_->isQueryRunning(); }, 60000)) {
         return {QStringLiteral("<query did not end>")};
     }
     QCoreApplication::processEvents();
@@ -379,7 +379,7 @@ void TestRobust::badInput() {
     const QStringList messages = Run(action, agent, community, oid);
     if (message.isEmpty()) {
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join('|').left(300)));
-        QCOMPARE(form_->Results->Count(), 1);
+        QCOMPARE(form_->Results->count(), 1);
     } else if (message.startsWith(QLatin1Char('/'))) {
         // Whatever the outcome, at most one of the query's own messages.
         QVERIFY(messages.size() <= 1);
@@ -391,11 +391,11 @@ void TestRobust::badInput() {
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0], message);
     }
-    QVERIFY(!form_->IsBusy());
+    QVERIFY(!form_->isBusy());
     QVERIFY(QApplication::overrideCursor() == nullptr);
     // The window is still usable.
     QVERIFY(Run(1, hostile_->Address(), QStringLiteral("normal"), kTree + ".2.0").isEmpty());
-    QCOMPARE(form_->Results->Rows().back().value, QStringLiteral("row 2"));
+    QCOMPARE(form_->Results->rows().back().value, QStringLiteral("row 2"));
 }
 
 void TestRobust::nonUtf8FromStore() {
@@ -412,7 +412,7 @@ void TestRobust::nonUtf8FromStore() {
         store.writeRaw(orv::str::historyItem(0), orv::kRegSz, junk + '\0');
         QVERIFY(store.save());
     }
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<MainWindow>();
     form_->show();
     QVERIFY(form_->cboOid->count() >= 1);
     form_->cboCommunity->setCurrentIndex(0);
@@ -430,7 +430,7 @@ void TestRobust::communityStaysInStore() {
     const QString secret = QStringLiteral("Zq7-community-Xw9");
     QStringList messages = Run(3, hostile_->Address(), secret, kTree);
     QVERIFY(messages.isEmpty());
-    QCOMPARE(form_->Results->Count(), 5);
+    QCOMPARE(form_->Results->count(), 5);
     // Failures that name the agent: no answer, and a bad name.
     const quint16 silent = TestAgent::FreeUdpPort();
     messages << Run(1, QStringLiteral("127.0.0.1:%1").arg(silent), secret, kTree);
@@ -443,7 +443,7 @@ void TestRobust::communityStaysInStore() {
 
     QTemporaryDir out;
     form_->FileName = out.filePath(QStringLiteral("results.txt"));
-    QVERIFY(form_->Execute(form_->actSave));
+    QVERIFY(form_->execute(form_->actSave));
     form_.reset();  // the exit writes the settings
 
     QStringList holders;

@@ -21,13 +21,13 @@
 #include <thread>
 
 #include "Application.h"
-#include "MainForm.h"
+#include "MainWindow.h"
 #include "ModalHelpers.h"
 #include "ResultModel.h"
 #include "render/Render.h"
 
+using orv::MainWindow;
 using orv::ResultRow;
-using orv::TMainForm;
 using orv::test::ModalDriver;
 
 namespace {
@@ -136,7 +136,7 @@ private:
     QByteArray ExpectedBytes() const;
     QString Path(const QString& name) const { return dir_->filePath(name); }
 
-    std::unique_ptr<TMainForm> form_;
+    std::unique_ptr<MainWindow> form_;
     std::unique_ptr<QTemporaryDir> dir_;
     QString previousFolder_;
     QTemporaryDir config_;
@@ -144,7 +144,7 @@ private:
 
 void TestSaveFile::initTestCase() {
     qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-    orv::InitialiseApplication();
+    orv::initialiseApplication();
 }
 
 void TestSaveFile::init() {
@@ -153,7 +153,7 @@ void TestSaveFile::init() {
     // The file dialog starts in the current folder.
     previousFolder_ = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir_->path()));
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<MainWindow>();
     form_->show();
     form_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
@@ -167,15 +167,15 @@ void TestSaveFile::cleanup() {
 }
 
 void TestSaveFile::AddRows(int count) {
-    const int first = form_->Results->Count();
+    const int first = form_->Results->count();
     for (int i = 0; i < count; ++i) {
-        form_->Results->Append(NumberedRow(first + i));
+        form_->Results->append(NumberedRow(first + i));
     }
 }
 
 QByteArray TestSaveFile::ExpectedBytes() const {
     QByteArray bytes;
-    for (const ResultRow& r : form_->Results->Rows()) {
+    for (const ResultRow& r : form_->Results->rows()) {
         bytes += Line(r);
     }
     return bytes;
@@ -214,10 +214,10 @@ void TestSaveFile::saveWithoutNameAsksAndCancelChangesNothing() {
             Qt::QueuedConnection);
     });
     driver.Add(CancelDialog());
-    QVERIFY(form_->Execute(form_->actSave));
+    QVERIFY(form_->execute(form_->actSave));
     QCOMPARE(form_->FileName, QString());
     // Still no name: the next Save asks again.
-    QVERIFY(form_->Execute(form_->actSave));
+    QVERIFY(form_->execute(form_->actSave));
     QCOMPARE(driver.Seen(), 2);
     QCOMPARE(driver.Pending(), 0);
     QVERIFY(stayedOpen);
@@ -231,7 +231,7 @@ void TestSaveFile::saveAsOffersCurrentName() {
     const QString first = Path(QStringLiteral("first.orv"));
     ModalDriver driver(false);
     driver.Add(Choose(first));
-    QVERIFY(form_->Execute(form_->actSaveAs));
+    QVERIFY(form_->execute(form_->actSaveAs));
     QCOMPARE(form_->FileName, first);
     QCOMPARE(ReadAll(first), ExpectedBytes());
 
@@ -244,7 +244,7 @@ void TestSaveFile::saveAsOffersCurrentName() {
         folder = dialog->directory().absolutePath();
         CancelDialog()(w);
     });
-    QVERIFY(form_->Execute(form_->actSaveAs));
+    QVERIFY(form_->execute(form_->actSaveAs));
     QCOMPARE(driver.Pending(), 0);
     QCOMPARE(offered, first);
     QCOMPARE(folder, dir_->path());
@@ -279,7 +279,7 @@ void TestSaveFile::names() {
     AddRows(3);
     ModalDriver driver(false);
     driver.Add(Choose(Path(chosen)));
-    QVERIFY(form_->Execute(form_->actSaveAs));
+    QVERIFY(form_->execute(form_->actSaveAs));
     QCOMPARE(driver.Pending(), 0);
     QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join(u',')));
     QCOMPARE(form_->FileName, Path(written));
@@ -320,11 +320,11 @@ void TestSaveFile::contents() {
     QVERIFY(
         WriteAll(path, QByteArray("earlier content that is longer than any row\r\n").repeated(20)));
     for (const ResultRow& r : rows) {
-        form_->Results->Append(r);
+        form_->Results->append(r);
     }
     form_->FileName = path;
     ModalDriver driver(false);
-    QVERIFY(form_->Execute(form_->actSave));
+    QVERIFY(form_->execute(form_->actSave));
     QCOMPARE(driver.Seen(), 0);
     QCOMPARE(ReadAll(path), bytes);
 }
@@ -334,25 +334,25 @@ void TestSaveFile::saveAfterSaveAsNeedsNoDialog() {
     const QString path = Path(QStringLiteral("again.orv"));
     ModalDriver driver(false);
     driver.Add(Choose(path));
-    QVERIFY(form_->Execute(form_->actSaveAs));
+    QVERIFY(form_->execute(form_->actSaveAs));
     QCOMPARE(driver.Seen(), 1);
     QCOMPARE(ReadAll(path), ExpectedBytes());
 
     // More rows: Save writes the whole list to the same file, no dialog.
     AddRows(2);
-    QVERIFY(form_->Execute(form_->actSave));
+    QVERIFY(form_->execute(form_->actSave));
     QCOMPARE(driver.Seen(), 1);
     QCOMPARE(ReadAll(path), ExpectedBytes());
 
     // The file was removed meanwhile: Save creates it again.
     QVERIFY(QFile::remove(path));
-    QVERIFY(form_->Execute(form_->actSave));
+    QVERIFY(form_->execute(form_->actSave));
     QCOMPARE(driver.Seen(), 1);
     QCOMPARE(ReadAll(path), ExpectedBytes());
 
     // Clear results: the same file, now empty.
-    QVERIFY(form_->Execute(form_->actClear));
-    QVERIFY(form_->Execute(form_->actSave));
+    QVERIFY(form_->execute(form_->actClear));
+    QVERIFY(form_->execute(form_->actSave));
     QCOMPARE(driver.Seen(), 1);
     QCOMPARE(form_->FileName, path);
     QCOMPARE(QFileInfo(path).size(), 0);
@@ -376,7 +376,7 @@ void TestSaveFile::renamedNameExists() {
     Shown question;
     driver.Add(Choose(chosen));
     driver.Add(Answer(replace ? QMessageBox::Yes : QMessageBox::No, &question));
-    QVERIFY(form_->Execute(form_->actSaveAs));
+    QVERIFY(form_->execute(form_->actSaveAs));
     QCOMPARE(driver.Pending(), 0);
     QVERIFY(driver.unexpected.isEmpty());
 
@@ -395,7 +395,7 @@ void TestSaveFile::renamedNameExists() {
         // Save asks again.
         QVERIFY(form_->FileName.isEmpty());
         driver.Add(CancelDialog());
-        QVERIFY(form_->Execute(form_->actSave));
+        QVERIFY(form_->execute(form_->actSave));
         QCOMPARE(driver.Pending(), 0);
         QCOMPARE(ReadAll(renamed), earlier);
     }
@@ -423,7 +423,7 @@ void TestSaveFile::chosenNameExistsIsAskedByTheDialog() {
         QVERIFY(fileDialog);
         QMetaObject::invokeMethod(fileDialog, &QFileDialog::reject, Qt::QueuedConnection);
     });
-    QVERIFY(form_->Execute(form_->actSaveAs));
+    QVERIFY(form_->execute(form_->actSaveAs));
     QCOMPARE(driver.Pending(), 0);
     QVERIFY(driver.unexpected.isEmpty());
     QCOMPARE(ReadAll(path), earlier);
@@ -458,7 +458,7 @@ void TestSaveFile::failures() {
     ModalDriver driver(false);
     Shown report;
     driver.Add(Answer(QMessageBox::Ok, &report));
-    QVERIFY(form_->Execute(form_->actSave));
+    QVERIFY(form_->execute(form_->actSave));
     QCOMPARE(driver.Pending(), 0);
     QVERIFY(driver.unexpected.isEmpty());
     QCOMPARE(report.text, message);
@@ -470,7 +470,7 @@ void TestSaveFile::failures() {
     QVERIFY(QApplication::overrideCursor() == nullptr);
     // Name and list stay; the window is still there.
     QCOMPARE(form_->FileName, path);
-    QCOMPARE(form_->Results->Count(), 3);
+    QCOMPARE(form_->Results->count(), 3);
     QVERIFY(form_->isVisible());
 }
 
@@ -485,7 +485,7 @@ void TestSaveFile::failureAfterSaveAsKeepsName() {
     driver.Add(Choose(Path(QStringLiteral("out"))));
     driver.Add(Answer(QMessageBox::Yes, &question));
     driver.Add(Answer(QMessageBox::Ok, &report));
-    QVERIFY(form_->Execute(form_->actSaveAs));
+    QVERIFY(form_->execute(form_->actSaveAs));
     QCOMPARE(driver.Pending(), 0);
     QCOMPARE(question.icon, QMessageBox::Question);
     QCOMPARE(report.text, QStringLiteral("I/O error 21."));
@@ -494,14 +494,14 @@ void TestSaveFile::failureAfterSaveAsKeepsName() {
     // The next Save tries the same file again, without a dialog.
     Shown again;
     driver.Add(Answer(QMessageBox::Ok, &again));
-    QVERIFY(form_->Execute(form_->actSave));
+    QVERIFY(form_->execute(form_->actSave));
     QCOMPARE(driver.Pending(), 0);
     QCOMPARE(again.text, QStringLiteral("I/O error 21."));
     QVERIFY(driver.unexpected.isEmpty());
 
     // Once the folder is gone, the same Save succeeds.
     QVERIFY(QDir(Path(QStringLiteral("out.orv"))).removeRecursively());
-    QVERIFY(form_->Execute(form_->actSave));
+    QVERIFY(form_->execute(form_->actSave));
     QCOMPARE(ReadAll(Path(QStringLiteral("out.orv"))), ExpectedBytes());
 }
 
@@ -535,7 +535,7 @@ void TestSaveFile::busyCursorWhileWriting() {
     });
     form_->FileName = fifo;
     ModalDriver driver(false);
-    const bool ran = form_->Execute(form_->actSave);
+    const bool ran = form_->execute(form_->actSave);
     // Should the save not have opened the pipe, release the reader.
     const int release = ::open(native.constData(), O_WRONLY | O_NONBLOCK);
     if (release >= 0) {

@@ -23,18 +23,18 @@
 #include <sys/stat.h>
 
 #include "Application.h"
-#include "MainForm.h"
+#include "MainWindow.h"
 #include "ModalHelpers.h"
 #include "QuerySettings.h"
+#include "QueryThread.h"
 #include "ResultModel.h"
-#include "RunThread.h"
 #include "StatusLine.h"
 #include "TestAgent.h"
 #include "store/RegStore.h"
 
+using orv::MainWindow;
 using orv::RegStore;
 using orv::RegValue;
-using orv::TMainForm;
 using orv::test::MessageCatcher;
 using orv::test::TestAgent;
 
@@ -104,7 +104,7 @@ int Mode(const QString& path) {
 }
 
 // What the three input boxes show.
-QStringList BoxTexts(const TMainForm& form) {
+QStringList BoxTexts(const MainWindow& form) {
     return {form.cboAgent->currentText(), form.cboCommunity->currentText(),
             form.cboOid->currentText()};
 }
@@ -213,8 +213,8 @@ private slots:
     void roundTripKeepsWhatAPersonWrote();
 
 private:
-    std::unique_ptr<TMainForm> Start();
-    void Exit(std::unique_ptr<TMainForm>& form);
+    std::unique_ptr<MainWindow> start();
+    void Exit(std::unique_ptr<MainWindow>& form);
     QStringList TakeReports();
 
     QTemporaryDir config_;
@@ -227,11 +227,11 @@ private:
 void TestSettings::initTestCase() {
     QVERIFY(config_.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
-    orv::InitialiseApplication();
+    orv::initialiseApplication();
     QCOMPARE(StorePath(), config_.path() + QStringLiteral("/Tessarow/Orvane.reg"));
 
     catcher_ = std::make_unique<MessageCatcher>();
-    std::unique_ptr<TMainForm> form = Start();
+    std::unique_ptr<MainWindow> form = start();
     layoutFrame_ = form->frameGeometry();
     layoutGeometry_ = form->geometry();
     // The layout's placement is the outer frame's.
@@ -254,8 +254,8 @@ void TestSettings::cleanup() {
     QFile::remove(config_.path() + QStringLiteral("/Tessarow"));
 }
 
-std::unique_ptr<TMainForm> TestSettings::Start() {
-    auto form = std::make_unique<TMainForm>();
+std::unique_ptr<MainWindow> TestSettings::start() {
+    auto form = std::make_unique<MainWindow>();
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get())) {
         qWarning("main window was not exposed");
@@ -265,7 +265,7 @@ std::unique_ptr<TMainForm> TestSettings::Start() {
     return form;
 }
 
-void TestSettings::Exit(std::unique_ptr<TMainForm>& form) {
+void TestSettings::Exit(std::unique_ptr<MainWindow>& form) {
     // As the program ends: hidden first, then destroyed.
     form->close();
     form.reset();
@@ -284,7 +284,7 @@ QStringList TestSettings::TakeReports() {
 }
 
 void TestSettings::firstStart() {
-    std::unique_ptr<TMainForm> form = Start();
+    std::unique_ptr<MainWindow> form = start();
     QCOMPARE(TakeReports(), QStringList());
 
     QCOMPARE(Items(form->cboAgent), QStringList());
@@ -299,7 +299,7 @@ void TestSettings::firstStart() {
     QVERIFY(form->StatusBar->isVisible());
     QVERIFY(!form->isMaximized());
     QCOMPARE(form->frameGeometry(), layoutFrame_);
-    QCOMPARE(form->StatusBar->SimpleText(), QStringLiteral("Ready"));
+    QCOMPARE(form->StatusBar->simpleText(), QStringLiteral("Ready"));
     // Nothing is left open between the start and the exit.
     QVERIFY(!form->Registry->hasCurrentKey());
     form->activateWindow();
@@ -363,13 +363,13 @@ void TestSettings::secondStartHasNoDefaults() {
     QFETCH(QStringList, oid);
     QVERIFY(WriteStore(kProgramSection + Dword("ActionIndex", 2) + histories));
 
-    std::unique_ptr<TMainForm> form = Start();
+    std::unique_ptr<MainWindow> form = start();
     QCOMPARE(TakeReports(), QStringList());
     QCOMPARE(Items(form->cboAgent), agent);
     QCOMPARE(Items(form->cboCommunity), community);
     QCOMPARE(Items(form->cboOid), oid);
     QCOMPARE(form->ActionIndex.load(), 2);
-    QCOMPARE(form->StatusBar->SimpleText(), QStringLiteral("Ready"));
+    QCOMPARE(form->StatusBar->simpleText(), QStringLiteral("Ready"));
     QVERIFY(!form->Registry->hasCurrentKey());
     Exit(form);
     QCOMPARE(TakeReports(), QStringList());
@@ -432,7 +432,7 @@ void TestSettings::placement() {
                          height != kNone ? height : layoutFrame_.height());
     }
 
-    std::unique_ptr<TMainForm> form = Start();
+    std::unique_ptr<MainWindow> form = start();
     QCOMPARE(TakeReports(), QStringList());
     QVERIFY(!form->isMaximized());
     QVERIFY(!form->isMinimized());
@@ -452,7 +452,7 @@ void TestSettings::placement() {
 
 void TestSettings::maximizedExit() {
     QVERIFY(WriteStore(kProgramSection + Placement(1, 50, 60, 300, 400)));
-    std::unique_ptr<TMainForm> form = Start();
+    std::unique_ptr<MainWindow> form = start();
     QCOMPARE(form->frameGeometry(), QRect(60, 50, 400, 300));
     form->showMaximized();
     QCoreApplication::processEvents();
@@ -471,10 +471,10 @@ void TestSettings::maximizedExit() {
     }
 
     // The next start opens maximized; restored, it has the layout's placement.
-    form = Start();
+    form = start();
     QCOMPARE(TakeReports(), QStringList());
     QVERIFY(form->isMaximized());
-    QCOMPARE(form->StatusBar->SimpleText(), QStringLiteral("Ready"));
+    QCOMPARE(form->StatusBar->simpleText(), QStringLiteral("Ready"));
     form->showNormal();
     QCoreApplication::processEvents();
     QVERIFY(!form->isMaximized());
@@ -489,7 +489,7 @@ void TestSettings::maximizedExit() {
 }
 
 void TestSettings::firstExitMaximized() {
-    std::unique_ptr<TMainForm> form = Start();
+    std::unique_ptr<MainWindow> form = start();
     form->showMaximized();
     QCoreApplication::processEvents();
     QVERIFY(form->isMaximized());
@@ -503,7 +503,7 @@ void TestSettings::firstExitMaximized() {
     QCOMPARE(s.Value(kProgramKey, "WindowState"), Int(3));
 
     // Without placement values the window is restored to its layout's.
-    form = Start();
+    form = start();
     QVERIFY(form->isMaximized());
     form->showNormal();
     QCoreApplication::processEvents();
@@ -521,7 +521,7 @@ void TestSettings::minimizedExit_data() {
 void TestSettings::minimizedExit() {
     QFETCH(bool, fromMaximized);
     QVERIFY(WriteStore(kProgramSection + Placement(1, 50, 60, 300, 400)));
-    std::unique_ptr<TMainForm> form = Start();
+    std::unique_ptr<MainWindow> form = start();
     if (fromMaximized) {
         form->showMaximized();
         QCoreApplication::processEvents();
@@ -548,7 +548,7 @@ void TestSettings::minimizedExit() {
 
     // The next start is in the normal state at the stored placement, also
     // after a window minimized from maximized.
-    form = Start();
+    form = start();
     QCOMPARE(TakeReports(), QStringList());
     QVERIFY(!form->isMaximized());
     QVERIFY(!form->isMinimized());
@@ -576,13 +576,13 @@ void TestSettings::bars() {
     QFETCH(bool, statusBar);
     QVERIFY(WriteStore(kProgramSection + values));
 
-    std::unique_ptr<TMainForm> form = Start();
+    std::unique_ptr<MainWindow> form = start();
     QCOMPARE(TakeReports(), QStringList());
     QCOMPARE(form->ToolBar->isVisible(), toolBar);
     QCOMPARE(form->StatusBar->isVisible(), statusBar);
     // The View menu's marks follow the bars.
-    form->ActionListUpdate(form->actToolBar);
-    form->ActionListUpdate(form->actStatusBar);
+    form->updateCommandState(form->actToolBar);
+    form->updateCommandState(form->actStatusBar);
     QCOMPARE(form->actToolBar->isChecked(), toolBar);
     QCOMPARE(form->actStatusBar->isChecked(), statusBar);
     // The other bands stay.
@@ -614,7 +614,7 @@ void TestSettings::valuesTakenUnchanged() {
     QVERIFY(WriteStore(kProgramSection + Dword("ActionIndex", actionIndex) +
                        Dword("TimeOut", timeOut) + Dword("Retries", retries)));
 
-    std::unique_ptr<TMainForm> form = Start();
+    std::unique_ptr<MainWindow> form = start();
     QCOMPARE(TakeReports(), QStringList());
     QCOMPARE(form->ActionIndex.load(), actionIndex);
     QCOMPARE(orv::TimeOut.load(), timeOut);
@@ -622,7 +622,7 @@ void TestSettings::valuesTakenUnchanged() {
     // Only an index of 1 to 3 marks one of the action commands.
     QAction* commands[] = {form->actGet, form->actGetNext, form->actWalk};
     for (int i = 0; i < 3; ++i) {
-        form->ActionListUpdate(commands[i]);
+        form->updateCommandState(commands[i]);
         QCOMPARE(commands[i]->isChecked(), actionIndex == i + 1);
     }
     Exit(form);
@@ -652,7 +652,7 @@ void TestSettings::wrongTimeOut() {
                        Sz("TimeOut", text) + Dword("Retries", 9) + kAgentSection +
                        Sz("Item0", "10.1.1.1") + kCommunitySection + Sz("Item0", "secret")));
 
-    std::unique_ptr<TMainForm> form = Start();
+    std::unique_ptr<MainWindow> form = start();
     QCOMPARE(TakeReports(), QStringList{report});
     // What came before the failure is in effect, nothing after it.
     QVERIFY(!form->ToolBar->isVisible());
@@ -662,7 +662,7 @@ void TestSettings::wrongTimeOut() {
     QCOMPARE(Items(form->cboAgent), QStringList());
     QCOMPARE(Items(form->cboCommunity), QStringList());
     QCOMPARE(Items(form->cboOid), QStringList());
-    QVERIFY(form->StatusBar->SimpleText() != QLatin1String("Ready"));
+    QVERIFY(form->StatusBar->simpleText() != QLatin1String("Ready"));
     QVERIFY(form->isVisible());
     Exit(form);
     QCOMPARE(TakeReports(), QStringList());
@@ -678,7 +678,7 @@ void TestSettings::wrongTimeOut() {
     QCOMPARE(s.Texts(kAgentKey), QStringList{"10.1.1.1"});
     QCOMPARE(s.Texts(kCommunityKey), QStringList{"secret"});
 
-    form = Start();
+    form = start();
     QCOMPARE(TakeReports(), QStringList());
     QCOMPARE(orv::TimeOut.load(), 6000);
     QCOMPARE(orv::Retries.load(), 3);
@@ -696,7 +696,7 @@ void TestSettings::twelveEntries() {
     }
     QVERIFY(WriteStore(kProgramSection + kOidSection + values));
 
-    std::unique_ptr<TMainForm> form = Start();
+    std::unique_ptr<MainWindow> form = start();
     QCOMPARE(TakeReports(), QStringList());
     QCOMPARE(Items(form->cboOid), texts);
     QCOMPARE(BoxTexts(*form), (QStringList{"", "", ""}));
@@ -711,7 +711,7 @@ void TestSettings::foreignValueBetweenItems() {
     QVERIFY(WriteStore(kProgramSection + kCommunitySection + Sz("Item0", "one") +
                        Sz("Note", "by hand") + Sz("Item1", "two")));
 
-    std::unique_ptr<TMainForm> form = Start();
+    std::unique_ptr<MainWindow> form = start();
     QCOMPARE(TakeReports(), QStringList());
     QCOMPARE(Items(form->cboCommunity), (QStringList{"one", "by hand", "two"}));
     Exit(form);
@@ -725,7 +725,7 @@ void TestSettings::foreignValueBetweenItems() {
     }
 
     // Each start takes the foreign value once more.
-    form = Start();
+    form = start();
     QCOMPARE(Items(form->cboCommunity), (QStringList{"one", "by hand", "by hand", "two"}));
     Exit(form);
     Stored s;
@@ -738,13 +738,13 @@ void TestSettings::historyValueOfWrongType() {
                        Sz("Item0", "c0") + Sz("Item1", "c1") + Dword("Item2", 2) +
                        Sz("Item3", "c3") + kOidSection + Sz("Item0", ".1")));
 
-    std::unique_ptr<TMainForm> form = Start();
+    std::unique_ptr<MainWindow> form = start();
     QCOMPARE(TakeReports(), QStringList{"Invalid data type for 'Item2'"});
     QCOMPARE(Items(form->cboAgent), QStringList{"agent"});
     QCOMPARE(Items(form->cboCommunity), (QStringList{"c0", "c1"}));
     QCOMPARE(Items(form->cboOid), QStringList());
     QCOMPARE(BoxTexts(*form), (QStringList{"", "", ""}));
-    QVERIFY(form->StatusBar->SimpleText() != QLatin1String("Ready"));
+    QVERIFY(form->StatusBar->simpleText() != QLatin1String("Ready"));
     Exit(form);
     QCOMPARE(TakeReports(), QStringList());
 
@@ -780,7 +780,7 @@ void TestSettings::historyTexts() {
     QFETCH(QString, entry);
     QVERIFY(WriteStore(kProgramSection + kAgentSection + value + Sz("Item1", "next")));
 
-    std::unique_ptr<TMainForm> form = Start();
+    std::unique_ptr<MainWindow> form = start();
     QCOMPARE(TakeReports(), QStringList());
     QCOMPARE(Items(form->cboAgent), (QStringList{entry, "next"}));
     QCOMPARE(BoxTexts(*form), (QStringList{"", "", ""}));
@@ -814,7 +814,7 @@ void TestSettings::corruptFile() {
     QFETCH(QString, reason);
     QVERIFY(WriteFile(StorePath(), bytes));
 
-    std::unique_ptr<TMainForm> form = Start();
+    std::unique_ptr<MainWindow> form = start();
     const QString bad = StorePath() + QStringLiteral(".bad");
     QCOMPARE(TakeReports(),
              QStringList{QStringLiteral("Cannot read the settings file '%1', line %2: %3. It has "
@@ -826,7 +826,7 @@ void TestSettings::corruptFile() {
     QCOMPARE(Items(form->cboCommunity), QStringList{"harbor"});
     QCOMPARE(Items(form->cboOid), (QStringList{".1.3.6.1.2.1.1.1.0", "ALL"}));
     QCOMPARE(form->ActionIndex.load(), 1);
-    QCOMPARE(form->StatusBar->SimpleText(), QStringLiteral("Ready"));
+    QCOMPARE(form->StatusBar->simpleText(), QStringLiteral("Ready"));
     QCOMPARE(ReadFile(bad), bytes);
     Exit(form);
     QCOMPARE(TakeReports(), QStringList());
@@ -858,21 +858,21 @@ void TestSettings::unwritableAtExit() {
         QVERIFY(WriteFile(StorePath(), old));
     }
 
-    std::unique_ptr<TMainForm> form = Start();
+    std::unique_ptr<MainWindow> form = start();
     QCOMPARE(TakeReports(), QStringList());
-    QPointer<orv::TRunThread> worker;
+    QPointer<orv::QueryThread> worker;
     std::unique_ptr<TestAgent> agent;
     if (folderIsFile) {
         // A walk that is still running when the program ends.
         agent = TestAgent::StartSnmpsim(QStringLiteral("slow"));
         QVERIFY2(agent, qPrintable(TestAgent::LastStartError()));
-        QVERIFY(form->Execute(form->actWalk));
+        QVERIFY(form->execute(form->actWalk));
         form->cboAgent->setEditText(agent->Address());
         form->cboCommunity->setEditText(agent->Community());
         form->cboOid->setEditText(QStringLiteral(".1.3.6.1.4.1.99999.2"));
-        QVERIFY(form->Execute(form->actRun));
-        QTRY_VERIFY_WITH_TIMEOUT(form->Results->Count() >= 1, 10000);
-        QVERIFY(form->IsBusy());
+        QVERIFY(form->execute(form->actRun));
+        QTRY_VERIFY_WITH_TIMEOUT(form->Results->count() >= 1, 10000);
+        QVERIFY(form->isBusy());
         worker = form->RunThread;
         QVERIFY(!worker.isNull());
     }
@@ -937,7 +937,7 @@ void TestSettings::roundTripKeepsWhatAPersonWrote() {
                                                    QFileDevice::ReadOther));
     QCOMPARE(Mode(StorePath()), 0644);
 
-    std::unique_ptr<TMainForm> form = Start();
+    std::unique_ptr<MainWindow> form = start();
     QCOMPARE(TakeReports(), QStringList());
     QCOMPARE(form->frameGeometry(), QRect(140, 120, 480, 330));
     QVERIFY(!form->ToolBar->isVisible());

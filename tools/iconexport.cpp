@@ -26,7 +26,7 @@ int main(int argc, char* argv[]) {
         }
         const QString folder = QStringLiteral("%1x%1/apps").arg(size);
         const QString file = root.filePath(folder + QStringLiteral("/orvane.png"));
-        if (!root.mkpath(folder) || !orv::DrawProgramIcon(size).save(file, "PNG")) {
+        if (!root.mkpath(folder) || !orv::drawProgramIcon(size).save(file, "PNG")) {
             std::fprintf(stderr, "orvane_iconexport: cannot write %s\n", qPrintable(file));
             return 1;
         }

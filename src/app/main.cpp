@@ -1,5 +1,5 @@
 #include "Application.h"
 
 int main(int argc, char* argv[]) {
-    return orv::RunApplication(argc, argv);
+    return orv::runApplication(argc, argv);
 }

@@ -3,31 +3,31 @@
 #include <QApplication>
 #include <QDir>
 
-#include "MainForm.h"
+#include "MainWindow.h"
 #include "Pictures.h"
 #include "Strings.h"
 #include "snmp/Library.h"
 
 namespace orv {
 
-QString ProgramMibDir() {
+QString programMibDir() {
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../") +
                            QStringLiteral(ORVANE_MIB_SUBDIR));
 }
 
-void InitialiseApplication() {
+void initialiseApplication() {
     QCoreApplication::setApplicationName(str::appTitle());
     QCoreApplication::setOrganizationName(QStringLiteral("Tessarow"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
-    QApplication::setWindowIcon(ProgramIcon());
+    QApplication::setWindowIcon(programIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("orvane"));
-    snmp::initialise(ProgramMibDir().toStdString());
+    snmp::initialise(programMibDir().toStdString());
 }
 
-int RunApplication(int argc, char* argv[]) {
+int runApplication(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    InitialiseApplication();
-    auto* form = new TMainForm();
+    initialiseApplication();
+    auto* form = new MainWindow();
     form->show();
     const int rc = app.exec();
     delete form;

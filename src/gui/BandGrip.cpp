@@ -6,7 +6,7 @@
 
 namespace orv {
 
-BandGrip::BandGrip(QWidget* target, QWidget* parent) : QWidget(parent), target_(target) {
+BandGrip::BandGrip(QWidget* target, QWidget* parent) : QWidget(parent), m_target(target) {
     setCursor(Qt::SizeHorCursor);
     setFixedWidth(6);
     setFocusPolicy(Qt::NoFocus);
@@ -21,12 +21,12 @@ void BandGrip::paintEvent(QPaintEvent*) {
 
 void BandGrip::mousePressEvent(QMouseEvent* event) {
     startX_ = event->globalPosition().toPoint().x();
-    startWidth_ = target_->width();
+    startWidth_ = m_target->width();
 }
 
 void BandGrip::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::LeftButton) {
-        SetTargetWidth(startWidth_ + event->globalPosition().toPoint().x() - startX_);
+        setTargetWidth(startWidth_ + event->globalPosition().toPoint().x() - startX_);
     }
 }
 
@@ -45,12 +45,12 @@ void BandGrip::mouseDoubleClickEvent(QMouseEvent*) {
     }
     const int free = window->width() - 1 - rightmost;
     if (free > 0) {
-        SetTargetWidth(target_->width() + free);
+        setTargetWidth(m_target->width() + free);
     }
 }
 
-void BandGrip::SetTargetWidth(int width) {
-    target_->setFixedWidth(qBound(kMinWidth, width, kMaxWidth));
+void BandGrip::setTargetWidth(int width) {
+    m_target->setFixedWidth(qBound(kMinWidth, width, kMaxWidth));
 }
 
 }  // namespace orv

@@ -22,9 +22,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void SetTargetWidth(int width);
+    void setTargetWidth(int width);
 
-    QWidget* target_;
+    QWidget* m_target;
     int startX_ = 0;
     int startWidth_ = 0;
 };

@@ -59,7 +59,7 @@ void DrawEraser(QPainter& p) {
 
 }  // namespace
 
-QPixmap DrawPicture(Picture which) {
+QPixmap drawPicture(Picture which) {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -81,7 +81,7 @@ QPixmap DrawPicture(Picture which) {
     return pm;
 }
 
-QPixmap DrawProgramIcon(int size) {
+QPixmap drawProgramIcon(int size) {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -108,10 +108,10 @@ QPixmap DrawProgramIcon(int size) {
     return pm;
 }
 
-QIcon ProgramIcon() {
+QIcon programIcon() {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        icon.addPixmap(DrawProgramIcon(size));
+        icon.addPixmap(drawProgramIcon(size));
     }
     return icon;
 }

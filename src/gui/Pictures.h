@@ -10,12 +10,12 @@ namespace orv {
 enum class Picture { Cube = 0, Run = 1, Stop = 2, Eraser = 3 };
 
 // A 16 x 16 picture with a transparent background.
-QPixmap DrawPicture(Picture which);
+QPixmap drawPicture(Picture which);
 
 // The program icon at the given size (square).
-QPixmap DrawProgramIcon(int size);
+QPixmap drawProgramIcon(int size);
 
 // The program icon in the usual sizes.
-QIcon ProgramIcon();
+QIcon programIcon();
 
 }  // namespace orv

@@ -10,7 +10,7 @@ const char* const kHeaders[] = {"Object Identifier", "Name", "Type", "Value"};
 
 }  // namespace
 
-std::string ResultModel::Pack(const ResultRow& row) {
+std::string ResultModel::pack(const ResultRow& row) {
     const QByteArray texts[] = {row.oid.toUtf8(), row.name.toUtf8(), row.type.toUtf8(),
                                 row.value.toUtf8()};
     std::string packed;
@@ -48,30 +48,30 @@ QString Field(const std::string& packed, int column) {
 }  // namespace
 
 ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {
-    sinceFlush_.start();
+    m_sinceFlush.start();
 }
 
 int ResultModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : shown_;
+    return parent.isValid() ? 0 : m_shown;
 }
 
 int ResultModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : 4;
 }
 
-QString ResultModel::Text(int row, int column) const {
-    return Field(rows_[static_cast<std::size_t>(row)], column);
+QString ResultModel::text(int row, int column) const {
+    return Field(m_rows[static_cast<std::size_t>(row)], column);
 }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= shown_ || index.column() >= 4) {
+    if (!index.isValid() || index.row() >= m_shown || index.column() >= 4) {
         return QVariant();
     }
     if (role == Qt::DisplayRole) {
-        return Text(index.row(), index.column());
+        return text(index.row(), index.column());
     }
     if (role == Qt::DecorationRole && index.column() == 0) {
-        return rowIcon_;
+        return m_rowIcon;
     }
     return QVariant();
 }
@@ -90,59 +90,59 @@ Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-void ResultModel::Append(const ResultRow& row) {
-    rows_.push_back(Pack(row));
-    Flush();
+void ResultModel::append(const ResultRow& row) {
+    m_rows.push_back(pack(row));
+    flush();
 }
 
-void ResultModel::Stream(std::string packed) {
-    rows_.push_back(std::move(packed));
-    if (flushPending_) {
+void ResultModel::stream(std::string packed) {
+    m_rows.push_back(std::move(packed));
+    if (m_flushPending) {
         return;
     }
-    const qint64 waited = sinceFlush_.elapsed();
+    const qint64 waited = m_sinceFlush.elapsed();
     if (waited >= kBatchMs) {
-        Flush();
+        flush();
         return;
     }
-    flushPending_ = true;
+    m_flushPending = true;
     QTimer::singleShot(static_cast<int>(kBatchMs - waited), this, [this] {
-        if (flushPending_) {
-            Flush();
+        if (m_flushPending) {
+            flush();
         }
     });
 }
 
-void ResultModel::Flush() {
-    flushPending_ = false;
-    sinceFlush_.restart();
-    const int total = static_cast<int>(rows_.size());
-    if (shown_ >= total) {
+void ResultModel::flush() {
+    m_flushPending = false;
+    m_sinceFlush.restart();
+    const int total = static_cast<int>(m_rows.size());
+    if (m_shown >= total) {
         return;
     }
-    beginInsertRows(QModelIndex(), shown_, total - 1);
-    shown_ = total;
+    beginInsertRows(QModelIndex(), m_shown, total - 1);
+    m_shown = total;
     endInsertRows();
 }
 
 void ResultModel::Clear() {
     beginResetModel();
-    std::deque<std::string>().swap(rows_);
-    shown_ = 0;
-    flushPending_ = false;
+    std::deque<std::string>().swap(m_rows);
+    m_shown = 0;
+    m_flushPending = false;
     endResetModel();
 }
 
-ResultRow ResultModel::Row(int index) const {
-    const std::string& packed = rows_[static_cast<std::size_t>(index)];
+ResultRow ResultModel::row(int index) const {
+    const std::string& packed = m_rows[static_cast<std::size_t>(index)];
     return ResultRow{Field(packed, 0), Field(packed, 1), Field(packed, 2), Field(packed, 3)};
 }
 
-std::vector<ResultRow> ResultModel::Rows() const {
+std::vector<ResultRow> ResultModel::rows() const {
     std::vector<ResultRow> out;
-    out.reserve(static_cast<std::size_t>(shown_));
-    for (int i = 0; i < shown_; ++i) {
-        out.push_back(Row(i));
+    out.reserve(static_cast<std::size_t>(m_shown));
+    for (int i = 0; i < m_shown; ++i) {
+        out.push_back(row(i));
     }
     return out;
 }

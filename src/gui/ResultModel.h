@@ -30,36 +30,36 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // Appends a row and shows it at once.
-    void Append(const ResultRow& row);
-    // Appends a row of a running query, packed by Pack (on any thread): shown
+    void append(const ResultRow& row);
+    // Appends a row of a running query, packed by pack (on any thread): shown
     // at once when the list has not changed for a frame, else with the next
     // batch.
-    void Stream(std::string packed);
+    void stream(std::string packed);
     // A row as the list keeps it: its four texts in UTF-8, separated by zero bytes.
-    static std::string Pack(const ResultRow& row);
+    static std::string pack(const ResultRow& row);
     // Shows every row that has been added.
-    void Flush();
+    void flush();
     void Clear();
 
     // The rows the list shows.
-    int Count() const { return shown_; }
-    ResultRow Row(int index) const;
-    std::vector<ResultRow> Rows() const;
+    int count() const { return m_shown; }
+    ResultRow row(int index) const;
+    std::vector<ResultRow> rows() const;
 
     // The picture every row carries.
-    void SetRowIcon(const QIcon& icon) { rowIcon_ = icon; }
+    void setRowIcon(const QIcon& icon) { m_rowIcon = icon; }
 
     // Milliseconds between two batches of streamed rows.
     static constexpr int kBatchMs = 30;
 
 private:
-    QString Text(int row, int column) const;
+    QString text(int row, int column) const;
 
-    std::deque<std::string> rows_;
-    int shown_ = 0;
-    bool flushPending_ = false;
-    QElapsedTimer sinceFlush_;
-    QIcon rowIcon_;
+    std::deque<std::string> m_rows;
+    int m_shown = 0;
+    bool m_flushPending = false;
+    QElapsedTimer m_sinceFlush;
+    QIcon m_rowIcon;
 };
 
 }  // namespace orv

@@ -6,73 +6,73 @@
 
 namespace orv {
 
-TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent), simple_(new QLabel(this)) {
+StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent), m_simple(new QLabel(this)) {
     setObjectName(QStringLiteral("StatusBar"));
     setSizeGripEnabled(true);
     setFixedHeight(19);
-    simple_->setContentsMargins(2, 0, 2, 0);
-    addWidget(simple_, 1);
+    m_simple->setContentsMargins(2, 0, 2, 0);
+    addWidget(m_simple, 1);
 }
 
-void TStatusBar::SetSimplePanel(bool on) {
-    if (simplePanel_ == on) {
+void StatusLine::setSimplePanel(bool on) {
+    if (m_simplePanel == on) {
         return;
     }
-    simplePanel_ = on;
-    UpdateMode();
+    m_simplePanel = on;
+    updateMode();
 }
 
-void TStatusBar::SetSimpleText(const QString& text) {
-    if (simpleText_ == text) {
+void StatusLine::setSimpleText(const QString& text) {
+    if (m_simpleText == text) {
         return;
     }
-    simpleText_ = text;
-    simple_->setText(text);
+    m_simpleText = text;
+    m_simple->setText(text);
 }
 
-void TStatusBar::ClearPanels() {
-    for (QLabel* label : panels_) {
+void StatusLine::clearPanels() {
+    for (QLabel* label : m_panels) {
         removeWidget(label);
         delete label;
     }
-    panels_.clear();
+    m_panels.clear();
 }
 
-void TStatusBar::AddPanel(const QString& text) {
+void StatusLine::addPanel(const QString& text) {
     auto* label = new QLabel(text, this);
     label->setContentsMargins(2, 0, 2, 0);
     label->setFrameShape(QFrame::NoFrame);
     addWidget(label, 1);
-    panels_.push_back(label);
-    UpdateMode();
+    m_panels.push_back(label);
+    updateMode();
 }
 
-QString TStatusBar::PanelText(int index) const {
-    if (index < 0 || index >= panels_.size()) {
+QString StatusLine::panelText(int index) const {
+    if (index < 0 || index >= m_panels.size()) {
         return QString();
     }
-    return panels_[index]->text();
+    return m_panels[index]->text();
 }
 
-QString TStatusBar::ShownText() const {
-    if (simplePanel_) {
-        return simpleText_;
+QString StatusLine::shownText() const {
+    if (m_simplePanel) {
+        return m_simpleText;
     }
     QStringList texts;
-    for (const QLabel* label : panels_) {
+    for (const QLabel* label : m_panels) {
         texts << label->text();
     }
     return texts.join(QLatin1Char('|'));
 }
 
-void TStatusBar::UpdateMode() {
-    simple_->setVisible(simplePanel_);
-    for (QLabel* label : panels_) {
-        label->setVisible(!simplePanel_);
+void StatusLine::updateMode() {
+    m_simple->setVisible(m_simplePanel);
+    for (QLabel* label : m_panels) {
+        label->setVisible(!m_simplePanel);
     }
 }
 
-void TStatusBar::paintEvent(QPaintEvent*) {
+void StatusLine::paintEvent(QPaintEvent*) {
     // A plain bar: no sunken frames around the texts.
     QPainter painter(this);
     QStyleOption option;

@@ -10,41 +10,41 @@ class QLabel;
 
 namespace orv {
 
-class TStatusBar : public QStatusBar {
+class StatusLine : public QStatusBar {
     Q_OBJECT
 public:
-    explicit TStatusBar(QWidget* parent = nullptr);
+    explicit StatusLine(QWidget* parent = nullptr);
 
-    bool SimplePanel() const { return simplePanel_; }
-    void SetSimplePanel(bool on);
+    bool simplePanel() const { return m_simplePanel; }
+    void setSimplePanel(bool on);
 
-    const QString& SimpleText() const { return simpleText_; }
-    void SetSimpleText(const QString& text);
+    const QString& simpleText() const { return m_simpleText; }
+    void setSimpleText(const QString& text);
 
     // Whether the application hint is passed on to this bar.
-    bool AutoHint() const { return autoHint_; }
-    void SetAutoHint(bool on) { autoHint_ = on; }
+    bool autoHint() const { return m_autoHint; }
+    void setAutoHint(bool on) { m_autoHint = on; }
 
-    void ClearPanels();
+    void clearPanels();
     // Adds a panel without a bevel; the last panel spans the rest of the bar.
-    void AddPanel(const QString& text);
-    int PanelCount() const { return static_cast<int>(panels_.size()); }
-    QString PanelText(int index) const;
+    void addPanel(const QString& text);
+    int panelCount() const { return static_cast<int>(m_panels.size()); }
+    QString panelText(int index) const;
 
     // What the bar shows right now (the simple text or the panels' texts).
-    QString ShownText() const;
+    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void UpdateMode();
+    void updateMode();
 
-    QLabel* simple_;
-    QVector<QLabel*> panels_;
-    QString simpleText_;
-    bool simplePanel_ = true;
-    bool autoHint_ = true;
+    QLabel* m_simple;
+    QVector<QLabel*> m_panels;
+    QString m_simpleText;
+    bool m_simplePanel = true;
+    bool m_autoHint = true;
 };
 
 }  // namespace orv

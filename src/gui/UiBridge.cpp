@@ -35,7 +35,7 @@ bool SpinFor(Ready ready) {
 
 UiBridge::UiBridge(QObject* parent) : QObject(parent) {}
 
-void UiBridge::Call(const std::function<void()>& op) {
+void UiBridge::call(const std::function<void()>& op) {
     if (QThread::currentThread() == thread()) {
         op();
         return;
@@ -44,48 +44,48 @@ void UiBridge::Call(const std::function<void()>& op) {
     task.op = &op;
     bool post = false;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(&task);
-        queued_.fetch_add(1, std::memory_order_release);
-        if (!wakeupPosted_) {
-            wakeupPosted_ = true;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.push_back(&task);
+        m_queued.fetch_add(1, std::memory_order_release);
+        if (!m_wakeupPosted) {
+            m_wakeupPosted = true;
             post = true;
         }
     }
-    changed_.notify_all();
+    m_changed.notify_all();
     if (post) {
-        QMetaObject::invokeMethod(this, &UiBridge::ServePending, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &UiBridge::servePending, Qt::QueuedConnection);
     }
     if (!SpinFor([&task] { return task.done.load(std::memory_order_acquire); })) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&task] { return task.done.load(std::memory_order_acquire); });
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&task] { return task.done.load(std::memory_order_acquire); });
     }
     if (task.error) {
         std::rethrow_exception(task.error);
     }
 }
 
-void UiBridge::ServePending() {
+void UiBridge::servePending() {
     const auto sliceEnd = Clock::now() + kServeSlice;
     for (;;) {
-        if (queued_.load(std::memory_order_acquire) == 0) {
-            SpinFor([this] { return queued_.load(std::memory_order_acquire) > 0; });
+        if (m_queued.load(std::memory_order_acquire) == 0) {
+            SpinFor([this] { return m_queued.load(std::memory_order_acquire) > 0; });
         }
         Task* task = nullptr;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (queue_.empty()) {
-                wakeupPosted_ = false;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_queue.empty()) {
+                m_wakeupPosted = false;
                 return;
             }
             if (Clock::now() >= sliceEnd) {
                 // Time for the event loop; the rest is served from a new wake-up.
-                QMetaObject::invokeMethod(this, &UiBridge::ServePending, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, &UiBridge::servePending, Qt::QueuedConnection);
                 return;
             }
-            task = queue_.front();
-            queue_.pop_front();
-            queued_.fetch_sub(1, std::memory_order_relaxed);
+            task = m_queue.front();
+            m_queue.pop_front();
+            m_queued.fetch_sub(1, std::memory_order_relaxed);
         }
         try {
             (*task->op)();
@@ -93,36 +93,36 @@ void UiBridge::ServePending() {
             task->error = std::current_exception();
         }
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<std::mutex> lock(m_mutex);
             task->done.store(true, std::memory_order_release);
         }
-        changed_.notify_all();
+        m_changed.notify_all();
     }
 }
 
-void UiBridge::ServeUntil(const std::function<bool()>& done) {
+void UiBridge::serveUntil(const std::function<bool()>& done) {
     for (;;) {
-        ServePending();
+        servePending();
         if (done()) {
             // Pass the lock once, so that a Wake still in progress has ended.
-            std::lock_guard<std::mutex> passed(mutex_);
+            std::lock_guard<std::mutex> passed(m_mutex);
             return;
         }
-        std::unique_lock<std::mutex> lock(mutex_);
-        const unsigned long seen = wakes_;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const unsigned long seen = m_wakes;
         // The timeout only guards against a missed wake-up; normally a new
         // operation or the worker's end wakes this wait.
-        changed_.wait_for(lock, std::chrono::milliseconds(20),
-                          [&] { return !queue_.empty() || wakes_ != seen; });
+        m_changed.wait_for(lock, std::chrono::milliseconds(20),
+                           [&] { return !m_queue.empty() || m_wakes != seen; });
     }
 }
 
-void UiBridge::Wake() {
+void UiBridge::wake() {
     // Notified under the lock: a waiter that then takes the lock knows this
     // call is over, also when the bridge is destroyed right afterwards.
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++wakes_;
-    changed_.notify_all();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_wakes;
+    m_changed.notify_all();
 }
 
 }  // namespace orv

@@ -23,17 +23,17 @@ public:
     // Runs `op` on the UI thread and returns once it has run there. On the
     // UI thread itself it runs at once. An exception thrown by `op` is
     // passed back to the caller.
-    void Call(const std::function<void()>& op);
+    void call(const std::function<void()>& op);
 
     // UI thread: carries out every operation that is waiting.
-    void ServePending();
+    void servePending();
 
     // UI thread: blocks until `done()` is true, carrying out the worker's
     // operations meanwhile and handling no other events.
-    void ServeUntil(const std::function<bool()>& done);
+    void serveUntil(const std::function<bool()>& done);
 
     // Any thread: wakes a ServeUntil so that it looks at its condition again.
-    void Wake();
+    void wake();
 
 private:
     struct Task {
@@ -42,12 +42,12 @@ private:
         std::exception_ptr error;
     };
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Task*> queue_;
-    std::atomic<int> queued_{0};
-    bool wakeupPosted_ = false;
-    unsigned long wakes_ = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Task*> m_queue;
+    std::atomic<int> m_queued{0};
+    bool m_wakeupPosted = false;
+    unsigned long m_wakes = 0;
 };
 
 }  // namespace orv

@@ -109,9 +109,9 @@ public:
         connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
         timer_.start(10);
     }
-    void Add(Handler handler) { handlers_.push_back(std::move(handler)); }
+    void Add(Handler handler) { m_handlers.push_back(std::move(handler)); }
     int Seen() const { return seen_; }
-    int Pending() const { return static_cast<int>(handlers_.size()); }
+    int Pending() const { return static_cast<int>(m_handlers.size()); }
     QStringList unexpected;
 
 private:
@@ -124,11 +124,11 @@ private:
         ++seen_;
         QPointer<QWidget> guard(w);
         bool close = true;
-        if (handlers_.empty()) {
+        if (m_handlers.empty()) {
             unexpected << QString::fromLatin1(w->metaObject()->className());
         } else {
-            Handler handler = std::move(handlers_.front());
-            handlers_.pop_front();
+            Handler handler = std::move(m_handlers.front());
+            m_handlers.pop_front();
             handler(w);
             close = closeAfterHandler_ || QTest::currentTestFailed();
         }
@@ -140,7 +140,7 @@ private:
     }
 
     QTimer timer_;
-    std::deque<Handler> handlers_;
+    std::deque<Handler> m_handlers;
     int seen_ = 0;
     bool closeAfterHandler_;
 };

@@ -1,18 +1,18 @@
-#include "AboutBox.h"
+#include "AboutDialog.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
 
-#include "FormUtil.h"
 #include "Pictures.h"
+#include "WindowUtil.h"
 
 namespace orv {
 
 namespace {
 
-QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, const QPoint& at) {
+QLabel* newLabel(QWidget* parent, const char* name, const QString& text, const QPoint& at) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
@@ -24,12 +24,12 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, const Q
 
 }  // namespace
 
-TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
+AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("About Orvane"));
-    setFont(FormFont());
+    setFont(windowFont());
     setFixedSize(353, 89);
     setSizeGripEnabled(false);
 
@@ -38,12 +38,12 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
     ProgramIcon->setGeometry(16, 28, 32, 32);
     ProgramIcon->setAttribute(Qt::WA_TranslucentBackground);
 
-    Name = NewLabel(this, "Name", QStringLiteral("Orvane"), QPoint(64, 9));
+    Name = newLabel(this, "Name", QStringLiteral("Orvane"), QPoint(64, 9));
     QPalette black = Name->palette();
     black.setColor(QPalette::WindowText, Qt::black);
     Name->setPalette(black);
-    Version = NewLabel(this, "Version", QStringLiteral("Version 1.1"), QPoint(64, 29));
-    Copyright = NewLabel(this, "Copyright", QStringLiteral("Copyright \u00A9 2026 Tessarow"),
+    Version = newLabel(this, "Version", QStringLiteral("Version 1.1"), QPoint(64, 29));
+    Copyright = newLabel(this, "Copyright", QStringLiteral("Copyright \u00A9 2026 Tessarow"),
                          QPoint(64, 48));
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
@@ -57,21 +57,21 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, OKButton, &QPushButton::click);
 
-    FormCreate();
+    restoreSettings();
 }
 
-void TAboutBox::FormCreate() {
+void AboutDialog::restoreSettings() {
     // Each box draws its own copy of the program icon, at the screen's pixel density.
     const qreal ratio = devicePixelRatioF();
-    QPixmap icon = DrawProgramIcon(qRound(32 * ratio));
+    QPixmap icon = drawProgramIcon(qRound(32 * ratio));
     icon.setDevicePixelRatio(ratio);
     ProgramIcon->setPixmap(icon);
 }
 
-void TAboutBox::showEvent(QShowEvent* event) {
+void AboutDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
-        CenterOverOwner(this, parentWidget());
+        centerOverOwner(this, parentWidget());
     }
 }
 

@@ -1,4 +1,4 @@
-#include "DetailForm.h"
+#include "DetailDialog.h"
 
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -8,9 +8,9 @@
 #include <QShowEvent>
 #include <QTableView>
 
-#include "FormUtil.h"
-#include "MainForm.h"
+#include "MainWindow.h"
 #include "ResultModel.h"
+#include "WindowUtil.h"
 
 namespace orv {
 
@@ -22,12 +22,12 @@ constexpr int kClientHeight = 323;
 
 // The row selected in the main window's list (the list allows at most one),
 // or -1 when none is.
-int SelectedRow() {
+int selectedRow() {
     const QModelIndexList selected = MainForm->ListView->selectionModel()->selectedIndexes();
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-QLabel* NewLabel(QWidget* parent, const char* name, const QString& caption, int left, int top) {
+QLabel* newLabel(QWidget* parent, const char* name, const QString& caption, int left, int top) {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
@@ -39,7 +39,7 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& caption, int 
 
 // A read-only memo in the button-face colour; its text can be selected and
 // copied with the mouse and the keyboard.
-QPlainTextEdit* NewMemo(QWidget* parent, const char* name, const QRect& place, bool wrap) {
+QPlainTextEdit* newMemo(QWidget* parent, const char* name, const QRect& place, bool wrap) {
     auto* memo = new QPlainTextEdit(parent);
     memo->setObjectName(QLatin1String(name));
     memo->setGeometry(place);
@@ -64,7 +64,7 @@ QPlainTextEdit* NewMemo(QWidget* parent, const char* name, const QRect& place, b
     return memo;
 }
 
-QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption,
+QPushButton* newButton(QWidget* parent, const char* name, const QString& caption,
                        const QRect& place) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
@@ -77,13 +77,13 @@ QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption
 
 }  // namespace
 
-TDetailForm::TDetailForm(QWidget* owner)
+DetailDialog::DetailDialog(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                          Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("DetailForm"));
     setWindowTitle(QStringLiteral("Object Detail"));
-    setFont(FormFont());
+    setFont(windowFont());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));
     setPalette(pal);
@@ -91,25 +91,25 @@ TDetailForm::TDetailForm(QWidget* owner)
     setSizeGripEnabled(false);
     setFixedSize(kClientWidth, kClientHeight);
 
-    Memo1 = NewMemo(this, "Memo1", QRect(8, 16, 321, 65), true);
-    Memo2 = NewMemo(this, "Memo2", QRect(8, 96, 321, 65), true);
-    Memo3 = NewMemo(this, "Memo3", QRect(8, 176, 321, 25), false);
-    Memo4 = NewMemo(this, "Memo4", QRect(8, 216, 321, 65), true);
+    Memo1 = newMemo(this, "Memo1", QRect(8, 16, 321, 65), true);
+    Memo2 = newMemo(this, "Memo2", QRect(8, 96, 321, 65), true);
+    Memo3 = newMemo(this, "Memo3", QRect(8, 176, 321, 25), false);
+    Memo4 = newMemo(this, "Memo4", QRect(8, 216, 321, 65), true);
 
-    Label1 = NewLabel(this, "Label1", QStringLiteral("&Object identifier:"), 8, 2);
+    Label1 = newLabel(this, "Label1", QStringLiteral("&Object identifier:"), 8, 2);
     Label1->setBuddy(Memo1);
-    Label2 = NewLabel(this, "Label2", QStringLiteral("Na&me:"), 8, 82);
+    Label2 = newLabel(this, "Label2", QStringLiteral("Na&me:"), 8, 82);
     Label2->setBuddy(Memo2);
-    Label3 = NewLabel(this, "Label3", QStringLiteral("&Type:"), 8, 162);
+    Label3 = newLabel(this, "Label3", QStringLiteral("&Type:"), 8, 162);
     Label3->setBuddy(Memo3);
-    Label4 = NewLabel(this, "Label4", QStringLiteral("&Value:"), 8, 202);
+    Label4 = newLabel(this, "Label4", QStringLiteral("&Value:"), 8, 202);
     Label4->setBuddy(Memo4);
 
-    btnPrev = NewButton(this, "btnPrev", QStringLiteral("< &Previos"), QRect(94, 290, 75, 25));
+    btnPrev = newButton(this, "btnPrev", QStringLiteral("< &Previos"), QRect(94, 290, 75, 25));
     btnPrev->setProperty("Tag", -1);
-    btnNext = NewButton(this, "btnNext", QStringLiteral("&Next >"), QRect(169, 290, 75, 25));
+    btnNext = newButton(this, "btnNext", QStringLiteral("&Next >"), QRect(169, 290, 75, 25));
     btnNext->setProperty("Tag", 1);
-    btnClose = NewButton(this, "btnClose", QStringLiteral("&Close"), QRect(254, 290, 75, 25));
+    btnClose = newButton(this, "btnClose", QStringLiteral("&Close"), QRect(254, 290, 75, 25));
 
     setTabOrder(Memo1, Memo2);
     setTabOrder(Memo2, Memo3);
@@ -118,45 +118,45 @@ TDetailForm::TDetailForm(QWidget* owner)
     setTabOrder(btnPrev, btnNext);
     setTabOrder(btnNext, btnClose);
 
-    connect(btnPrev, &QPushButton::clicked, this, [this] { GroupClick(btnPrev); });
-    connect(btnNext, &QPushButton::clicked, this, [this] { GroupClick(btnNext); });
+    connect(btnPrev, &QPushButton::clicked, this, [this] { step(btnPrev); });
+    connect(btnNext, &QPushButton::clicked, this, [this] { step(btnNext); });
     connect(btnClose, &QPushButton::clicked, this, [this] { done(1); });
 }
 
-void TDetailForm::reject() {
+void DetailDialog::reject() {
     done(1);
 }
 
-void TDetailForm::showEvent(QShowEvent* event) {
+void DetailDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
-        CenterOverOwner(this, parentWidget());
-        FormShow();
+        centerOverOwner(this, parentWidget());
+        prepareToShow();
     }
 }
 
-void TDetailForm::FormShow() {
-    ShowItem();
+void DetailDialog::prepareToShow() {
+    showItem();
 }
 
-void TDetailForm::ShowItem() {
-    const int index = SelectedRow();
+void DetailDialog::showItem() {
+    const int index = selectedRow();
     if (index < 0) {
         return;
     }
     const ResultModel* results = MainForm->Results;
     btnPrev->setEnabled(index != 0);
-    btnNext->setEnabled(index != results->Count() - 1);
-    const ResultRow& row = results->Row(index);
+    btnNext->setEnabled(index != results->count() - 1);
+    const ResultRow& row = results->row(index);
     Memo1->setPlainText(row.oid);
     Memo2->setPlainText(row.name);
     Memo3->setPlainText(row.type);
     Memo4->setPlainText(row.value);
 }
 
-void TDetailForm::GroupClick(QPushButton* Sender) {
+void DetailDialog::step(QPushButton* Sender) {
     const int step = Sender->property("Tag").toInt();
-    const int current = SelectedRow();
+    const int current = selectedRow();
     if (current < 0) {
         return;
     }
@@ -183,7 +183,7 @@ void TDetailForm::GroupClick(QPushButton* Sender) {
         list->horizontalScrollBar()->setValue(left);
     }
 
-    ShowItem();
+    showItem();
 }
 
 }  // namespace orv

@@ -1,17 +1,17 @@
-#include "FormUtil.h"
+#include "WindowUtil.h"
 
 #include <QApplication>
 #include <QWidget>
 
 namespace orv {
 
-QFont FormFont() {
+QFont windowFont() {
     QFont font = QApplication::font();
     font.setPixelSize(11);
     return font;
 }
 
-void CenterOverOwner(QWidget* dialog, const QWidget* owner) {
+void centerOverOwner(QWidget* dialog, const QWidget* owner) {
     if (!dialog || !owner) {
         return;
     }

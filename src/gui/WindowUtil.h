@@ -8,11 +8,11 @@ class QWidget;
 namespace orv {
 
 // The desktop's default sans font at 8 points, 11 pixels high.
-QFont FormFont();
+QFont windowFont();
 
 // Places a dialog centred over its owner: left = owner's left plus half the
 // difference of the outer widths, top likewise, halves rounded toward zero;
 // a negative left or top becomes 0.
-void CenterOverOwner(QWidget* dialog, const QWidget* owner);
+void centerOverOwner(QWidget* dialog, const QWidget* owner);
 
 }  // namespace orv

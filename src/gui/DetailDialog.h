@@ -10,10 +10,10 @@ class QPushButton;
 
 namespace orv {
 
-class TDetailForm : public QDialog {
+class DetailDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TDetailForm(QWidget* owner);
+    explicit DetailDialog(QWidget* owner);
 
     // Components, named as in the dialog layout.
     QLabel* Label1 = nullptr;
@@ -30,7 +30,7 @@ public:
 
     // Fills the memos from the row selected in the main window's list and
     // enables the step buttons that have a neighbour row to go to.
-    void ShowItem();
+    void showItem();
 
 public slots:
     // Esc and the title bar's close box end the dialog as Close does.
@@ -40,9 +40,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormShow();
+    void prepareToShow();
     // The click of btnPrev and btnNext: the step is the button's Tag.
-    void GroupClick(QPushButton* Sender);
+    void step(QPushButton* Sender);
 };
 
 }  // namespace orv

@@ -25,15 +25,15 @@ namespace orv {
 
 class RegStore;
 class ResultModel;
-class TRunThread;
-class TStatusBar;
+class QueryThread;
+class StatusLine;
 class UiBridge;
 
-class TMainForm : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
-    ~TMainForm() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The current action: 1 Get, 2 GetNext, 3 Walk (other values do nothing).
     std::atomic<std::int32_t> ActionIndex{1};
@@ -43,30 +43,30 @@ public:
     std::unique_ptr<RegStore> Registry;
 
     // Performs one query; called by the query worker only.
-    void RunQuery();
+    void runQuery();
     // Appends one rendered row to the result list (worker thread).
-    void AddResultRow(const ResultRow& row);
+    void addResultRow(const ResultRow& row);
     // Shows a failure of the query and waits until the user has closed it.
-    void ShowError(const QString& text, const QString& reason = QString());
+    void showError(const QString& text, const QString& reason = QString());
     // The history rule for one input box (UI thread).
-    void UpdateHistory(QComboBox* box);
+    void updateHistory(QComboBox* box);
 
     // Runs a command as a click would: its state is brought up to date first,
     // and a disabled command does nothing. True when the command ran.
-    bool Execute(QAction* command);
+    bool execute(QAction* command);
     // The command state rule for one command.
-    void ActionListUpdate(QAction* command);
+    void updateCommandState(QAction* command);
     // Busy: a query shows "Updating..." in the status line.
-    bool IsBusy() const;
+    bool isBusy() const;
     // A query worker exists and has not ended yet (in or outside the busy state).
-    bool WorkerRunning() const;
+    bool isQueryRunning() const;
 
     // The hint handler of the status bar: the application hint, or "Ready".
-    void StatusBarHint();
+    void showStatusHint();
     // The application hint: the long form of the hint of what the pointer
     // rests on or the open menu highlights.
-    const QString& ApplicationHint() const { return appHint_; }
-    void SetApplicationHint(const QString& hint);
+    const QString& applicationHint() const { return m_appHint; }
+    void setApplicationHint(const QString& hint);
 
     // Components, named as in the window layout.
     QMenuBar* MenuBar = nullptr;
@@ -80,7 +80,7 @@ public:
     QComboBox* cboOid = nullptr;
     QTableView* ListView = nullptr;
     ResultModel* Results = nullptr;
-    TStatusBar* StatusBar = nullptr;
+    StatusLine* StatusBar = nullptr;
 
     QMenu* miFile = nullptr;
     QMenu* miView = nullptr;
@@ -103,7 +103,7 @@ public:
     QAction* actAbout = nullptr;
 
     // The worker of the most recently started query.
-    QPointer<TRunThread> RunThread;
+    QPointer<QueryThread> RunThread;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -112,70 +112,70 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    using Handler = void (TMainForm::*)();
+    using Handler = void (MainWindow::*)();
 
-    void CreateCommands();
-    void CreateMenus();
-    void CreateBands();
-    void CreateList();
-    QAction* NewCommand(const char* name, const QString& caption, const QString& hint,
+    void createCommands();
+    void createMenus();
+    void createBands();
+    void createList();
+    QAction* newCommand(const char* name, const QString& caption, const QString& hint,
                         const QKeySequence& shortcut, int tag, Handler handler);
-    void FormCreate();
-    void FormDestroy();
-    void ReadSettings();
-    void ApplyOuterSize();
-    void ClearInputTexts();
-    void WriteSettings();
-    void LoadHistory(QComboBox* box);
-    void SaveHistory(QComboBox* box);
+    void restoreSettings();
+    void saveSettingsAndStop();
+    void readSettings();
+    void applyOuterSize();
+    void clearInputTexts();
+    void writeSettings();
+    void loadHistory(QComboBox* box);
+    void saveHistory(QComboBox* box);
     // Reports a failure of the start once the window is up.
-    void ReportLater(const QString& text);
+    void reportLater(const QString& text);
     // Serves the worker's window operations until it has ended. With
     // `breakWaits` the system call it waits in is cut short at every round.
-    void WaitForWorker(bool breakWaits = false);
+    void waitForQuery(bool breakWaits = false);
 
     // Window operations of a query, carried out on the UI thread.
-    void Sync(const std::function<void()>& op);
-    void EnterBusy();
-    void LeaveBusy();
+    void sync(const std::function<void()>& op);
+    void enterBusy();
+    void leaveBusy();
 
     // Command handlers.
-    void actSaveExecute();
-    void actSaveAsExecute();
-    void SaveResults(const QString& fileName);
-    void actExitExecute();
-    void actToolBarExecute();
-    void actStatusBarExecute();
-    void actDetailExecute();
-    void actOptionsExecute();
-    void actRunExecute();
-    void actStopExecute();
-    void actClearExecute();
-    void RadioGroupExecute();
-    void actAboutExecute();
-    void ListViewDblClick();
+    void save();
+    void saveAs();
+    void writeResults(const QString& fileName);
+    void exitProgram();
+    void toggleToolBar();
+    void toggleStatusBar();
+    void showDetail();
+    void showOptions();
+    void run();
+    void stop();
+    void clearResults();
+    void chooseAction();
+    void showAbout();
+    void listDoubleClicked();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    QHash<QAction*, Handler> handlers_;
-    QAction* executing_ = nullptr;
-    QActionGroup* radioGroup_ = nullptr;
-    UiBridge* bridge_ = nullptr;
-    bool destroyed_ = false;
-    QString appHint_;
+    QHash<QAction*, Handler> m_handlers;
+    QAction* m_executing = nullptr;
+    QActionGroup* m_radioGroup = nullptr;
+    UiBridge* m_bridge = nullptr;
+    bool m_destroyed = false;
+    QString m_appHint;
     // Outer size read from the store, applied once the frame is known.
-    QSize pendingOuterSize_;
+    QSize m_pendingOuterSize;
 };
 
 // The one main window of the process.
-extern TMainForm* MainForm;
+extern MainWindow* MainForm;
 
 // Sets the application-wide cursor: the busy arrow or the default.
 enum class ScreenCursor { Default, AppStart };
-void SetScreenCursor(ScreenCursor cursor);
+void setScreenCursor(ScreenCursor cursor);
 
 // The application's default report of a failure: a message box with the
 // text, the application title, an error icon and an OK button.
-void ShowExceptionReport(QWidget* parent, const QString& text);
+void showExceptionReport(QWidget* parent, const QString& text);
 
 }  // namespace orv

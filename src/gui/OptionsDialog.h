@@ -13,14 +13,14 @@ class QSpinBox;
 
 namespace orv {
 
-class TOptForm : public QDialog {
+class OptionsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TOptForm(QWidget* owner);
+    explicit OptionsDialog(QWidget* owner);
 
     // The positions of the two up-downs: 16-bit signed numbers.
-    std::int16_t TimeOutPosition() const;
-    std::int16_t RetriesPosition() const;
+    std::int16_t timeOutPosition() const;
+    std::int16_t retriesPosition() const;
 
     // Components, named as in the dialog's layout. Each edit box and its
     // up-down are one spin box: its text is the edit box (read-only, only the
@@ -37,7 +37,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormShow();
+    void prepareToShow();
 };
 
 }  // namespace orv

@@ -8,10 +8,10 @@ class QPushButton;
 
 namespace orv {
 
-class TAboutBox : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutBox(QWidget* owner);
+    explicit AboutDialog(QWidget* owner);
 
     // Parts, named as in the dialog's layout.
     QLabel* ProgramIcon = nullptr;
@@ -24,7 +24,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormCreate();
+    void restoreSettings();
 };
 
 }  // namespace orv

@@ -1,4 +1,4 @@
-#include "OptForm.h"
+#include "OptionsDialog.h"
 
 #include <algorithm>
 
@@ -11,8 +11,8 @@
 #include <QShowEvent>
 #include <QSpinBox>
 
-#include "FormUtil.h"
 #include "QuerySettings.h"
+#include "WindowUtil.h"
 
 namespace orv {
 
@@ -40,7 +40,7 @@ protected:
 };
 
 // A read-only edit box with its up-down control attached to its right edge.
-QSpinBox* NewUpDownEdit(QWidget* parent, const char* name, int minimum, int maximum, int increment,
+QSpinBox* newUpDownEdit(QWidget* parent, const char* name, int minimum, int maximum, int increment,
                         int maxLength) {
     auto* box = new QSpinBox(parent);
     box->setObjectName(QLatin1String(name));
@@ -60,14 +60,14 @@ QSpinBox* NewUpDownEdit(QWidget* parent, const char* name, int minimum, int maxi
     return box;
 }
 
-QLabel* NewLabel(QWidget* parent, const char* name, const QString& caption, QWidget* buddy) {
+QLabel* newLabel(QWidget* parent, const char* name, const QString& caption, QWidget* buddy) {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QLatin1String(name));
     label->setBuddy(buddy);
     return label;
 }
 
-QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption) {
+QPushButton* newButton(QWidget* parent, const char* name, const QString& caption) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     button->setAutoDefault(true);
@@ -76,24 +76,24 @@ QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption
 
 }  // namespace
 
-TOptForm::TOptForm(QWidget* owner) : QDialog(owner) {
+OptionsDialog::OptionsDialog(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("OptForm"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Options"));
-    setFont(FormFont());
+    setFont(windowFont());
     setSizeGripEnabled(false);
 
     GroupBox = new QGroupBox(QStringLiteral("SnmpMgrOpen settings"), this);
     GroupBox->setObjectName(QStringLiteral("GroupBox"));
-    edtTimeOut = NewUpDownEdit(GroupBox, "edtTimeOut", 1000, 32000, 1000, 5);
-    edtRetries = NewUpDownEdit(GroupBox, "edtRetries", 1, 9, 1, 1);
+    edtTimeOut = newUpDownEdit(GroupBox, "edtTimeOut", 1000, 32000, 1000, 5);
+    edtRetries = newUpDownEdit(GroupBox, "edtRetries", 1, 9, 1, 1);
     Label1 =
-        NewLabel(GroupBox, "Label1", QStringLiteral("Communication &timeout (ms): "), edtTimeOut);
+        newLabel(GroupBox, "Label1", QStringLiteral("Communication &timeout (ms): "), edtTimeOut);
     Label2 =
-        NewLabel(GroupBox, "Label2", QStringLiteral("Communication &retry count:"), edtRetries);
-    btnOK = NewButton(this, "btnOK", QStringLiteral("OK"));
-    btnCancel = NewButton(this, "btnCancel", QStringLiteral("Cancel"));
+        newLabel(GroupBox, "Label2", QStringLiteral("Communication &retry count:"), edtRetries);
+    btnOK = newButton(this, "btnOK", QStringLiteral("OK"));
+    btnCancel = newButton(this, "btnCancel", QStringLiteral("Cancel"));
 
     // The layout gives the labels 137 pixels, 4 short of the edit boxes. A
     // desktop font that needs more widens the dialog by the difference: the
@@ -125,24 +125,24 @@ TOptForm::TOptForm(QWidget* owner) : QDialog(owner) {
     edtTimeOut->setFocus();
 }
 
-std::int16_t TOptForm::TimeOutPosition() const {
+std::int16_t OptionsDialog::timeOutPosition() const {
     return static_cast<std::int16_t>(edtTimeOut->value());
 }
 
-std::int16_t TOptForm::RetriesPosition() const {
+std::int16_t OptionsDialog::retriesPosition() const {
     return static_cast<std::int16_t>(edtRetries->value());
 }
 
-void TOptForm::showEvent(QShowEvent* event) {
+void OptionsDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) {
         return;
     }
-    CenterOverOwner(this, parentWidget());
-    FormShow();
+    centerOverOwner(this, parentWidget());
+    prepareToShow();
 }
 
-void TOptForm::FormShow() {
+void OptionsDialog::prepareToShow() {
     // A position is 16 bits wide: the setting's low half, read with its sign.
     // The spin box keeps it within its range (the nearer bound).
     auto position = [](std::int32_t setting) {

@@ -1,8 +1,8 @@
-#include "RunThread.h"
+#include "QueryThread.h"
 
 #include <csignal>
 
-#include "MainForm.h"
+#include "MainWindow.h"
 #include "UiBridge.h"
 
 namespace orv {
@@ -30,33 +30,33 @@ void InstallBreakHandler() {
 
 }  // namespace
 
-TRunThread* TRunThread::Start(UiBridge* bridge) {
+QueryThread* QueryThread::launch(UiBridge* bridge) {
     InstallBreakHandler();
-    auto* worker = new TRunThread();
+    auto* worker = new QueryThread();
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     // Emitted on the worker itself as it ends; wakes a Stop that waits.
     connect(
-        worker, &QThread::finished, bridge, [bridge] { bridge->Wake(); }, Qt::DirectConnection);
+        worker, &QThread::finished, bridge, [bridge] { bridge->wake(); }, Qt::DirectConnection);
     worker->start();
     return worker;
 }
 
-void TRunThread::BreakWait() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (inRun_) {
-        pthread_kill(native_, BreakSignal());
+void QueryThread::breakWait() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_inRun) {
+        pthread_kill(m_native, BreakSignal());
     }
 }
 
-void TRunThread::run() {
+void QueryThread::run() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        native_ = pthread_self();
-        inRun_ = true;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_native = pthread_self();
+        m_inRun = true;
     }
-    MainForm->RunQuery();
-    std::lock_guard<std::mutex> lock(mutex_);
-    inRun_ = false;
+    MainForm->runQuery();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_inRun = false;
 }
 
 }  // namespace orv
