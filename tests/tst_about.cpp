@@ -34,7 +34,7 @@ int WithAbout(MainWindow* form, const std::function<void(AboutDialog*)>& drive) 
         driven = true;
         QObject::connect(box, &QDialog::finished, [&result](int r) { result = r; });
         // Esc is the box's own shortcut: it works in the active window.
-        if (!orv::test::GiveKeyboard(box)) {
+        if (!orv::test::giveKeyboard(box)) {
             box->reject();
             QFAIL("the about box did not get the keyboard");
         }

@@ -133,19 +133,19 @@ int TestDetail::selectedRow() const {
 bool TestDetail::OpenDetail(const std::function<void(DetailDialog*)>& whileOpen) {
     ModalDriver driver;
     bool wasDetail = false;
-    driver.Add([&](QWidget* w) {
+    driver.add([&](QWidget* w) {
         auto* dialog = qobject_cast<DetailDialog*>(w);
         wasDetail = dialog != nullptr;
         if (dialog) {
             // The checks below type into the dialog: it must have the keyboard,
             // and the driver can see the dialog before its activation arrives.
-            QVERIFY(orv::test::GiveKeyboard(dialog));
+            QVERIFY(orv::test::giveKeyboard(dialog));
             QVERIFY(QApplication::focusWidget());
             whileOpen(dialog);
         }
     });
     const bool ran = form_->execute(form_->actDetail);
-    return ran && wasDetail && driver.Seen() == 1;
+    return ran && wasDetail && driver.seen() == 1;
 }
 
 void TestDetail::layout() {
@@ -480,7 +480,7 @@ void TestDetail::opensFromEnterDoubleClickAndMenu() {
     QTRY_VERIFY(form_->cboAgent->hasFocus());
     QStringList seen;
     ModalDriver driver;
-    driver.Add([&](QWidget* w) {
+    driver.add([&](QWidget* w) {
         auto* d = qobject_cast<DetailDialog*>(w);
         QVERIFY(d);
         seen << d->Memo1->toPlainText();
@@ -489,7 +489,7 @@ void TestDetail::opensFromEnterDoubleClickAndMenu() {
     QCOMPARE(seen, QStringList{form_->Results->row(2).oid});
 
     // A double click on a row.
-    driver.Add([&](QWidget* w) {
+    driver.add([&](QWidget* w) {
         auto* d = qobject_cast<DetailDialog*>(w);
         QVERIFY(d);
         seen << d->Memo1->toPlainText();
@@ -501,7 +501,7 @@ void TestDetail::opensFromEnterDoubleClickAndMenu() {
     QCOMPARE(seen[1], form_->Results->row(1).oid);
 
     // View > Detail.
-    driver.Add([&](QWidget* w) {
+    driver.add([&](QWidget* w) {
         auto* d = qobject_cast<DetailDialog*>(w);
         QVERIFY(d);
         seen << d->Memo1->toPlainText();
@@ -521,7 +521,7 @@ void TestDetail::nothingOpensWithoutSelection() {
     QTRY_VERIFY(form_->cboAgent->hasFocus());
     // A dialog would be modal: the key returns only after it has closed.
     QTest::keyClick(form_->cboAgent, Qt::Key_Return);
-    QCOMPARE(driver.Seen(), 0);
+    QCOMPARE(driver.seen(), 0);
 }
 
 void TestDetail::walkStillAddingRows() {

@@ -104,7 +104,7 @@ void TestHostile::Run(int action, const QString& agent, const QString& community
              "the query did not end");
     elapsedMs = clock.elapsed();
     QCoreApplication::processEvents();
-    messages = catcher.Texts();
+    messages = catcher.texts();
     QCOMPARE(form_->StatusBar->simpleText(), QStringLiteral("Ready"));
     QVERIFY(!form_->isBusy());
     QVERIFY(QApplication::overrideCursor() == nullptr);

@@ -42,7 +42,7 @@ bool WithOptions(MainWindow* form, const std::function<void(OptionsDialog*)>& dr
         }
         driven = true;
         // Keys and the labels' accelerators go to the active window.
-        if (!orv::test::GiveKeyboard(dialog)) {
+        if (!orv::test::giveKeyboard(dialog)) {
             dialog->reject();
             QFAIL("the options dialog did not get the keyboard");
         }

@@ -136,7 +136,7 @@ QList<MessageCatcher::Message> TestQuery::RunAndWait(int timeoutMs) {
     // Let the last queued events settle.
     QCoreApplication::processEvents();
     for (const MessageCatcher::Message& m : catcher.messages) {
-        if (!m.IsErrorBox()) {
+        if (!m.isErrorBox()) {
             qWarning("not an error box: %s", qPrintable(m.caption));
             MessageCatcher::Message bad;
             bad.text = QStringLiteral("<not an error box>");

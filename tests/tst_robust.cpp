@@ -262,7 +262,7 @@ QStringList TestRobust::Run(int action, const QString& agent, const QString& com
         return {QStringLiteral("<query did not end>")};
     }
     QCoreApplication::processEvents();
-    return catcher.Texts();
+    return catcher.texts();
 }
 
 void TestRobust::exitAtEveryMoment_data() {

@@ -187,7 +187,7 @@ void TestSaveFile::saveWithoutNameAsksAndCancelChangesNothing() {
     bool stayedOpen = false;
     QFileDialog reference;
     reference.setAcceptMode(QFileDialog::AcceptSave);
-    driver.Add([&](QWidget* w) {
+    driver.add([&](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         QVERIFY2(dialog, w->metaObject()->className());
         QCOMPARE(dialog->parentWidget(), form_.get());
@@ -213,13 +213,13 @@ void TestSaveFile::saveWithoutNameAsksAndCancelChangesNothing() {
             },
             Qt::QueuedConnection);
     });
-    driver.Add(CancelDialog());
+    driver.add(CancelDialog());
     QVERIFY(form_->execute(form_->actSave));
     QCOMPARE(form_->FileName, QString());
     // Still no name: the next Save asks again.
     QVERIFY(form_->execute(form_->actSave));
-    QCOMPARE(driver.Seen(), 2);
-    QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(driver.seen(), 2);
+    QCOMPARE(driver.pending(), 0);
     QVERIFY(stayedOpen);
     QCOMPARE(form_->FileName, QString());
     QVERIFY(driver.unexpected.isEmpty());
@@ -230,14 +230,14 @@ void TestSaveFile::saveAsOffersCurrentName() {
     AddRows(1);
     const QString first = Path(QStringLiteral("first.orv"));
     ModalDriver driver(false);
-    driver.Add(Choose(first));
+    driver.add(Choose(first));
     QVERIFY(form_->execute(form_->actSaveAs));
     QCOMPARE(form_->FileName, first);
     QCOMPARE(ReadAll(first), ExpectedBytes());
 
     QString offered;
     QString folder;
-    driver.Add([&](QWidget* w) {
+    driver.add([&](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         QVERIFY2(dialog, w->metaObject()->className());
         offered = dialog->selectedFiles().value(0);
@@ -245,7 +245,7 @@ void TestSaveFile::saveAsOffersCurrentName() {
         CancelDialog()(w);
     });
     QVERIFY(form_->execute(form_->actSaveAs));
-    QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(driver.pending(), 0);
     QCOMPARE(offered, first);
     QCOMPARE(folder, dir_->path());
     // Cancel keeps the name.
@@ -278,9 +278,9 @@ void TestSaveFile::names() {
     QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("my.data")));
     AddRows(3);
     ModalDriver driver(false);
-    driver.Add(Choose(Path(chosen)));
+    driver.add(Choose(Path(chosen)));
     QVERIFY(form_->execute(form_->actSaveAs));
-    QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(driver.pending(), 0);
     QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join(u',')));
     QCOMPARE(form_->FileName, Path(written));
     QCOMPARE(ReadAll(Path(written)), ExpectedBytes());
@@ -325,7 +325,7 @@ void TestSaveFile::contents() {
     form_->FileName = path;
     ModalDriver driver(false);
     QVERIFY(form_->execute(form_->actSave));
-    QCOMPARE(driver.Seen(), 0);
+    QCOMPARE(driver.seen(), 0);
     QCOMPARE(ReadAll(path), bytes);
 }
 
@@ -333,27 +333,27 @@ void TestSaveFile::saveAfterSaveAsNeedsNoDialog() {
     AddRows(2);
     const QString path = Path(QStringLiteral("again.orv"));
     ModalDriver driver(false);
-    driver.Add(Choose(path));
+    driver.add(Choose(path));
     QVERIFY(form_->execute(form_->actSaveAs));
-    QCOMPARE(driver.Seen(), 1);
+    QCOMPARE(driver.seen(), 1);
     QCOMPARE(ReadAll(path), ExpectedBytes());
 
     // More rows: Save writes the whole list to the same file, no dialog.
     AddRows(2);
     QVERIFY(form_->execute(form_->actSave));
-    QCOMPARE(driver.Seen(), 1);
+    QCOMPARE(driver.seen(), 1);
     QCOMPARE(ReadAll(path), ExpectedBytes());
 
     // The file was removed meanwhile: Save creates it again.
     QVERIFY(QFile::remove(path));
     QVERIFY(form_->execute(form_->actSave));
-    QCOMPARE(driver.Seen(), 1);
+    QCOMPARE(driver.seen(), 1);
     QCOMPARE(ReadAll(path), ExpectedBytes());
 
     // Clear results: the same file, now empty.
     QVERIFY(form_->execute(form_->actClear));
     QVERIFY(form_->execute(form_->actSave));
-    QCOMPARE(driver.Seen(), 1);
+    QCOMPARE(driver.seen(), 1);
     QCOMPARE(form_->FileName, path);
     QCOMPARE(QFileInfo(path).size(), 0);
 }
@@ -374,10 +374,10 @@ void TestSaveFile::renamedNameExists() {
 
     ModalDriver driver(false);
     Shown question;
-    driver.Add(Choose(chosen));
-    driver.Add(Answer(replace ? QMessageBox::Yes : QMessageBox::No, &question));
+    driver.add(Choose(chosen));
+    driver.add(Answer(replace ? QMessageBox::Yes : QMessageBox::No, &question));
     QVERIFY(form_->execute(form_->actSaveAs));
-    QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(driver.pending(), 0);
     QVERIFY(driver.unexpected.isEmpty());
 
     QCOMPARE(question.title, QStringLiteral("Orvane"));
@@ -394,9 +394,9 @@ void TestSaveFile::renamedNameExists() {
         // Declined: as if cancelled, the current file stays empty and the next
         // Save asks again.
         QVERIFY(form_->FileName.isEmpty());
-        driver.Add(CancelDialog());
+        driver.add(CancelDialog());
         QVERIFY(form_->execute(form_->actSave));
-        QCOMPARE(driver.Pending(), 0);
+        QCOMPARE(driver.pending(), 0);
         QCOMPARE(ReadAll(renamed), earlier);
     }
     QVERIFY(!QFileInfo::exists(chosen));
@@ -410,12 +410,12 @@ void TestSaveFile::chosenNameExistsIsAskedByTheDialog() {
 
     ModalDriver driver(false);
     QPointer<QFileDialog> fileDialog;
-    driver.Add([&](QWidget* w) {
+    driver.add([&](QWidget* w) {
         fileDialog = qobject_cast<QFileDialog*>(w);
         Choose(path)(w);
     });
     // The dialog's own question: No leaves it open; then Cancel.
-    driver.Add([&](QWidget* w) {
+    driver.add([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         QVERIFY2(box, w->metaObject()->className());
         QVERIFY(box->button(QMessageBox::No));
@@ -424,7 +424,7 @@ void TestSaveFile::chosenNameExistsIsAskedByTheDialog() {
         QMetaObject::invokeMethod(fileDialog, &QFileDialog::reject, Qt::QueuedConnection);
     });
     QVERIFY(form_->execute(form_->actSaveAs));
-    QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(driver.pending(), 0);
     QVERIFY(driver.unexpected.isEmpty());
     QCOMPARE(ReadAll(path), earlier);
     QCOMPARE(form_->FileName, QString());
@@ -457,9 +457,9 @@ void TestSaveFile::failures() {
 
     ModalDriver driver(false);
     Shown report;
-    driver.Add(Answer(QMessageBox::Ok, &report));
+    driver.add(Answer(QMessageBox::Ok, &report));
     QVERIFY(form_->execute(form_->actSave));
-    QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(driver.pending(), 0);
     QVERIFY(driver.unexpected.isEmpty());
     QCOMPARE(report.text, message);
     QCOMPARE(report.title, QStringLiteral("Orvane"));
@@ -482,20 +482,20 @@ void TestSaveFile::failureAfterSaveAsKeepsName() {
     ModalDriver driver(false);
     Shown question;
     Shown report;
-    driver.Add(Choose(Path(QStringLiteral("out"))));
-    driver.Add(Answer(QMessageBox::Yes, &question));
-    driver.Add(Answer(QMessageBox::Ok, &report));
+    driver.add(Choose(Path(QStringLiteral("out"))));
+    driver.add(Answer(QMessageBox::Yes, &question));
+    driver.add(Answer(QMessageBox::Ok, &report));
     QVERIFY(form_->execute(form_->actSaveAs));
-    QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(driver.pending(), 0);
     QCOMPARE(question.icon, QMessageBox::Question);
     QCOMPARE(report.text, QStringLiteral("I/O error 21."));
     QCOMPARE(form_->FileName, Path(QStringLiteral("out.orv")));
 
     // The next Save tries the same file again, without a dialog.
     Shown again;
-    driver.Add(Answer(QMessageBox::Ok, &again));
+    driver.add(Answer(QMessageBox::Ok, &again));
     QVERIFY(form_->execute(form_->actSave));
-    QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(driver.pending(), 0);
     QCOMPARE(again.text, QStringLiteral("I/O error 21."));
     QVERIFY(driver.unexpected.isEmpty());
 
@@ -543,7 +543,7 @@ void TestSaveFile::busyCursorWhileWriting() {
     }
     reader.join();
     QVERIFY(ran);
-    QCOMPARE(driver.Seen(), 0);
+    QCOMPARE(driver.seen(), 0);
     QCOMPARE(shape.load(), static_cast<int>(Qt::BusyCursor));
     QCOMPARE(received.size(), expected.size());
     QVERIFY(received == expected);

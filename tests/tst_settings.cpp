@@ -158,7 +158,7 @@ public:
     }
 
     // The texts of a history key, in the order of its values.
-    QStringList Texts(const QString& key) {
+    QStringList texts(const QString& key) {
         QStringList out;
         for (const QString& name : Names(key)) {
             QString v = Value(key, name);
@@ -276,7 +276,7 @@ QStringList TestSettings::TakeReports() {
     QStringList out;
     for (const MessageCatcher::Message& m : catcher_->messages) {
         // Every report is the default exception report.
-        out << (m.IsErrorBox() ? m.text
+        out << (m.isErrorBox() ? m.text
                                : QStringLiteral("<not the exception report: '%1'>").arg(m.caption));
     }
     catcher_->messages.clear();
@@ -328,7 +328,7 @@ void TestSettings::firstStart() {
     QCOMPARE(s.Names(kCommunityKey), QStringList{"Item0"});
     QCOMPARE(s.Value(kCommunityKey, "Item0"), QStringLiteral("sz:harbor"));
     QCOMPARE(s.Names(kOidKey), (QStringList{"Item0", "Item1"}));
-    QCOMPARE(s.Texts(kOidKey), (QStringList{".1.3.6.1.2.1.1.1.0", "ALL"}));
+    QCOMPARE(s.texts(kOidKey), (QStringList{".1.3.6.1.2.1.1.1.0", "ALL"}));
     // "History Lists" holds no values of its own.
     QCOMPARE(s.Names(QStringLiteral("\\Software\\Tessarow\\Orvane\\History Lists\\")),
              QStringList());
@@ -377,9 +377,9 @@ void TestSettings::secondStartHasNoDefaults() {
     // A missing history key is created at exit, empty when its list is.
     Stored s;
     QVERIFY2(s.Ok(), qPrintable(s.Error()));
-    QCOMPARE(s.Texts(kAgentKey), agent);
-    QCOMPARE(s.Texts(kCommunityKey), community);
-    QCOMPARE(s.Texts(kOidKey), oid);
+    QCOMPARE(s.texts(kAgentKey), agent);
+    QCOMPARE(s.texts(kCommunityKey), community);
+    QCOMPARE(s.texts(kOidKey), oid);
     QCOMPARE(s.Value(kProgramKey, "ActionIndex"), Int(2));
 }
 
@@ -675,8 +675,8 @@ void TestSettings::wrongTimeOut() {
     QCOMPARE(s.Value(kProgramKey, "ActionIndex"), Int(2));
     QCOMPARE(s.Value(kProgramKey, "ShowToolBar"), Int(0));
     // The histories that were not read are still there.
-    QCOMPARE(s.Texts(kAgentKey), QStringList{"10.1.1.1"});
-    QCOMPARE(s.Texts(kCommunityKey), QStringList{"secret"});
+    QCOMPARE(s.texts(kAgentKey), QStringList{"10.1.1.1"});
+    QCOMPARE(s.texts(kCommunityKey), QStringList{"secret"});
 
     form = start();
     QCOMPARE(TakeReports(), QStringList());
@@ -703,7 +703,7 @@ void TestSettings::twelveEntries() {
     Exit(form);
 
     Stored s;
-    QCOMPARE(s.Texts(kOidKey), texts);
+    QCOMPARE(s.texts(kOidKey), texts);
     QCOMPARE(s.Names(kOidKey).last(), QStringLiteral("Item11"));
 }
 
@@ -751,11 +751,11 @@ void TestSettings::historyValueOfWrongType() {
     // No value is deleted: what was not loaded stays as it was.
     Stored s;
     QVERIFY2(s.Ok(), qPrintable(s.Error()));
-    QCOMPARE(s.Texts(kAgentKey), QStringList{"agent"});
+    QCOMPARE(s.texts(kAgentKey), QStringList{"agent"});
     QCOMPARE(s.Names(kCommunityKey), (QStringList{"Item0", "Item1", "Item2", "Item3"}));
     QCOMPARE(s.Value(kCommunityKey, "Item1"), QStringLiteral("sz:c1"));
     QCOMPARE(s.Value(kCommunityKey, "Item2"), Int(2));
-    QCOMPARE(s.Texts(kOidKey), QStringList{".1"});
+    QCOMPARE(s.texts(kOidKey), QStringList{".1"});
 }
 
 void TestSettings::historyTexts_data() {
@@ -835,7 +835,7 @@ void TestSettings::corruptFile() {
     Stored s;
     QVERIFY2(s.Ok(), qPrintable(s.Error()));
     QCOMPARE(s.Names(kProgramKey), kProgramValues);
-    QCOMPARE(s.Texts(kCommunityKey), QStringList{"harbor"});
+    QCOMPARE(s.texts(kCommunityKey), QStringList{"harbor"});
     QCOMPARE(ReadFile(bad), bytes);
     QCOMPARE(Mode(StorePath()), 0600);
 }

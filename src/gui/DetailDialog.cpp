@@ -10,6 +10,7 @@
 
 #include "MainWindow.h"
 #include "ResultModel.h"
+#include "ResultView.h"
 #include "WindowUtil.h"
 
 namespace orv {
@@ -97,13 +98,13 @@ DetailDialog::DetailDialog(QWidget* owner)
     Memo4 = newMemo(this, "Memo4", QRect(8, 216, 321, 65), true);
 
     Label1 = newLabel(this, "Label1", QStringLiteral("&Object identifier:"), 8, 2);
-    Label1->setBuddy(Memo1);
+    nameByLabel(Label1, Memo1);
     Label2 = newLabel(this, "Label2", QStringLiteral("Na&me:"), 8, 82);
-    Label2->setBuddy(Memo2);
+    nameByLabel(Label2, Memo2);
     Label3 = newLabel(this, "Label3", QStringLiteral("&Type:"), 8, 162);
-    Label3->setBuddy(Memo3);
+    nameByLabel(Label3, Memo3);
     Label4 = newLabel(this, "Label4", QStringLiteral("&Value:"), 8, 202);
-    Label4->setBuddy(Memo4);
+    nameByLabel(Label4, Memo4);
 
     btnPrev = newButton(this, "btnPrev", QStringLiteral("< &Previos"), QRect(94, 290, 75, 25));
     btnPrev->setProperty("Tag", -1);

@@ -31,11 +31,13 @@
 #include "AboutDialog.h"
 #include "BandGrip.h"
 #include "DetailDialog.h"
+#include "InputBox.h"
 #include "OptionsDialog.h"
 #include "Pictures.h"
 #include "QuerySettings.h"
 #include "QueryThread.h"
 #include "ResultModel.h"
+#include "ResultView.h"
 #include "StatusLine.h"
 #include "Strings.h"
 #include "UiBridge.h"
@@ -64,7 +66,7 @@ QString longHint(const QString& hint) {
 }
 
 QComboBox* newInputBox(QWidget* parent, const char* name, const QString& hint, int width) {
-    auto* box = new QComboBox(parent);
+    auto* box = new InputBox(parent);
     box->setObjectName(QLatin1String(name));
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
@@ -200,9 +202,9 @@ void MainWindow::createCommands() {
                               &MainWindow::toggleStatusBar);
     actDetail =
         newCommand("actDetail", QStringLiteral("&Detail..."), QStringLiteral("MIB Object Detail."),
-                   QKeySequence(Qt::Key_Return), 0, &MainWindow::showDetail);
-    // Enter on the keypad is the same key to the user.
-    actDetail->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+                   QKeySequence(Qt::Key_Enter), 0, &MainWindow::showDetail);
+    // Enter on the keypad is the same key to the user; the menu names the key "Enter".
+    actDetail->setShortcuts({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
     actOptions = newCommand("actOptions", QStringLiteral("&Options..."),
                             QStringLiteral("SnmpMgrOpen settings."), QKeySequence(), 0,
                             &MainWindow::showOptions);
@@ -328,6 +330,12 @@ void MainWindow::createBands() {
         label->setContentsMargins(2, 0, 4, 0);
         label->setBuddy(buddy);
         band->addWidget(label);
+        // A screen reader names the box by its label, whatever text it holds
+        // (the text is its value), also while its edit field has the focus.
+        buddy->setAccessibleName(text);
+        if (auto* box = qobject_cast<QComboBox*>(buddy); box && box->lineEdit()) {
+            box->lineEdit()->setAccessibleName(text);
+        }
     };
 
     MenuBand = newBand("MenuBand");
@@ -380,6 +388,7 @@ void MainWindow::createBands() {
         const QString hint = QString::fromLatin1(b.hint);
         button->setToolTip(shortHint(hint));
         button->setStatusTip(longHint(hint));
+        button->setAccessibleName(shortHint(hint));
         ToolBar->addWidget(button);
     }
     addToolBar(Qt::TopToolBarArea, ToolBar);
@@ -393,8 +402,9 @@ void MainWindow::createList() {
     layout->setSpacing(0);
 
     // A table view: appending rows costs the same however long the list is.
-    ListView = new QTableView(holder);
+    ListView = new ResultView(holder);
     ListView->setObjectName(QStringLiteral("ListView"));
+    ListView->setAccessibleName(QStringLiteral("Results"));
     ListView->setModel(Results);
     ListView->setSortingEnabled(false);
     ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -425,7 +435,8 @@ void MainWindow::createList() {
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                  pal.color(QPalette::Active, QPalette::HighlightedText));
     ListView->setPalette(pal);
-    connect(ListView, &QAbstractItemView::doubleClicked, this, [this] { listDoubleClicked(); });
+    connect(ListView, &ResultView::doubleClickedAnywhere, this, [this] { listDoubleClicked(); });
+    connect(ListView, &ResultView::enterPressed, this, [this] { execute(actDetail); });
     layout->addWidget(ListView);
     setCentralWidget(holder);
 }
@@ -584,8 +595,9 @@ void MainWindow::updateHistory(QComboBox* box) {
             box->removeItem(change.matched);
             box->insertItem(0, items[0]);
         }
-        const bool selectedAlready = box->currentIndex() == 0 && change.matched == 0 &&
-                                     box->currentText() == box->itemText(0);
+        // The top entry selected already: the box keeps the text as typed,
+        // letter case included (communities are case-sensitive).
+        const bool selectedAlready = change.matched == 0 && box->currentIndex() == 0;
         if (!selectedAlready) {
             box->setCurrentIndex(0);
             box->setEditText(items[0]);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ResultView.h"
 #include "render/Render.h"
 
 class QAction;
@@ -19,12 +20,12 @@ class QComboBox;
 class QMenu;
 class QMenuBar;
 class QToolBar;
-class QTableView;
 
 namespace orv {
 
 class RegStore;
 class ResultModel;
+
 class QueryThread;
 class StatusLine;
 class UiBridge;
@@ -37,6 +38,7 @@ public:
 
     // The current action: 1 Get, 2 GetNext, 3 Walk (other values do nothing).
     std::atomic<std::int32_t> ActionIndex{1};
+    std::int32_t actionIndex() const { return ActionIndex.load(); }
     // The current results file, empty until the first save.
     QString FileName;
     // The settings store, read at start and written at exit.
@@ -78,7 +80,7 @@ public:
     QComboBox* cboAgent = nullptr;
     QComboBox* cboCommunity = nullptr;
     QComboBox* cboOid = nullptr;
-    QTableView* ListView = nullptr;
+    ResultView* ListView = nullptr;
     ResultModel* Results = nullptr;
     StatusLine* StatusBar = nullptr;
 

@@ -63,7 +63,7 @@ QSpinBox* newUpDownEdit(QWidget* parent, const char* name, int minimum, int maxi
 QLabel* newLabel(QWidget* parent, const char* name, const QString& caption, QWidget* buddy) {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QLatin1String(name));
-    label->setBuddy(buddy);
+    nameByLabel(label, buddy);
     return label;
 }
 

@@ -10,6 +10,7 @@ StatusLine::StatusLine(QWidget* parent) : QStatusBar(parent), m_simple(new QLabe
     setObjectName(QStringLiteral("StatusBar"));
     setSizeGripEnabled(true);
     setFixedHeight(19);
+    setAccessibleName(QStringLiteral("Status"));
     m_simple->setContentsMargins(2, 0, 2, 0);
     addWidget(m_simple, 1);
 }
@@ -28,6 +29,7 @@ void StatusLine::setSimpleText(const QString& text) {
     }
     m_simpleText = text;
     m_simple->setText(text);
+    updateAccessibleText();
 }
 
 void StatusLine::clearPanels() {
@@ -36,6 +38,7 @@ void StatusLine::clearPanels() {
         delete label;
     }
     m_panels.clear();
+    updateAccessibleText();
 }
 
 void StatusLine::addPanel(const QString& text) {
@@ -69,6 +72,15 @@ void StatusLine::updateMode() {
     m_simple->setVisible(m_simplePanel);
     for (QLabel* label : m_panels) {
         label->setVisible(!m_simplePanel);
+    }
+    updateAccessibleText();
+}
+
+void StatusLine::updateAccessibleText() {
+    // A screen reader reads the line as a whole: what it shows right now.
+    const QString shown = shownText();
+    if (accessibleDescription() != shown) {
+        setAccessibleDescription(shown);
     }
 }
 

@@ -39,6 +39,7 @@ protected:
 
 private:
     void updateMode();
+    void updateAccessibleText();
 
     QLabel* m_simple;
     QVector<QLabel*> m_panels;

@@ -1,6 +1,7 @@
 #include "WindowUtil.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QWidget>
 
 namespace orv {
@@ -26,6 +27,32 @@ void centerOverOwner(QWidget* dialog, const QWidget* owner) {
         top = 0;
     }
     dialog->move(left, top);
+}
+
+QString accessibleCaption(const QString& caption) {
+    QString text;
+    text.reserve(caption.size());
+    for (int i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&')) {
+            // "&&" stands for one "&"; a single one marks the access key.
+            if (i + 1 < caption.size() && caption[i + 1] == QLatin1Char('&')) {
+                text += QLatin1Char('&');
+                ++i;
+            }
+            continue;
+        }
+        text += caption[i];
+    }
+    text = text.trimmed();
+    if (text.endsWith(QLatin1Char(':'))) {
+        text.chop(1);
+    }
+    return text.trimmed();
+}
+
+void nameByLabel(QLabel* label, QWidget* control) {
+    label->setBuddy(control);
+    control->setAccessibleName(accessibleCaption(label->text()));
 }
 
 }  // namespace orv

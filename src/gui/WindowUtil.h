@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
 
+class QLabel;
 class QWidget;
 
 namespace orv {
@@ -14,5 +16,13 @@ QFont windowFont();
 // difference of the outer widths, top likewise, halves rounded toward zero;
 // a negative left or top becomes 0.
 void centerOverOwner(QWidget* dialog, const QWidget* owner);
+
+// What a screen reader calls a control: its label's caption without the "&"
+// of its access key, the closing ":" and the blanks around them.
+QString accessibleCaption(const QString& caption);
+
+// Ties a label to the control it names: the label's access key moves the
+// focus there, and the control's accessible name is the label's caption.
+void nameByLabel(QLabel* label, QWidget* control);
 
 }  // namespace orv

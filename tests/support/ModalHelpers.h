@@ -21,7 +21,7 @@ namespace orv::test {
 // after activateWindow()), and QTest::qWaitForWindowActive() already
 // succeeds for a dialog while its owner is still the active window; keys and
 // the window's shortcuts need the real thing. False after `timeoutMs`.
-inline bool GiveKeyboard(QWidget* window, int timeoutMs = 10000) {
+inline bool giveKeyboard(QWidget* window, int timeoutMs = 10000) {
     auto hasKeyboard = [window] {
         const QWidget* focus = QApplication::focusWidget();
         return window->isVisible() && QApplication::activeWindow() == window &&
@@ -44,7 +44,7 @@ public:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
         // The program's error boxes: caption "Orvane", error icon, one OK button.
-        bool IsErrorBox() const {
+        bool isErrorBox() const {
             return caption == QLatin1String("Orvane") && icon == QMessageBox::Critical &&
                    buttons == QMessageBox::Ok;
         }
@@ -52,23 +52,23 @@ public:
 
     // `whileOpen` runs while each box is still open, before it is closed.
     explicit MessageCatcher(std::function<void()> whileOpen = {})
-        : whileOpen_(std::move(whileOpen)) {
-        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
-        timer_.start(10);
+        : m_whileOpen(std::move(whileOpen)) {
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start(10);
     }
 
     QList<Message> messages;
 
-    QStringList Texts() const {
+    QStringList texts() const {
         QStringList out;
         for (const Message& m : messages) {
             out << m.text;
         }
         return out;
     }
-    bool AllAreErrorBoxes() const {
+    bool allAreErrorBoxes() const {
         for (const Message& m : messages) {
-            if (!m.IsErrorBox()) {
+            if (!m.isErrorBox()) {
                 return false;
             }
         }
@@ -76,24 +76,24 @@ public:
     }
 
 private:
-    void Poll() {
+    void poll() {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* box = qobject_cast<QMessageBox*>(w);
-            if (box && box->isVisible() && !handled_.contains(box)) {
-                handled_.insert(box);
+            if (box && box->isVisible() && !m_handled.contains(box)) {
+                m_handled.insert(box);
                 messages.push_back({box->text(), box->informativeText(), box->windowTitle(),
                                     box->icon(), box->standardButtons()});
-                if (whileOpen_) {
-                    whileOpen_();
+                if (m_whileOpen) {
+                    m_whileOpen();
                 }
                 box->accept();
             }
         }
     }
 
-    QTimer timer_;
-    QSet<QObject*> handled_;
-    std::function<void()> whileOpen_;
+    QTimer m_timer;
+    QSet<QObject*> m_handled;
+    std::function<void()> m_whileOpen;
 };
 
 // Hands each modal window that opens to the next handler, from inside that
@@ -105,23 +105,23 @@ class ModalDriver : public QObject {
 public:
     using Handler = std::function<void(QWidget*)>;
 
-    explicit ModalDriver(bool closeAfterHandler = true) : closeAfterHandler_(closeAfterHandler) {
-        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
-        timer_.start(10);
+    explicit ModalDriver(bool closeAfterHandler = true) : m_closeAfterHandler(closeAfterHandler) {
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start(10);
     }
-    void Add(Handler handler) { m_handlers.push_back(std::move(handler)); }
-    int Seen() const { return seen_; }
-    int Pending() const { return static_cast<int>(m_handlers.size()); }
+    void add(Handler handler) { m_handlers.push_back(std::move(handler)); }
+    int seen() const { return m_seen; }
+    int pending() const { return static_cast<int>(m_handlers.size()); }
     QStringList unexpected;
 
 private:
-    void Poll() {
+    void poll() {
         QWidget* w = QApplication::activeModalWidget();
         if (!w || !w->isVisible() || w->property("seenByTest").toBool()) {
             return;
         }
         w->setProperty("seenByTest", true);
-        ++seen_;
+        ++m_seen;
         QPointer<QWidget> guard(w);
         bool close = true;
         if (m_handlers.empty()) {
@@ -130,7 +130,7 @@ private:
             Handler handler = std::move(m_handlers.front());
             m_handlers.pop_front();
             handler(w);
-            close = closeAfterHandler_ || QTest::currentTestFailed();
+            close = m_closeAfterHandler || QTest::currentTestFailed();
         }
         if (close && guard && guard->isVisible()) {
             if (auto* dialog = qobject_cast<QDialog*>(guard.data())) {
@@ -139,10 +139,10 @@ private:
         }
     }
 
-    QTimer timer_;
+    QTimer m_timer;
     std::deque<Handler> m_handlers;
-    int seen_ = 0;
-    bool closeAfterHandler_;
+    int m_seen = 0;
+    bool m_closeAfterHandler;
 };
 
 }  // namespace orv::test

@@ -1,0 +1,16 @@
+// An input box of the main window: an editable combo box whose drop-down list
+// holds its history. A class of its own so that a screen reader gets the
+// box's own accessible interface (AccessibleInputBox).
+#pragma once
+
+#include <QComboBox>
+
+namespace orv {
+
+class InputBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit InputBox(QWidget* parent = nullptr);
+};
+
+}  // namespace orv

@@ -1,0 +1,81 @@
+#include "ResultView.h"
+
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+
+namespace orv {
+
+namespace {
+
+// Draws cells without the focus frame: the current row shows as selected,
+// never one cell of it.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, plain, index);
+    }
+};
+
+}  // namespace
+
+ResultView::ResultView(QWidget* parent) : QTableView(parent) {
+    setTabKeyNavigation(false);
+    setItemDelegate(new RowDelegate(this));
+}
+
+void ResultView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        emit enterPressed();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void ResultView::mouseDoubleClickEvent(QMouseEvent* event) {
+    // On a row, the table makes it the selected one as usual; on the empty
+    // part, the selection stays. Either way the selected row's detail opens.
+    if (indexAt(event->position().toPoint()).isValid()) {
+        QTableView::mouseDoubleClickEvent(event);
+    }
+    event->accept();
+    emit doubleClickedAnywhere();
+}
+
+QModelIndex ResultView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // Left, Right, Home and End move between rows' cells in a table; here the
+    // row is the unit, so they stay on the current row (Ctrl+Home and Ctrl+End
+    // still go to the first and the last row).
+    switch (action) {
+        case MoveLeft:
+        case MoveRight:
+        case MoveNext:
+        case MovePrevious:
+            return currentIndex();
+        case MoveHome:
+        case MoveEnd:
+            if (!(modifiers & Qt::ControlModifier)) {
+                return currentIndex();
+            }
+            break;
+        default:
+            break;
+    }
+    const QModelIndex target = QTableView::moveCursor(action, modifiers);
+    return target.isValid() ? target.siblingAtColumn(0) : target;
+}
+
+void ResultView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // One current row: the current index always sits in the first column.
+    if (current.isValid() && current.column() != 0) {
+        setCurrentIndex(current.siblingAtColumn(0));
+        return;
+    }
+    QTableView::currentChanged(current, previous);
+}
+
+}  // namespace orv

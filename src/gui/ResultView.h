@@ -1,0 +1,29 @@
+// The result list's view: a table whose unit is the row. Tab and Shift+Tab
+// leave it like any other control, the arrows move one current row (there is
+// no cell cursor), Enter with any modifier asks for the row's detail, and so
+// does a double-click anywhere in it.
+#pragma once
+
+#include <QTableView>
+
+namespace orv {
+
+class ResultView : public QTableView {
+    Q_OBJECT
+public:
+    explicit ResultView(QWidget* parent = nullptr);
+
+signals:
+    // Enter or keypad Enter, whatever modifiers are held.
+    void enterPressed();
+    // A double-click on a row or on the empty part below the rows.
+    void doubleClickedAnywhere();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+};
+
+}  // namespace orv
