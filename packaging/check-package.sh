@@ -13,7 +13,7 @@ sizes=$*
 
 for tool in dpkg-deb dpkg-shlibdeps file; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIPPED: $tool is missing (it comes with dpkg, dpkg-dev, file); no Debian package can be built or listed here"
+        echo "SKIPPED: $tool is missing (packages dpkg, dpkg-dev and file: apt-get install dpkg-dev file); no Debian package can be built or listed here"
         exit 77
     fi
 done
