@@ -467,6 +467,14 @@ bool MainWindow::execute(QAction* command) {
     return true;
 }
 
+QueryThread* MainWindow::queryThread() const {
+    return RunThread.data();
+}
+
+const RegStore* MainWindow::store() const {
+    return Registry.get();
+}
+
 bool MainWindow::isBusy() const {
     return StatusBar && StatusBar->simpleText() == str::updating();
 }

@@ -39,6 +39,14 @@ public:
     // The current action: 1 Get, 2 GetNext, 3 Walk (other values do nothing).
     std::atomic<std::int32_t> ActionIndex{1};
     std::int32_t actionIndex() const { return ActionIndex.load(); }
+    void setActionIndex(std::int32_t index) { ActionIndex.store(index); }
+    // The current results file, empty until the first save.
+    QString fileName() const { return FileName; }
+    void setFileName(const QString& name) { FileName = name; }
+    // The worker of the most recently started query; null once it has ended.
+    QueryThread* queryThread() const;
+    // The settings store, read at start and written at exit.
+    const RegStore* store() const;
     // The current results file, empty until the first save.
     QString FileName;
     // The settings store, read at start and written at exit.
