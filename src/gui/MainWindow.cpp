@@ -49,7 +49,6 @@
 #include "store/RegStore.h"
 
 namespace orv {
-MainWindow* MainForm = nullptr;
 
 namespace {
 
@@ -96,6 +95,38 @@ public:
 
 }  // namespace
 
+// The window's side of a running query. Every report comes on the query's
+// thread and becomes a window operation carried out on the UI thread through
+// the bridge, in the order of the query's steps; the query waits for each.
+class MainWindow::QueryEvents final : public QueryObserver {
+public:
+    explicit QueryEvents(MainWindow* window) : m_window(window) {}
+
+    void busy() override {
+        m_window->sync([this] { m_window->enterBusy(); });
+    }
+    void row(const ResultRow& row) override {
+        // Packed here, so that the UI thread, which every row waits for, only stores it.
+        std::string packed = ResultModel::pack(row);
+        m_window->sync([&] { m_window->Results->stream(std::move(packed)); });
+    }
+    void error(const QString& text, const QString& reason) override {
+        m_window->showError(text, reason);
+    }
+    void ready() override {
+        m_window->sync([this] { m_window->leaveBusy(); });
+    }
+    void closed() override {
+        m_window->sync([] { setScreenCursor(ScreenCursor::Default); });
+    }
+    bool stopRequested() const override {
+        return QThread::currentThread()->isInterruptionRequested();
+    }
+
+private:
+    MainWindow* m_window;
+};
+
 void setScreenCursor(ScreenCursor cursor) {
     if (cursor == ScreenCursor::Default) {
         while (QApplication::overrideCursor()) {
@@ -117,7 +148,6 @@ void showExceptionReport(QWidget* parent, const QString& text) {
 }
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-    MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(str::appTitle());
     setWindowIcon(programIcon());
@@ -130,6 +160,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setDockNestingEnabled(false);
 
     m_bridge = new UiBridge(this);
+    m_queryEvents = std::make_unique<QueryEvents>(this);
     Results = new ResultModel(this);
     Results->setRowIcon(QIcon(drawPicture(Picture::Cube)));
 
@@ -165,9 +196,6 @@ MainWindow::~MainWindow() {
     // Destroyed after the window was hidden: settings first, then the query.
     saveSettingsAndStop();
     qApp->removeEventFilter(this);
-    if (MainForm == this) {
-        MainForm = nullptr;
-    }
 }
 
 QAction* MainWindow::newCommand(const char* name, const QString& caption, const QString& hint,
@@ -536,7 +564,7 @@ void MainWindow::run() {
         QApplication::beep();
         return;
     }
-    RunThread = QueryThread::launch(m_bridge);
+    RunThread = QueryThread::launch(m_bridge, takeQueryRequest(), m_queryEvents.get());
 }
 
 void MainWindow::stop() {
@@ -718,64 +746,23 @@ void MainWindow::showError(const QString& text, const QString& reason) {
     });
 }
 
-void MainWindow::addResultRow(const ResultRow& row) {
-    // Packed here, so that the UI thread, which every row waits for, only stores it.
-    std::string packed = ResultModel::pack(row);
-    sync([&] { Results->stream(std::move(packed)); });
-}
-
-void MainWindow::runQuery() {
-    // 1. The three inputs must not be empty.
-    bool empty = false;
-    sync([&] {
-        empty = cboAgent->currentText().isEmpty() || cboCommunity->currentText().isEmpty() ||
-                cboOid->currentText().isEmpty();
-    });
-    if (empty) {
-        showError(str::emptyInputs());
-        return;
-    }
-
-    // 2. Each input moves to the top of its history.
-    sync([&] {
+QueryRequest MainWindow::takeQueryRequest() {
+    // A query that can run (no empty box) moves each text to the top of its
+    // box's history first; one that cannot reports the empty input itself.
+    if (!cboAgent->currentText().isEmpty() && !cboCommunity->currentText().isEmpty() &&
+        !cboOid->currentText().isEmpty()) {
         updateHistory(cboAgent);
         updateHistory(cboCommunity);
         updateHistory(cboOid);
-    });
-
-    // 3. Take the action and the texts once.
+    }
     QueryRequest request;
-    sync([&] {
-        request.action = static_cast<QueryAction>(ActionIndex.load());
-        request.agent = cboAgent->currentText();
-        request.community = cboCommunity->currentText();
-        request.oidText = cboOid->currentText();
-        request.timeoutMs = TimeOut.load();
-        request.retries = Retries.load();
-    });
-
-    // 4 to 11. The query itself; its window operations go through sync.
-    struct Observer final : QueryObserver {
-        explicit Observer(MainWindow* window) : window(window) {}
-        void busy() override {
-            window->sync([this] { window->enterBusy(); });
-        }
-        void row(const ResultRow& row) override { window->addResultRow(row); }
-        void error(const QString& text, const QString& reason) override {
-            window->showError(text, reason);
-        }
-        void ready() override {
-            window->sync([this] { window->leaveBusy(); });
-        }
-        void closed() override {
-            window->sync([] { setScreenCursor(ScreenCursor::Default); });
-        }
-        bool stopRequested() const override {
-            return QThread::currentThread()->isInterruptionRequested();
-        }
-        MainWindow* window;
-    } observer(this);
-    orv::runQuery(request, observer);
+    request.action = static_cast<QueryAction>(ActionIndex.load());
+    request.agent = cboAgent->currentText();
+    request.community = cboCommunity->currentText();
+    request.oidText = cboOid->currentText();
+    request.timeoutMs = TimeOut.load();
+    request.retries = Retries.load();
+    return request;
 }
 
 // ---------------------------------------------------------------------------
@@ -1075,7 +1062,7 @@ void MainWindow::showAbout() {
 // The Detail command
 
 void MainWindow::showDetail() {
-    auto form = std::make_unique<DetailDialog>(this);
+    auto form = std::make_unique<DetailDialog>(this, ListView, Results);
     form->exec();
 }
 
