@@ -10,7 +10,6 @@
 
 #include <string.h>  // explicit_bzero
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>

@@ -43,7 +43,9 @@ public:
     // net-snmp keeps the keys of each user of each engine it has talked to
     // for the whole process and would go on using them: a cached user of the
     // same name whose protocols or keys are not these is dropped here, so
-    // that changed credentials count from this session on.
+    // that changed credentials count from this session on. That table of
+    // users has no lock: SNMPv3 sessions are opened and used by one thread
+    // at a time.
     static OpenResult open(const std::string& agent, const SessionOptions& options,
                            std::int32_t timeoutMs, std::int32_t retries);
     // SNMPv2c with `community`.
