@@ -21,11 +21,10 @@ namespace {
 constexpr int kClientWidth = 337;
 constexpr int kClientHeight = 323;
 
-// The row selected in the main window's list (the list allows at most one),
-// or -1 when none is.
+// The row the dialog shows: the current row of the main window's list, when
+// it is selected; -1 otherwise.
 int selectedRow() {
-    const QModelIndexList selected = MainForm->ListView->selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? -1 : selected.first().row();
+    return MainForm->ListView->currentSelectedRow();
 }
 
 QLabel* newLabel(QWidget* parent, const char* name, const QString& caption, int left, int top) {

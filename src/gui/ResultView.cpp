@@ -1,5 +1,6 @@
 #include "ResultView.h"
 
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 
@@ -34,6 +35,23 @@ void ResultView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+int ResultView::currentSelectedRow() const {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !selectionModel()->isRowSelected(current.row(), QModelIndex())) {
+        return -1;
+    }
+    return current.row();
+}
+
+void ResultView::mousePressEvent(QMouseEvent* event) {
+    // A press on the empty part below the rows leaves the selection as it is.
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
 }
 
 void ResultView::mouseDoubleClickEvent(QMouseEvent* event) {
