@@ -250,8 +250,8 @@ void MainWindow::createCommands() {
                                  QStringLiteral("Find the previous row that holds the text."),
                                  QKeySequence(Qt::SHIFT | Qt::Key_F3), 0,
                                  &MainWindow::findPrevious);
-    actTableView = newCommand("actTableView", QStringLiteral("Table &View"),
-                              QStringLiteral("Shows the tables in the results as tables."),
+    actTableView = newCommand("actTableView", QStringLiteral("&As Table"),
+                              QStringLiteral("Shows the walked tables in the results as tables."),
                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), 0,
                               &MainWindow::toggleTableView);
     actTableView->setCheckable(true);

@@ -67,22 +67,53 @@ int TableModel::columnCount(const QModelIndex& parent) const {
     return static_cast<int>(m_tables[static_cast<std::size_t>(m_current)].headers.size());
 }
 
-QString TableModel::indexText(const Row& row) const {
+namespace {
+
+// A value's sort key: its number for the numeric types, else its text.
+QVariant valueKey(const ResultModel& source, int row) {
+    const QString type = source.text(row, 2);
+    const QString value = source.text(row, 3);
+    bool ok = false;
+    if (type == QLatin1String("INTEGER")) {
+        const qlonglong n = value.toLongLong(&ok);
+        return ok ? QVariant(n) : QVariant(value);
+    }
+    if (type == QLatin1String("Counter32") || type == QLatin1String("Gauge32") ||
+        type == QLatin1String("Unsigned32") || type == QLatin1String("Counter64") ||
+        type == QLatin1String("TimeTicks")) {
+        // TimeTicks read "123 (0 days, ...)": the number comes first.
+        const qulonglong n =
+            QStringView(value).left(value.indexOf(QLatin1Char(' '))).toULongLong(&ok);
+        return ok ? QVariant(n) : QVariant(value);
+    }
+    return value;
+}
+
+}  // namespace
+
+QString TableModel::plainRowsName() {
+    return QStringLiteral("Rows in no table");
+}
+
+QString TableModel::indexText(const Table& table, const Row& row) const {
     // The index as net-snmp writes it in an instance's name
     // ("IF-MIB::ifDescr.1" gives "1", a string index comes quoted): the name
     // of any cell of the row, after its column's label.
-    for (const int cell : row.cells) {
-        if (cell < 0) {
-            continue;
+    if (table.mib.known) {
+        for (const int cell : row.cells) {
+            if (cell < 0) {
+                continue;
+            }
+            const QString name = m_source->text(cell, 1);
+            const int module = name.indexOf(QLatin1String("::"));
+            const int dot = name.indexOf(QLatin1Char('.'), module < 0 ? 0 : module + 2);
+            if (module >= 0 && dot >= 0) {
+                return name.mid(dot + 1);
+            }
+            break;
         }
-        const QString name = m_source->text(cell, 1);
-        const int module = name.indexOf(QLatin1String("::"));
-        const int dot = name.indexOf(QLatin1Char('.'), module < 0 ? 0 : module + 2);
-        if (module >= 0 && dot >= 0) {
-            return name.mid(dot + 1);
-        }
-        break;
     }
+    // Without the MIB: the index's sub-identifiers.
     return QString::fromStdString(snmp::oidToA(row.index));
 }
 
@@ -92,14 +123,23 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
     }
     const Table& table = m_tables[static_cast<std::size_t>(m_current)];
     const Row& row = table.rows[static_cast<std::size_t>(index.row())];
-    if (role != Qt::DisplayRole) {
+    if (role != Qt::DisplayRole && role != SortRole) {
         return QVariant();
     }
+    if (table.plain) {
+        if (role == SortRole && index.column() == 0) {
+            return index.row();
+        }
+        return m_source->text(row.cells[0], index.column());
+    }
     if (index.column() == 0) {
-        return indexText(row);
+        return role == SortRole ? QVariant(index.row()) : QVariant(indexText(table, row));
     }
     const int cell = row.cells[static_cast<std::size_t>(index.column() - 1)];
-    return cell < 0 ? QString() : m_source->text(cell, 3);
+    if (cell < 0) {
+        return role == SortRole ? QVariant() : QVariant(QString());
+    }
+    return role == SortRole ? valueKey(*m_source, cell) : QVariant(m_source->text(cell, 3));
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -110,7 +150,7 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
     if (role == Qt::DisplayRole) {
         return table.headers[section];
     }
-    if (role == Qt::ToolTipRole && section == 0 && !table.mib.indexes.empty()) {
+    if (role == Qt::ToolTipRole && section == 0 && !table.plain && !table.mib.indexes.empty()) {
         QStringList names;
         for (const std::string& name : table.mib.indexes) {
             names << QString::fromStdString(name);
@@ -139,6 +179,7 @@ void TableModel::setCurrentTable(int table) {
         return;
     }
     beginResetModel();
+    m_chosen = true;
     m_current = table;
     m_shown =
         table < 0 ? 0 : static_cast<int>(m_tables[static_cast<std::size_t>(table)].rows.size());
@@ -158,12 +199,15 @@ bool TableModel::isComplete() const {
 }
 
 int TableModel::sourceRow(const QModelIndex& index) const {
-    if (!index.isValid() || m_current < 0 || index.row() >= m_shown || index.column() == 0) {
+    if (!index.isValid() || m_current < 0 || index.row() >= m_shown) {
         return -1;
     }
-    const Row& row =
-        m_tables[static_cast<std::size_t>(m_current)].rows[static_cast<std::size_t>(index.row())];
-    return row.cells[static_cast<std::size_t>(index.column() - 1)];
+    if (index.column() == 0 && !m_tables[static_cast<std::size_t>(m_current)].plain) {
+        return -1;
+    }
+    const Table& table = m_tables[static_cast<std::size_t>(m_current)];
+    const Row& row = table.rows[static_cast<std::size_t>(index.row())];
+    return table.plain ? row.cells[0] : row.cells[static_cast<std::size_t>(index.column() - 1)];
 }
 
 void TableModel::reset() {
@@ -172,6 +216,8 @@ void TableModel::reset() {
     m_tableOfEntry.clear();
     m_lastColumn.clear();
     m_lastTable = m_lastPosition = -1;
+    m_plainTable = -1;
+    m_chosen = false;
     m_taken = 0;
     m_current = -1;
     m_shown = 0;
@@ -219,7 +265,7 @@ bool TableModel::locate(const snmp::Oid& instance, int& table, int& column) {
         return true;
     }
     snmp::MibTable mib;
-    if (!snmp::findMibTable(instance, mib)) {
+    if (!snmp::findMibTable(instance, mib) && !snmp::guessTable(instance, mib)) {
         return false;
     }
     const auto found = m_tableOfEntry.find(mib.entry);
@@ -234,10 +280,8 @@ bool TableModel::locate(const snmp::Oid& instance, int& table, int& column) {
             added.headers << QString::fromStdString(c.label);
         }
         added.mib = std::move(mib);
-        table = static_cast<int>(m_tables.size());
-        m_tableOfEntry.emplace(added.mib.entry, table);
-        m_tables.push_back(std::move(added));
-        m_tablesAdded = true;
+        table = addTable(std::move(added));
+        m_tableOfEntry.emplace(m_tables[static_cast<std::size_t>(table)].mib.entry, table);
     }
     const Table& t = m_tables[static_cast<std::size_t>(table)];
     const std::uint32_t subId = instance[t.mib.entry.size()];
@@ -248,6 +292,26 @@ bool TableModel::locate(const snmp::Oid& instance, int& table, int& column) {
     m_lastTable = table;
     m_lastPosition = column;
     return true;
+}
+
+int TableModel::addTable(Table table) {
+    m_tables.push_back(std::move(table));
+    m_tablesAdded = true;
+    return static_cast<int>(m_tables.size()) - 1;
+}
+
+void TableModel::takePlain(int sourceRow) {
+    if (m_plainTable < 0) {
+        Table plain;
+        plain.plain = true;
+        plain.name = plainRowsName();
+        for (int c = 0; c < m_source->columnCount(); ++c) {
+            plain.headers << m_source->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        }
+        m_plainTable = addTable(std::move(plain));
+    }
+    // The list's order: always appended.
+    m_tables[static_cast<std::size_t>(m_plainTable)].rows.push_back(Row{{}, {sourceRow}});
 }
 
 int TableModel::addColumn(int table, std::uint32_t subId) {
@@ -274,6 +338,8 @@ void TableModel::take(int sourceRow) {
     int column = -1;
     if (!parseOidText(m_source->packedRow(sourceRow), m_scratch) ||
         !locate(m_scratch, table, column)) {
+        m_lastTable = -1;
+        takePlain(sourceRow);
         return;
     }
     Table& t = m_tables[static_cast<std::size_t>(table)];
@@ -310,8 +376,19 @@ void TableModel::take(int sourceRow) {
 }
 
 void TableModel::publish() {
-    if (m_current < 0 && !m_tables.empty()) {
-        setCurrentTable(0);
+    // Until the user chooses, the first table is shown, and the rows in no
+    // table only while there is no table.
+    int first = -1;
+    for (int t = 0; t < tableCount() && first < 0; ++t) {
+        if (!m_tables[static_cast<std::size_t>(t)].plain) {
+            first = t;
+        }
+    }
+    const bool byDefault =
+        !m_chosen && (m_current < 0 || (m_current == m_plainTable && first >= 0));
+    if (byDefault && (first >= 0 || m_plainTable >= 0)) {
+        setCurrentTable(first >= 0 ? first : m_plainTable);
+        m_chosen = false;
     } else if (m_current >= 0) {
         const int total =
             static_cast<int>(m_tables[static_cast<std::size_t>(m_current)].rows.size());

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 
 #include "ResultView.h"
@@ -39,7 +40,16 @@ TablePanel::TablePanel(TableModel* model, QWidget* parent) : QWidget(parent), m_
     TableView = new ResultView(this);
     TableView->setObjectName(QStringLiteral("TableView"));
     TableView->setAccessibleName(QStringLiteral("Table rows"));
-    TableView->setModel(model);
+    // Sorting by a column goes through a proxy; the index column's key is the
+    // index's own order, which is where the table starts.
+    auto* sorted = new QSortFilterProxyModel(this);
+    sorted->setObjectName(QStringLiteral("TableSort"));
+    sorted->setSourceModel(model);
+    sorted->setSortRole(TableModel::SortRole);
+    sorted->setDynamicSortFilter(true);
+    TableView->setModel(sorted);
+    TableView->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+    TableView->setSortingEnabled(true);
     TableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     TableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     TableView->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -1,6 +1,6 @@
 // The table view: a choice of the tables found in the results, and the
 // chosen table with one row per index and one column per column of the
-// table, the index first.
+// table, the index first; a click on a column's title sorts by it.
 #pragma once
 
 #include <QWidget>

@@ -74,6 +74,7 @@ bool findMibTable(const Oid& instance, MibTable& table) {
     }
 
     table.entry = nodeOid(entry);
+    table.known = true;
     table.name = entry->parent ? nodeName(nodeOid(entry->parent)) : std::string();
     table.columns.clear();
     for (const struct tree* child = entry->child_list; child; child = child->next_peer) {
@@ -92,6 +93,31 @@ bool findMibTable(const Oid& instance, MibTable& table) {
         }
     }
     return true;
+}
+
+bool guessTable(const Oid& instance, MibTable& table) {
+    if (!isInitialised() || instance.empty() || instance.size() > MAX_OID_LEN) {
+        return false;
+    }
+    std::vector<oid> name;
+    detail::toNetSnmp(instance, name);
+    std::lock_guard<std::mutex> lock(detail::mibMutex());
+    const struct tree* known = get_tree(name.data(), name.size(), get_tree_head());
+    const std::size_t depth = known ? nodeOid(known).size() : 0;
+    for (std::size_t p = depth; p + 2 < instance.size(); ++p) {
+        if (instance[p] != 1) {
+            continue;
+        }
+        if (p + 3 == instance.size() && instance[p + 2] == 0) {
+            return false;
+        }
+        table = MibTable();
+        table.entry.assign(instance.begin(), instance.begin() + static_cast<std::ptrdiff_t>(p + 1));
+        table.name = nodeName(Oid(table.entry.begin(), table.entry.end() - 1));
+        table.known = false;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace orv::snmp
