@@ -58,7 +58,6 @@ FindBar::FindBar(QAction* findPrevious, QAction* findNext, QWidget* parent) : QW
 
     lblFindStatus = new QLabel(this);
     lblFindStatus->setObjectName(QStringLiteral("lblFindStatus"));
-    lblFindStatus->setAccessibleName(QStringLiteral("Find result"));
     QPalette pal = lblFindStatus->palette();
     pal.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
     lblFindStatus->setPalette(pal);

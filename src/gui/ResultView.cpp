@@ -89,8 +89,10 @@ QModelIndex ResultView::moveCursor(CursorAction action, Qt::KeyboardModifiers mo
 
 void ResultView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     // One current row: the current index always sits in the first column.
+    // The selection stays as the click or key made it (whole rows).
     if (current.isValid() && current.column() != 0) {
-        setCurrentIndex(current.siblingAtColumn(0));
+        selectionModel()->setCurrentIndex(current.siblingAtColumn(0),
+                                          QItemSelectionModel::NoUpdate);
         return;
     }
     QTableView::currentChanged(current, previous);
