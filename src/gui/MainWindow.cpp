@@ -277,6 +277,7 @@ void MainWindow::createCommands() {
 void MainWindow::createMenus() {
     MenuBar = new QMenuBar(this);
     MenuBar->setObjectName(QStringLiteral("MenuBar"));
+    MenuBar->setAccessibleName(QStringLiteral("Menu"));
     MenuBar->setNativeMenuBar(false);
     MenuBar->setFocusPolicy(Qt::NoFocus);
     auto* menuStyle = new MenuBarStyle(QApplication::style()->name());
@@ -342,15 +343,21 @@ void MainWindow::createMenus() {
 }
 
 void MainWindow::createBands() {
-    auto newBand = [this](const char* name) {
+    auto newBand = [this](const char* name, const QString& title) {
         auto* band = new QToolBar(this);
         band->setObjectName(QLatin1String(name));
+        // What a screen reader calls the band.
+        band->setWindowTitle(title);
         band->setMovable(true);
         band->setFloatable(false);
         band->setAllowedAreas(Qt::TopToolBarArea);
         band->setIconSize(QSize(16, 16));
         band->setContextMenuPolicy(Qt::PreventContextMenu);
         band->toggleViewAction()->setVisible(false);
+        // The button that shows what does not fit in a narrow band.
+        if (auto* more = band->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+            more->setAccessibleName(QStringLiteral("More"));
+        }
         return band;
     };
     auto addLabel = [](QToolBar* band, const QString& text, QWidget* buddy) {
@@ -365,40 +372,45 @@ void MainWindow::createBands() {
             box->lineEdit()->setAccessibleName(text);
         }
     };
+    auto addGrip = [](QToolBar* band, QComboBox* box) {
+        auto* grip = new BandGrip(box, band);
+        grip->setAccessibleName(QStringLiteral("%1 width").arg(box->accessibleName()));
+        band->addWidget(grip);
+    };
 
-    MenuBand = newBand("MenuBand");
+    MenuBand = newBand("MenuBand", QStringLiteral("Menu"));
     MenuBand->addWidget(MenuBar);
     addToolBar(Qt::TopToolBarArea, MenuBand);
     addToolBarBreak(Qt::TopToolBarArea);
 
-    AgentBand = newBand("AgentBand");
+    AgentBand = newBand("AgentBand", QStringLiteral("Agent"));
     cboAgent = newInputBox(AgentBand, "cboAgent", QStringLiteral("IP Address or IP Hostname."), 90);
     addLabel(AgentBand, QStringLiteral("Agent"), cboAgent);
     AgentBand->addWidget(cboAgent);
-    AgentBand->addWidget(new BandGrip(cboAgent, AgentBand));
+    addGrip(AgentBand, cboAgent);
     addToolBar(Qt::TopToolBarArea, AgentBand);
 
-    CommunityBand = newBand("CommunityBand");
+    CommunityBand = newBand("CommunityBand", QStringLiteral("Community"));
     cboCommunity = newInputBox(
         CommunityBand, "cboCommunity",
         QStringLiteral("A community name identifies a collection of SNMP managers and agents."),
         88);
     addLabel(CommunityBand, QStringLiteral("Community"), cboCommunity);
     CommunityBand->addWidget(cboCommunity);
-    CommunityBand->addWidget(new BandGrip(cboCommunity, CommunityBand));
+    addGrip(CommunityBand, cboCommunity);
     addToolBar(Qt::TopToolBarArea, CommunityBand);
 
-    OidBand = newBand("OidBand");
+    OidBand = newBand("OidBand", QStringLiteral("Oid"));
     cboOid = newInputBox(OidBand, "cboOid",
                          QStringLiteral("String format of an object identifier.Option 'all' is "
                                         "applicable only for 'walk' action."),
                          90);
     addLabel(OidBand, QStringLiteral("Oid"), cboOid);
     OidBand->addWidget(cboOid);
-    OidBand->addWidget(new BandGrip(cboOid, OidBand));
+    addGrip(OidBand, cboOid);
     addToolBar(Qt::TopToolBarArea, OidBand);
 
-    ToolBar = newBand("ToolBar");
+    ToolBar = newBand("ToolBar", QStringLiteral("Toolbar"));
     ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     struct ButtonSpec {
         QAction* action;
