@@ -50,7 +50,6 @@
 #include "store/RegStore.h"
 
 namespace orv {
-MainWindow* MainForm = nullptr;
 
 namespace {
 
@@ -97,6 +96,38 @@ public:
 
 }  // namespace
 
+// The window's side of a running query. Every report comes on the query's
+// thread and becomes a window operation carried out on the UI thread through
+// the bridge, in the order of the query's steps; the query waits for each.
+class MainWindow::QueryEvents final : public QueryObserver {
+public:
+    explicit QueryEvents(MainWindow* window) : m_window(window) {}
+
+    void busy() override {
+        m_window->sync([this] { m_window->enterBusy(); });
+    }
+    void row(const ResultRow& row) override {
+        // Packed here, so that the UI thread, which every row waits for, only stores it.
+        std::string packed = ResultModel::pack(row);
+        m_window->sync([&] { m_window->Results->stream(std::move(packed)); });
+    }
+    void error(const QString& text, const QString& reason) override {
+        m_window->showError(text, reason);
+    }
+    void ready() override {
+        m_window->sync([this] { m_window->leaveBusy(); });
+    }
+    void closed() override {
+        m_window->sync([] { setScreenCursor(ScreenCursor::Default); });
+    }
+    bool stopRequested() const override {
+        return QThread::currentThread()->isInterruptionRequested();
+    }
+
+private:
+    MainWindow* m_window;
+};
+
 void setScreenCursor(ScreenCursor cursor) {
     if (cursor == ScreenCursor::Default) {
         while (QApplication::overrideCursor()) {
@@ -118,7 +149,6 @@ void showExceptionReport(QWidget* parent, const QString& text) {
 }
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-    MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(str::appTitle());
     setWindowIcon(programIcon());
@@ -131,6 +161,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setDockNestingEnabled(false);
 
     m_bridge = new UiBridge(this);
+    m_queryEvents = std::make_unique<QueryEvents>(this);
     Results = new ResultModel(this);
     Results->setRowIcon(QIcon(drawPicture(Picture::Cube)));
 
@@ -167,9 +198,6 @@ MainWindow::~MainWindow() {
     // Destroyed after the window was hidden: settings first, then the query.
     saveSettingsAndStop();
     qApp->removeEventFilter(this);
-    if (MainForm == this) {
-        MainForm = nullptr;
-    }
 }
 
 QAction* MainWindow::newCommand(const char* name, const QString& caption, const QString& hint,
@@ -276,6 +304,7 @@ void MainWindow::createCommands() {
 void MainWindow::createMenus() {
     MenuBar = new QMenuBar(this);
     MenuBar->setObjectName(QStringLiteral("MenuBar"));
+    MenuBar->setAccessibleName(QStringLiteral("Menu"));
     MenuBar->setNativeMenuBar(false);
     MenuBar->setFocusPolicy(Qt::NoFocus);
     auto* menuStyle = new MenuBarStyle(QApplication::style()->name());
@@ -352,15 +381,21 @@ void MainWindow::createMenus() {
 }
 
 void MainWindow::createBands() {
-    auto newBand = [this](const char* name) {
+    auto newBand = [this](const char* name, const QString& title) {
         auto* band = new QToolBar(this);
         band->setObjectName(QLatin1String(name));
+        // What a screen reader calls the band.
+        band->setWindowTitle(title);
         band->setMovable(true);
         band->setFloatable(false);
         band->setAllowedAreas(Qt::TopToolBarArea);
         band->setIconSize(QSize(16, 16));
         band->setContextMenuPolicy(Qt::PreventContextMenu);
         band->toggleViewAction()->setVisible(false);
+        // The button that shows what does not fit in a narrow band.
+        if (auto* more = band->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+            more->setAccessibleName(QStringLiteral("More"));
+        }
         return band;
     };
     auto addLabel = [](QToolBar* band, const QString& text, QWidget* buddy) {
@@ -375,40 +410,45 @@ void MainWindow::createBands() {
             box->lineEdit()->setAccessibleName(text);
         }
     };
+    auto addGrip = [](QToolBar* band, QComboBox* box) {
+        auto* grip = new BandGrip(box, band);
+        grip->setAccessibleName(QStringLiteral("%1 width").arg(box->accessibleName()));
+        band->addWidget(grip);
+    };
 
-    MenuBand = newBand("MenuBand");
+    MenuBand = newBand("MenuBand", QStringLiteral("Menu"));
     MenuBand->addWidget(MenuBar);
     addToolBar(Qt::TopToolBarArea, MenuBand);
     addToolBarBreak(Qt::TopToolBarArea);
 
-    AgentBand = newBand("AgentBand");
+    AgentBand = newBand("AgentBand", QStringLiteral("Agent"));
     cboAgent = newInputBox(AgentBand, "cboAgent", QStringLiteral("IP Address or IP Hostname."), 90);
     addLabel(AgentBand, QStringLiteral("Agent"), cboAgent);
     AgentBand->addWidget(cboAgent);
-    AgentBand->addWidget(new BandGrip(cboAgent, AgentBand));
+    addGrip(AgentBand, cboAgent);
     addToolBar(Qt::TopToolBarArea, AgentBand);
 
-    CommunityBand = newBand("CommunityBand");
+    CommunityBand = newBand("CommunityBand", QStringLiteral("Community"));
     cboCommunity = newInputBox(
         CommunityBand, "cboCommunity",
         QStringLiteral("A community name identifies a collection of SNMP managers and agents."),
         88);
     addLabel(CommunityBand, QStringLiteral("Community"), cboCommunity);
     CommunityBand->addWidget(cboCommunity);
-    CommunityBand->addWidget(new BandGrip(cboCommunity, CommunityBand));
+    addGrip(CommunityBand, cboCommunity);
     addToolBar(Qt::TopToolBarArea, CommunityBand);
 
-    OidBand = newBand("OidBand");
+    OidBand = newBand("OidBand", QStringLiteral("Oid"));
     cboOid = newInputBox(OidBand, "cboOid",
                          QStringLiteral("String format of an object identifier.Option 'all' is "
                                         "applicable only for 'walk' action."),
                          90);
     addLabel(OidBand, QStringLiteral("Oid"), cboOid);
     OidBand->addWidget(cboOid);
-    OidBand->addWidget(new BandGrip(cboOid, OidBand));
+    addGrip(OidBand, cboOid);
     addToolBar(Qt::TopToolBarArea, OidBand);
 
-    ToolBar = newBand("ToolBar");
+    ToolBar = newBand("ToolBar", QStringLiteral("Toolbar"));
     ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     struct ButtonSpec {
         QAction* action;
@@ -584,7 +624,7 @@ void MainWindow::run() {
         QApplication::beep();
         return;
     }
-    RunThread = QueryThread::launch(m_bridge);
+    RunThread = QueryThread::launch(m_bridge, takeQueryRequest(), m_queryEvents.get());
 }
 
 void MainWindow::stop() {
@@ -794,64 +834,23 @@ void MainWindow::showError(const QString& text, const QString& reason) {
     });
 }
 
-void MainWindow::addResultRow(const ResultRow& row) {
-    // Packed here, so that the UI thread, which every row waits for, only stores it.
-    std::string packed = ResultModel::pack(row);
-    sync([&] { Results->stream(std::move(packed)); });
-}
-
-void MainWindow::runQuery() {
-    // 1. The three inputs must not be empty.
-    bool empty = false;
-    sync([&] {
-        empty = cboAgent->currentText().isEmpty() || cboCommunity->currentText().isEmpty() ||
-                cboOid->currentText().isEmpty();
-    });
-    if (empty) {
-        showError(str::emptyInputs());
-        return;
-    }
-
-    // 2. Each input moves to the top of its history.
-    sync([&] {
+QueryRequest MainWindow::takeQueryRequest() {
+    // A query that can run (no empty box) moves each text to the top of its
+    // box's history first; one that cannot reports the empty input itself.
+    if (!cboAgent->currentText().isEmpty() && !cboCommunity->currentText().isEmpty() &&
+        !cboOid->currentText().isEmpty()) {
         updateHistory(cboAgent);
         updateHistory(cboCommunity);
         updateHistory(cboOid);
-    });
-
-    // 3. Take the action and the texts once.
+    }
     QueryRequest request;
-    sync([&] {
-        request.action = static_cast<QueryAction>(ActionIndex.load());
-        request.agent = cboAgent->currentText();
-        request.community = cboCommunity->currentText();
-        request.oidText = cboOid->currentText();
-        request.timeoutMs = TimeOut.load();
-        request.retries = Retries.load();
-    });
-
-    // 4 to 11. The query itself; its window operations go through sync.
-    struct Observer final : QueryObserver {
-        explicit Observer(MainWindow* window) : window(window) {}
-        void busy() override {
-            window->sync([this] { window->enterBusy(); });
-        }
-        void row(const ResultRow& row) override { window->addResultRow(row); }
-        void error(const QString& text, const QString& reason) override {
-            window->showError(text, reason);
-        }
-        void ready() override {
-            window->sync([this] { window->leaveBusy(); });
-        }
-        void closed() override {
-            window->sync([] { setScreenCursor(ScreenCursor::Default); });
-        }
-        bool stopRequested() const override {
-            return QThread::currentThread()->isInterruptionRequested();
-        }
-        MainWindow* window;
-    } observer(this);
-    orv::runQuery(request, observer);
+    request.action = static_cast<QueryAction>(ActionIndex.load());
+    request.agent = cboAgent->currentText();
+    request.community = cboCommunity->currentText();
+    request.oidText = cboOid->currentText();
+    request.timeoutMs = TimeOut.load();
+    request.retries = Retries.load();
+    return request;
 }
 
 // ---------------------------------------------------------------------------
@@ -1158,7 +1157,7 @@ void MainWindow::showAbout() {
 // The Detail command
 
 void MainWindow::showDetail() {
-    auto form = std::make_unique<DetailDialog>(this);
+    auto form = std::make_unique<DetailDialog>(this, ListView, Results);
     form->exec();
 }
 
