@@ -232,7 +232,8 @@ int main(int argc, char* argv[]) {
         lastTick = now;
     });
 
-    if (tableStream && !form->execute(form->actTableView)) {
+    // The table view's state is remembered from run to run: each run sets its own.
+    if (tableStream != form->Tools->isTableViewShown() && !form->execute(form->actTableView)) {
         std::fprintf(stderr, "As Table did not run\n");
         return 1;
     }

@@ -34,7 +34,8 @@ TablePanel::TablePanel(TableModel* model, QWidget* parent) : QWidget(parent), m_
     lblNoTable->setObjectName(QStringLiteral("lblNoTable"));
     choice->addWidget(lblTable);
     choice->addWidget(cboTable);
-    choice->addWidget(lblNoTable, 1);
+    choice->addWidget(lblNoTable);
+    choice->addStretch(1);
     layout->addLayout(choice);
 
     TableView = new ResultView(this);
