@@ -46,6 +46,8 @@ private slots:
     void tables();
     void notInATable_data();
     void notInATable();
+    void byShape_data();
+    void byShape();
 };
 
 void TestMibTableCore::initTestCase() {
@@ -122,6 +124,45 @@ void TestMibTableCore::notInATable() {
     QFETCH(QString, instance);
     MibTable table;
     QVERIFY(!orv::snmp::findMibTable(Parse(instance.toLatin1().constData()), table));
+}
+
+void TestMibTableCore::byShape_data() {
+    QTest::addColumn<QString>("instance");
+    QTest::addColumn<QString>("entry");  // empty: no table
+    QTest::addColumn<QString>("name");
+    QTest::newRow("column 2, index 10") << ".1.3.6.1.4.1.99999.3.1.2.10"
+                                        << "1.3.6.1.4.1.99999.3.1"
+                                        << "SNMPv2-SMI::enterprises.99999.3";
+    QTest::newRow("column 1, index 1") << ".1.3.6.1.4.1.99999.3.1.1.1"
+                                       << "1.3.6.1.4.1.99999.3.1"
+                                       << "SNMPv2-SMI::enterprises.99999.3";
+    QTest::newRow("two index sub-identifiers") << ".1.3.6.1.4.1.99999.7.1.4.2.5"
+                                               << "1.3.6.1.4.1.99999.7.1"
+                                               << "SNMPv2-SMI::enterprises.99999.7";
+    QTest::newRow("a scalar's instance") << ".1.3.6.1.4.1.99999.1.4.0"
+                                         << ""
+                                         << "";
+    QTest::newRow("no index") << ".1.3.6.1.4.1.99999.3.1.2"
+                              << ""
+                              << "";
+    QTest::newRow("no entry") << ".1.3.6.1.4.1.99999.3.2.2.5"
+                              << ""
+                              << "";
+}
+
+void TestMibTableCore::byShape() {
+    QFETCH(QString, instance);
+    QFETCH(QString, entry);
+    QFETCH(QString, name);
+    MibTable table;
+    const bool found = orv::snmp::guessTable(Parse(instance.toLatin1().constData()), table);
+    QCOMPARE(found, !entry.isEmpty());
+    if (found) {
+        QCOMPARE(QString::fromStdString(orv::snmp::oidToA(table.entry)), entry);
+        QCOMPARE(QString::fromStdString(table.name), name);
+        QVERIFY(!table.known);
+        QVERIFY(table.columns.empty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMibTableCore)
