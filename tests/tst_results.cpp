@@ -123,7 +123,7 @@ void TestResults::commandsKeysMenusHints_data() {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QKeySequence>("key");
     QTest::newRow("Export") << "actExport"
-                            << "miFile" << QKeySequence(Qt::CTRL | Qt::Key_E);
+                            << "miFile" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E);
     QTest::newRow("Copy") << "actCopy"
                           << "miEdit" << QKeySequence(Qt::CTRL | Qt::Key_C);
     QTest::newRow("Select All") << "actSelectAll"

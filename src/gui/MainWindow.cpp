@@ -259,9 +259,10 @@ void MainWindow::createCommands() {
         QStringLiteral("About|Displays program information, version number, and copyright."),
         QKeySequence(), 0, &MainWindow::showAbout);
 
-    actExport = newCommand("actExport", QStringLiteral("&Export..."),
-                           QStringLiteral("Export the results shown to a CSV file."),
-                           QKeySequence(Qt::CTRL | Qt::Key_E), 0, &MainWindow::exportResults);
+    actExport =
+        newCommand("actExport", QStringLiteral("&Export..."),
+                   QStringLiteral("Export the results shown to a CSV file."),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), 0, &MainWindow::exportResults);
     actCopy = newCommand("actCopy", QStringLiteral("&Copy"),
                          QStringLiteral("Copy the selected rows to the clipboard."),
                          QKeySequence(Qt::CTRL | Qt::Key_C), 0, &MainWindow::copyRows);
@@ -274,14 +275,14 @@ void MainWindow::createCommands() {
     actFindNext = newCommand("actFindNext", QStringLiteral("Find &Next"),
                              QStringLiteral("Find the next row that holds the text."),
                              QKeySequence(Qt::Key_F3), 0, &MainWindow::findNext);
-    actFindPrevious = newCommand("actFindPrevious", QStringLiteral("Find &Previous"),
-                                 QStringLiteral("Find the previous row that holds the text."),
-                                 QKeySequence(Qt::SHIFT | Qt::Key_F3), 0,
-                                 &MainWindow::findPrevious);
-    actTableView = newCommand("actTableView", QStringLiteral("&As Table"),
-                              QStringLiteral("Shows the walked tables in the results as tables."),
-                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), 0,
-                              &MainWindow::toggleTableView);
+    actFindPrevious =
+        newCommand("actFindPrevious", QStringLiteral("Find &Previous"),
+                   QStringLiteral("Find the previous row that holds the text."),
+                   QKeySequence(Qt::SHIFT | Qt::Key_F3), 0, &MainWindow::findPrevious);
+    actTableView =
+        newCommand("actTableView", QStringLiteral("&As Table"),
+                   QStringLiteral("Shows the walked tables in the results as tables."),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), 0, &MainWindow::toggleTableView);
     actTableView->setCheckable(true);
 
     actRun->setIcon(QIcon(drawPicture(Picture::Run)));
