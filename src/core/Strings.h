@@ -89,6 +89,9 @@ inline QString showToolBar() {
 inline QString showStatusBar() {
     return QStringLiteral("ShowStatusBar");
 }
+inline QString showTableView() {
+    return QStringLiteral("ShowTableView");
+}
 inline QString actionIndex() {
     return QStringLiteral("ActionIndex");
 }

@@ -26,6 +26,7 @@ namespace orv {
 
 class RegStore;
 class ResultModel;
+class ResultTools;
 
 class QueryThread;
 class StatusLine;
@@ -88,6 +89,7 @@ public:
     StatusLine* StatusBar = nullptr;
 
     QMenu* miFile = nullptr;
+    QMenu* miEdit = nullptr;
     QMenu* miView = nullptr;
     QMenu* miAction = nullptr;
     QMenu* miHelp = nullptr;
@@ -106,6 +108,15 @@ public:
     QAction* actGetNext = nullptr;
     QAction* actWalk = nullptr;
     QAction* actAbout = nullptr;
+    // Working with the results: copy and select rows, export, find, table view.
+    QAction* actExport = nullptr;
+    QAction* actCopy = nullptr;
+    QAction* actSelectAll = nullptr;
+    QAction* actFind = nullptr;
+    QAction* actFindNext = nullptr;
+    QAction* actFindPrevious = nullptr;
+    QAction* actTableView = nullptr;
+    ResultTools* Tools = nullptr;
 
     // The worker of the most recently started query.
     QPointer<QueryThread> RunThread;
@@ -166,6 +177,13 @@ private:
     void chooseAction();
     void showAbout();
     void listDoubleClicked();
+    void exportResults();
+    void copyRows();
+    void selectAllRows();
+    void showFind();
+    void findNext();
+    void findPrevious();
+    void toggleTableView();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
