@@ -3,7 +3,7 @@
 // window's commands (boxes, Walk, Run) until the worker has ended. Prints one
 // line of key=value pairs for scripts/bench:
 //
-//   orvane_bench <agent> <community> <oid>
+//   orvane_bench <agent> <community> <oid> [--parts] [--results] [--table-stream]
 //
 // startup-ms   process start (as the kernel counts it) to the window exposed
 // walk-ms      Run to the worker's end
@@ -19,6 +19,14 @@
 // paints       how often the result list was painted during the walk
 // handoff-us   one round trip of an empty operation from a worker thread
 //              to the UI thread and back (UiBridge::Call), averaged
+//
+// With "--results", after the walk, the work on its rows through the commands:
+// copy-ms        Select All, then Copy of every row of the list to the clipboard
+// table-view-ms  As Table until the table view has taken in every row
+// table-stall-ms the longest lateness of the 5 ms timer meanwhile
+//
+// With "--table-stream" the table view is shown before Run, so that stall-ms
+// is the longest stall while the walk streams into the table view.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -39,7 +47,9 @@
 #include "Application.h"
 #include "MainWindow.h"
 #include "ResultModel.h"
+#include "ResultTools.h"
 #include "ResultView.h"
+#include "TableModel.h"
 #include "UiBridge.h"
 #include "render/Render.h"
 #include "snmp/Oid.h"
@@ -170,9 +180,22 @@ protected:
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    const bool parts = argc == 5 && QByteArray(argv[4]) == "--parts";
-    if (argc != 4 && !parts) {
-        std::fprintf(stderr, "usage: orvane_bench <agent> <community> <oid> [--parts]\n");
+    bool parts = false;
+    bool results = false;
+    bool tableStream = false;
+    for (int i = 4; i < argc; ++i) {
+        const QByteArray flag(argv[i]);
+        parts = parts || flag == "--parts";
+        results = results || flag == "--results";
+        tableStream = tableStream || flag == "--table-stream";
+        if (flag != "--parts" && flag != "--results" && flag != "--table-stream") {
+            argc = 0;
+        }
+    }
+    if (argc < 4) {
+        std::fprintf(stderr,
+                     "usage: orvane_bench <agent> <community> <oid> [--parts] [--results] "
+                     "[--table-stream]\n");
         return 2;
     }
     orv::initialiseApplication();
@@ -192,8 +215,14 @@ int main(int argc, char* argv[]) {
     auto* list = part<orv::ResultView>(form.get(), "ListView");
     auto* walk = part<QAction>(form.get(), "actWalk");
     auto* run = part<QAction>(form.get(), "actRun");
-    auto* results = list ? qobject_cast<orv::ResultModel*>(list->model()) : nullptr;
-    if (!agent || !community || !oid || !results || !walk || !run) {
+    auto* selectAll = part<QAction>(form.get(), "actSelectAll");
+    auto* copy = part<QAction>(form.get(), "actCopy");
+    auto* tableView = part<QAction>(form.get(), "actTableView");
+    auto* model = list ? qobject_cast<orv::ResultModel*>(list->model()) : nullptr;
+    // The result tools have no name of their own; the window has one of them.
+    auto* tools = form->findChild<orv::ResultTools*>();
+    if (!agent || !community || !oid || !model || !walk || !run || !selectAll || !copy ||
+        !tableView || !tools) {
         return 1;
     }
     agent->setEditText(QString::fromLocal8Bit(argv[1]));
@@ -209,13 +238,13 @@ int main(int argc, char* argv[]) {
     qint64 lastRow = 0;
     qint64 rowGap = 0;
     int rowGapAt = 0;
-    QObject::connect(results, &QAbstractItemModel::rowsInserted, form.get(), [&] {
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, form.get(), [&] {
         const qint64 now = clock.nsecsElapsed();
         if (firstRow < 0) {
             firstRow = now;
         } else if (now - lastRow > rowGap) {
             rowGap = now - lastRow;
-            rowGapAt = results->count();
+            rowGapAt = model->count();
         }
         lastRow = now;
     });
@@ -230,6 +259,11 @@ int main(int argc, char* argv[]) {
         lastTick = now;
     });
 
+    // The table view's state is remembered from run to run: each run sets its own.
+    if (tableStream != tools->isTableViewShown() && !form->execute(tableView)) {
+        std::fprintf(stderr, "As Table did not run\n");
+        return 1;
+    }
     PaintCounter painted;
     list->viewport()->installEventFilter(&painted);
     resetPeak();
@@ -252,8 +286,38 @@ int main(int argc, char* argv[]) {
     std::printf(
         "startup-ms=%.0f walk-ms=%.1f rows=%d first-row-ms=%.1f stall-ms=%.1f "
         "rss-growth=%lld",
-        startupMs, walkNs / 1e6, results->count(), firstRow / 1e6, stall / 1e6,
+        startupMs, walkNs / 1e6, model->count(), firstRow / 1e6, stall / 1e6,
         static_cast<long long>(peak - rssBefore));
+    if (results) {
+        // Copy of every row, then the list as tables, the timer still watching the UI thread.
+        QElapsedTimer step;
+        if (!form->execute(selectAll)) {
+            std::fprintf(stderr, "Select All did not run\n");
+            return 1;
+        }
+        step.start();
+        if (!form->execute(copy)) {
+            std::fprintf(stderr, "Copy did not run\n");
+            return 1;
+        }
+        const double copyMs = step.nsecsElapsed() / 1e6;
+        QCoreApplication::processEvents();
+        stall = 0;
+        lastTick = clock.nsecsElapsed();
+        tick.start(kTickMs);
+        step.restart();
+        if (!form->execute(tableView)) {
+            std::fprintf(stderr, "As Table did not run\n");
+            return 1;
+        }
+        while (!tools->tableModel()->isComplete()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        const double tableMs = step.nsecsElapsed() / 1e6;
+        tick.stop();
+        std::printf(" copy-ms=%.1f table-view-ms=%.1f table-stall-ms=%.1f table-rows=%d", copyMs,
+                    tableMs, stall / 1e6, tools->tableModel()->rowCount());
+    }
     if (parts) {
         int rows = 0;
         const double layerMs = layerWalk(argv[1], argv[2], QString::fromLocal8Bit(argv[3]), rows);

@@ -8,7 +8,6 @@
 #include <QShowEvent>
 #include <QTableView>
 
-#include "MainWindow.h"
 #include "ResultModel.h"
 #include "ResultView.h"
 #include "WindowUtil.h"
@@ -20,13 +19,6 @@ namespace {
 // The client area of the dialog.
 constexpr int kClientWidth = 337;
 constexpr int kClientHeight = 323;
-
-// The row selected in the main window's list (the list allows at most one),
-// or -1 when none is.
-int selectedRow() {
-    const QModelIndexList selected = MainForm->ListView->selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? -1 : selected.first().row();
-}
 
 QLabel* newLabel(QWidget* parent, const char* name, const QString& caption, int left, int top) {
     auto* label = new QLabel(caption, parent);
@@ -78,10 +70,12 @@ QPushButton* newButton(QWidget* parent, const char* name, const QString& caption
 
 }  // namespace
 
-DetailDialog::DetailDialog(QWidget* owner)
+DetailDialog::DetailDialog(QWidget* owner, ResultView* list, const ResultModel* results)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                         Qt::MSWindowsFixedSizeDialogHint) {
+                         Qt::MSWindowsFixedSizeDialogHint),
+      m_list(list),
+      m_results(results) {
     setObjectName(QStringLiteral("DetailForm"));
     setWindowTitle(QStringLiteral("Object Detail"));
     setFont(windowFont());
@@ -107,9 +101,7 @@ DetailDialog::DetailDialog(QWidget* owner)
     nameByLabel(Label4, Memo4);
 
     btnPrev = newButton(this, "btnPrev", QStringLiteral("< &Previos"), QRect(94, 290, 75, 25));
-    btnPrev->setProperty("Tag", -1);
     btnNext = newButton(this, "btnNext", QStringLiteral("&Next >"), QRect(169, 290, 75, 25));
-    btnNext->setProperty("Tag", 1);
     btnClose = newButton(this, "btnClose", QStringLiteral("&Close"), QRect(254, 290, 75, 25));
 
     setTabOrder(Memo1, Memo2);
@@ -119,8 +111,11 @@ DetailDialog::DetailDialog(QWidget* owner)
     setTabOrder(btnPrev, btnNext);
     setTabOrder(btnNext, btnClose);
 
-    connect(btnPrev, &QPushButton::clicked, this, [this] { step(btnPrev); });
-    connect(btnNext, &QPushButton::clicked, this, [this] { step(btnNext); });
+    // Each button's step, also kept as its "Tag" like the rest of the layout.
+    btnPrev->setProperty("Tag", -1);
+    btnNext->setProperty("Tag", 1);
+    connect(btnPrev, &QPushButton::clicked, this, [this] { step(-1); });
+    connect(btnNext, &QPushButton::clicked, this, [this] { step(1); });
     connect(btnClose, &QPushButton::clicked, this, [this] { done(1); });
 }
 
@@ -145,7 +140,7 @@ void DetailDialog::showItem() {
     if (index < 0) {
         return;
     }
-    const ResultModel* results = MainForm->Results;
+    const ResultModel* results = m_results;
     btnPrev->setEnabled(index != 0);
     btnNext->setEnabled(index != results->count() - 1);
     const ResultRow& row = results->row(index);
@@ -155,14 +150,17 @@ void DetailDialog::showItem() {
     Memo4->setPlainText(row.value);
 }
 
-void DetailDialog::step(QPushButton* Sender) {
-    const int step = Sender->property("Tag").toInt();
+int DetailDialog::selectedRow() const {
+    return m_list->currentSelectedRow();
+}
+
+void DetailDialog::step(int delta) {
     const int current = selectedRow();
     if (current < 0) {
         return;
     }
-    QTableView* list = MainForm->ListView;
-    const QModelIndex target = MainForm->Results->index(current + step, 0);
+    QTableView* list = m_list;
+    const QModelIndex target = m_results->index(current + delta, 0);
     if (!target.isValid()) {
         return;
     }

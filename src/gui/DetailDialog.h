@@ -10,10 +10,14 @@ class QPushButton;
 
 namespace orv {
 
+class ResultModel;
+class ResultView;
+
 class DetailDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit DetailDialog(QWidget* owner);
+    // Shows the rows of `results` that `list` selects, and moves that selection.
+    DetailDialog(QWidget* owner, ResultView* list, const ResultModel* results);
 
     // Components, named as in the dialog layout.
     QLabel* Label1 = nullptr;
@@ -41,8 +45,13 @@ protected:
 
 private:
     void prepareToShow();
-    // The click of btnPrev and btnNext: the step is the button's Tag.
-    void step(QPushButton* Sender);
+    // The list's current row when it is selected (several rows may be), or -1.
+    int selectedRow() const;
+    // Previous (-1) and Next (+1): selects the row `delta` rows away and shows it.
+    void step(int delta);
+
+    ResultView* const m_list;
+    const ResultModel* const m_results;
 };
 
 }  // namespace orv

@@ -37,6 +37,7 @@
 #include "QuerySettings.h"
 #include "QueryThread.h"
 #include "ResultModel.h"
+#include "ResultTools.h"
 #include "ResultView.h"
 #include "StatusLine.h"
 #include "Strings.h"
@@ -49,7 +50,6 @@
 #include "store/RegStore.h"
 
 namespace orv {
-MainWindow* MainForm = nullptr;
 
 namespace {
 
@@ -96,6 +96,38 @@ public:
 
 }  // namespace
 
+// The window's side of a running query. Every report comes on the query's
+// thread and becomes a window operation carried out on the UI thread through
+// the bridge, in the order of the query's steps; the query waits for each.
+class MainWindow::QueryEvents final : public QueryObserver {
+public:
+    explicit QueryEvents(MainWindow* window) : m_window(window) {}
+
+    void busy() override {
+        m_window->sync([this] { m_window->enterBusy(); });
+    }
+    void row(const ResultRow& row) override {
+        // Packed here, so that the UI thread, which every row waits for, only stores it.
+        std::string packed = ResultModel::pack(row);
+        m_window->sync([&] { m_window->Results->stream(std::move(packed)); });
+    }
+    void error(const QString& text, const QString& reason) override {
+        m_window->showError(text, reason);
+    }
+    void ready() override {
+        m_window->sync([this] { m_window->leaveBusy(); });
+    }
+    void closed() override {
+        m_window->sync([] { setScreenCursor(ScreenCursor::Default); });
+    }
+    bool stopRequested() const override {
+        return QThread::currentThread()->isInterruptionRequested();
+    }
+
+private:
+    MainWindow* m_window;
+};
+
 void setScreenCursor(ScreenCursor cursor) {
     if (cursor == ScreenCursor::Default) {
         while (QApplication::overrideCursor()) {
@@ -117,7 +149,6 @@ void showExceptionReport(QWidget* parent, const QString& text) {
 }
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-    MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(str::appTitle());
     setWindowIcon(programIcon());
@@ -130,6 +161,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setDockNestingEnabled(false);
 
     m_bridge = new UiBridge(this);
+    m_queryEvents = std::make_unique<QueryEvents>(this);
     Results = new ResultModel(this);
     Results->setRowIcon(QIcon(drawPicture(Picture::Cube)));
 
@@ -143,6 +175,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setTabOrder(cboAgent, cboCommunity);
     setTabOrder(cboCommunity, cboOid);
     setTabOrder(cboOid, ListView);
+    Tools->chainTabOrder(ListView);
 
     // Idle: keep Run, Stop and Clear results current while the user works.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
@@ -165,9 +198,6 @@ MainWindow::~MainWindow() {
     // Destroyed after the window was hidden: settings first, then the query.
     saveSettingsAndStop();
     qApp->removeEventFilter(this);
-    if (MainForm == this) {
-        MainForm = nullptr;
-    }
 }
 
 QAction* MainWindow::newCommand(const char* name, const QString& caption, const QString& hint,
@@ -229,6 +259,32 @@ void MainWindow::createCommands() {
         QStringLiteral("About|Displays program information, version number, and copyright."),
         QKeySequence(), 0, &MainWindow::showAbout);
 
+    actExport =
+        newCommand("actExport", QStringLiteral("&Export..."),
+                   QStringLiteral("Export the results shown to a CSV file."),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), 0, &MainWindow::exportResults);
+    actCopy = newCommand("actCopy", QStringLiteral("&Copy"),
+                         QStringLiteral("Copy the selected rows to the clipboard."),
+                         QKeySequence(Qt::CTRL | Qt::Key_C), 0, &MainWindow::copyRows);
+    actSelectAll = newCommand("actSelectAll", QStringLiteral("Select &All"),
+                              QStringLiteral("Select every row of the results shown."),
+                              QKeySequence(Qt::CTRL | Qt::Key_A), 0, &MainWindow::selectAllRows);
+    actFind = newCommand("actFind", QStringLiteral("&Find..."),
+                         QStringLiteral("Find a text in the results."),
+                         QKeySequence(Qt::CTRL | Qt::Key_F), 0, &MainWindow::showFind);
+    actFindNext = newCommand("actFindNext", QStringLiteral("Find &Next"),
+                             QStringLiteral("Find the next row that holds the text."),
+                             QKeySequence(Qt::Key_F3), 0, &MainWindow::findNext);
+    actFindPrevious =
+        newCommand("actFindPrevious", QStringLiteral("Find &Previous"),
+                   QStringLiteral("Find the previous row that holds the text."),
+                   QKeySequence(Qt::SHIFT | Qt::Key_F3), 0, &MainWindow::findPrevious);
+    actTableView =
+        newCommand("actTableView", QStringLiteral("&As Table"),
+                   QStringLiteral("Shows the walked tables in the results as tables."),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), 0, &MainWindow::toggleTableView);
+    actTableView->setCheckable(true);
+
     actRun->setIcon(QIcon(drawPicture(Picture::Run)));
     actStop->setIcon(QIcon(drawPicture(Picture::Stop)));
     actClear->setIcon(QIcon(drawPicture(Picture::Eraser)));
@@ -249,6 +305,7 @@ void MainWindow::createCommands() {
 void MainWindow::createMenus() {
     MenuBar = new QMenuBar(this);
     MenuBar->setObjectName(QStringLiteral("MenuBar"));
+    MenuBar->setAccessibleName(QStringLiteral("Menu"));
     MenuBar->setNativeMenuBar(false);
     MenuBar->setFocusPolicy(Qt::NoFocus);
     auto* menuStyle = new MenuBarStyle(QApplication::style()->name());
@@ -287,13 +344,24 @@ void MainWindow::createMenus() {
     miFile = addMenu("miFile", QStringLiteral("&File"), QStringLiteral("File related commands."));
     miFile->addAction(actSave);
     miFile->addAction(actSaveAs);
+    miFile->addAction(actExport);
     miFile->addSeparator()->setObjectName(QStringLiteral("N1"));
     miFile->addAction(actExit);
+
+    miEdit = addMenu("miEdit", QStringLiteral("&Edit"),
+                     QStringLiteral("Contains commands for the rows of the results."));
+    miEdit->addAction(actCopy);
+    miEdit->addAction(actSelectAll);
+    miEdit->addSeparator()->setObjectName(QStringLiteral("N5"));
+    miEdit->addAction(actFind);
+    miEdit->addAction(actFindNext);
+    miEdit->addAction(actFindPrevious);
 
     miView = addMenu("miView", QStringLiteral("&View"),
                      QStringLiteral("Contains commands for manipulating the view."));
     miView->addAction(actToolBar);
     miView->addAction(actStatusBar);
+    miView->addAction(actTableView);
     miView->addSeparator()->setObjectName(QStringLiteral("N2"));
     miView->addAction(actDetail);
     miView->addSeparator()->setObjectName(QStringLiteral("N3"));
@@ -314,15 +382,21 @@ void MainWindow::createMenus() {
 }
 
 void MainWindow::createBands() {
-    auto newBand = [this](const char* name) {
+    auto newBand = [this](const char* name, const QString& title) {
         auto* band = new QToolBar(this);
         band->setObjectName(QLatin1String(name));
+        // What a screen reader calls the band.
+        band->setWindowTitle(title);
         band->setMovable(true);
         band->setFloatable(false);
         band->setAllowedAreas(Qt::TopToolBarArea);
         band->setIconSize(QSize(16, 16));
         band->setContextMenuPolicy(Qt::PreventContextMenu);
         band->toggleViewAction()->setVisible(false);
+        // The button that shows what does not fit in a narrow band.
+        if (auto* more = band->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+            more->setAccessibleName(QStringLiteral("More"));
+        }
         return band;
     };
     auto addLabel = [](QToolBar* band, const QString& text, QWidget* buddy) {
@@ -337,40 +411,45 @@ void MainWindow::createBands() {
             box->lineEdit()->setAccessibleName(text);
         }
     };
+    auto addGrip = [](QToolBar* band, QComboBox* box) {
+        auto* grip = new BandGrip(box, band);
+        grip->setAccessibleName(QStringLiteral("%1 width").arg(box->accessibleName()));
+        band->addWidget(grip);
+    };
 
-    MenuBand = newBand("MenuBand");
+    MenuBand = newBand("MenuBand", QStringLiteral("Menu"));
     MenuBand->addWidget(MenuBar);
     addToolBar(Qt::TopToolBarArea, MenuBand);
     addToolBarBreak(Qt::TopToolBarArea);
 
-    AgentBand = newBand("AgentBand");
+    AgentBand = newBand("AgentBand", QStringLiteral("Agent"));
     cboAgent = newInputBox(AgentBand, "cboAgent", QStringLiteral("IP Address or IP Hostname."), 90);
     addLabel(AgentBand, QStringLiteral("Agent"), cboAgent);
     AgentBand->addWidget(cboAgent);
-    AgentBand->addWidget(new BandGrip(cboAgent, AgentBand));
+    addGrip(AgentBand, cboAgent);
     addToolBar(Qt::TopToolBarArea, AgentBand);
 
-    CommunityBand = newBand("CommunityBand");
+    CommunityBand = newBand("CommunityBand", QStringLiteral("Community"));
     cboCommunity = newInputBox(
         CommunityBand, "cboCommunity",
         QStringLiteral("A community name identifies a collection of SNMP managers and agents."),
         88);
     addLabel(CommunityBand, QStringLiteral("Community"), cboCommunity);
     CommunityBand->addWidget(cboCommunity);
-    CommunityBand->addWidget(new BandGrip(cboCommunity, CommunityBand));
+    addGrip(CommunityBand, cboCommunity);
     addToolBar(Qt::TopToolBarArea, CommunityBand);
 
-    OidBand = newBand("OidBand");
+    OidBand = newBand("OidBand", QStringLiteral("Oid"));
     cboOid = newInputBox(OidBand, "cboOid",
                          QStringLiteral("String format of an object identifier.Option 'all' is "
                                         "applicable only for 'walk' action."),
                          90);
     addLabel(OidBand, QStringLiteral("Oid"), cboOid);
     OidBand->addWidget(cboOid);
-    OidBand->addWidget(new BandGrip(cboOid, OidBand));
+    addGrip(OidBand, cboOid);
     addToolBar(Qt::TopToolBarArea, OidBand);
 
-    ToolBar = newBand("ToolBar");
+    ToolBar = newBand("ToolBar", QStringLiteral("Toolbar"));
     ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     struct ButtonSpec {
         QAction* action;
@@ -408,7 +487,7 @@ void MainWindow::createList() {
     ListView->setModel(Results);
     ListView->setSortingEnabled(false);
     ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView->setIconSize(QSize(16, 16));
     ListView->setTextElideMode(Qt::ElideRight);
@@ -438,6 +517,7 @@ void MainWindow::createList() {
     connect(ListView, &ResultView::doubleClickedAnywhere, this, [this] { listDoubleClicked(); });
     connect(ListView, &ResultView::enterPressed, this, [this] { execute(actDetail); });
     layout->addWidget(ListView);
+    Tools = new ResultTools(ListView, Results, actFindPrevious, actFindNext, layout, this);
     setCentralWidget(holder);
 }
 
@@ -490,7 +570,7 @@ void MainWindow::updateCommandState(QAction* command) {
         }
     };
     auto setChecked = [this](QAction* a, bool on) {
-        const bool toggle = a == actToolBar || a == actStatusBar;
+        const bool toggle = a == actToolBar || a == actStatusBar || a == actTableView;
         const bool radio = a == actGet || a == actGetNext || a == actWalk;
         if (on && !a->isCheckable()) {
             a->setCheckable(true);
@@ -508,11 +588,20 @@ void MainWindow::updateCommandState(QAction* command) {
     setEnabled(actSaveAs, actSave->isEnabled());
     setChecked(actToolBar, ToolBar->isVisibleTo(this));
     setChecked(actStatusBar, StatusBar->isVisibleTo(this));
-    setEnabled(actDetail, ListView->selectionModel()->hasSelection());
+    setEnabled(actDetail, !Tools->isTableViewShown() && ListView->currentSelectedRow() >= 0);
     setEnabled(actRun, actSaveAs->isEnabled());
     setEnabled(actStop, !actRun->isEnabled());
     setEnabled(actClear, actRun->isEnabled() && Results->count() > 0);
-    if (command && command != actToolBar && command != actStatusBar) {
+    // The results' own commands: Export as Save; Copy, Select All and the
+    // search on the view shown (the list or the table view); Find and Table
+    // View always.
+    setEnabled(actExport, actSave->isEnabled());
+    setEnabled(actCopy, Tools->hasSelection());
+    setEnabled(actSelectAll, Tools->shownRows() > 0);
+    setEnabled(actFindNext, Tools->hasFindText() && Tools->shownRows() > 0);
+    setEnabled(actFindPrevious, actFindNext->isEnabled());
+    setChecked(actTableView, Tools->isTableViewShown());
+    if (command && command != actToolBar && command != actStatusBar && command != actTableView) {
         setChecked(command, command->data().toInt() == ActionIndex.load());
     }
 }
@@ -536,7 +625,7 @@ void MainWindow::run() {
         QApplication::beep();
         return;
     }
-    RunThread = QueryThread::launch(m_bridge);
+    RunThread = QueryThread::launch(m_bridge, takeQueryRequest(), m_queryEvents.get());
 }
 
 void MainWindow::stop() {
@@ -579,6 +668,34 @@ void MainWindow::chooseAction() {
 
 void MainWindow::listDoubleClicked() {
     execute(actDetail);
+}
+
+void MainWindow::exportResults() {
+    Tools->exportCsv();
+}
+
+void MainWindow::copyRows() {
+    Tools->copy();
+}
+
+void MainWindow::selectAllRows() {
+    Tools->selectAll();
+}
+
+void MainWindow::showFind() {
+    Tools->openFind();
+}
+
+void MainWindow::findNext() {
+    Tools->findNext();
+}
+
+void MainWindow::findPrevious() {
+    Tools->findPrevious();
+}
+
+void MainWindow::toggleTableView() {
+    Tools->setTableViewShown(!Tools->isTableViewShown());
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -718,64 +835,23 @@ void MainWindow::showError(const QString& text, const QString& reason) {
     });
 }
 
-void MainWindow::addResultRow(const ResultRow& row) {
-    // Packed here, so that the UI thread, which every row waits for, only stores it.
-    std::string packed = ResultModel::pack(row);
-    sync([&] { Results->stream(std::move(packed)); });
-}
-
-void MainWindow::runQuery() {
-    // 1. The three inputs must not be empty.
-    bool empty = false;
-    sync([&] {
-        empty = cboAgent->currentText().isEmpty() || cboCommunity->currentText().isEmpty() ||
-                cboOid->currentText().isEmpty();
-    });
-    if (empty) {
-        showError(str::emptyInputs());
-        return;
-    }
-
-    // 2. Each input moves to the top of its history.
-    sync([&] {
+QueryRequest MainWindow::takeQueryRequest() {
+    // A query that can run (no empty box) moves each text to the top of its
+    // box's history first; one that cannot reports the empty input itself.
+    if (!cboAgent->currentText().isEmpty() && !cboCommunity->currentText().isEmpty() &&
+        !cboOid->currentText().isEmpty()) {
         updateHistory(cboAgent);
         updateHistory(cboCommunity);
         updateHistory(cboOid);
-    });
-
-    // 3. Take the action and the texts once.
+    }
     QueryRequest request;
-    sync([&] {
-        request.action = static_cast<QueryAction>(ActionIndex.load());
-        request.agent = cboAgent->currentText();
-        request.community = cboCommunity->currentText();
-        request.oidText = cboOid->currentText();
-        request.timeoutMs = TimeOut.load();
-        request.retries = Retries.load();
-    });
-
-    // 4 to 11. The query itself; its window operations go through sync.
-    struct Observer final : QueryObserver {
-        explicit Observer(MainWindow* window) : window(window) {}
-        void busy() override {
-            window->sync([this] { window->enterBusy(); });
-        }
-        void row(const ResultRow& row) override { window->addResultRow(row); }
-        void error(const QString& text, const QString& reason) override {
-            window->showError(text, reason);
-        }
-        void ready() override {
-            window->sync([this] { window->leaveBusy(); });
-        }
-        void closed() override {
-            window->sync([] { setScreenCursor(ScreenCursor::Default); });
-        }
-        bool stopRequested() const override {
-            return QThread::currentThread()->isInterruptionRequested();
-        }
-        MainWindow* window;
-    } observer(this);
-    orv::runQuery(request, observer);
+    request.action = static_cast<QueryAction>(ActionIndex.load());
+    request.agent = cboAgent->currentText();
+    request.community = cboCommunity->currentText();
+    request.oidText = cboOid->currentText();
+    request.timeoutMs = TimeOut.load();
+    request.retries = Retries.load();
+    return request;
 }
 
 // ---------------------------------------------------------------------------
@@ -851,6 +927,9 @@ void MainWindow::readSettings() {
     if (reg.valueExists(str::showStatusBar())) {
         StatusBar->setVisible(reg.readBool(str::showStatusBar()));
     }
+    if (reg.valueExists(str::showTableView())) {
+        Tools->setTableViewShown(reg.readBool(str::showTableView()));
+    }
     if (reg.valueExists(str::actionIndex())) {
         ActionIndex.store(reg.readInteger(str::actionIndex()));
     }
@@ -906,6 +985,10 @@ void MainWindow::writeSettings() {
     reg.writeInteger(str::windowState(), showState);
     reg.writeBool(str::showToolBar(), ToolBar->isVisibleTo(this));
     reg.writeBool(str::showStatusBar(), StatusBar->isVisibleTo(this));
+    // Written once the table view has been used: a store without it stays as it was.
+    if (Tools->isTableViewShown() || reg.valueExists(str::showTableView())) {
+        reg.writeBool(str::showTableView(), Tools->isTableViewShown());
+    }
     reg.writeInteger(str::actionIndex(), ActionIndex.load());
     reg.writeInteger(str::timeOut(), TimeOut.load());
     reg.writeInteger(str::retries(), Retries.load());
@@ -1075,7 +1158,7 @@ void MainWindow::showAbout() {
 // The Detail command
 
 void MainWindow::showDetail() {
-    auto form = std::make_unique<DetailDialog>(this);
+    auto form = std::make_unique<DetailDialog>(this, ListView, Results);
     form->exec();
 }
 

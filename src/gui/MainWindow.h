@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "ResultView.h"
+#include "query/Query.h"
 #include "render/Render.h"
 
 class QAction;
@@ -25,6 +26,7 @@ namespace orv {
 
 class RegStore;
 class ResultModel;
+class ResultTools;
 
 class QueryThread;
 class StatusLine;
@@ -52,12 +54,6 @@ public:
     // The settings store, read at start and written at exit.
     std::unique_ptr<RegStore> Registry;
 
-    // Performs one query; called by the query worker only.
-    void runQuery();
-    // Appends one rendered row to the result list (worker thread).
-    void addResultRow(const ResultRow& row);
-    // Shows a failure of the query and waits until the user has closed it.
-    void showError(const QString& text, const QString& reason = QString());
     // The history rule for one input box (UI thread).
     void updateHistory(QComboBox* box);
 
@@ -93,6 +89,7 @@ public:
     StatusLine* StatusBar = nullptr;
 
     QMenu* miFile = nullptr;
+    QMenu* miEdit = nullptr;
     QMenu* miView = nullptr;
     QMenu* miAction = nullptr;
     QMenu* miHelp = nullptr;
@@ -111,6 +108,15 @@ public:
     QAction* actGetNext = nullptr;
     QAction* actWalk = nullptr;
     QAction* actAbout = nullptr;
+    // Working with the results: copy and select rows, export, find, table view.
+    QAction* actExport = nullptr;
+    QAction* actCopy = nullptr;
+    QAction* actSelectAll = nullptr;
+    QAction* actFind = nullptr;
+    QAction* actFindNext = nullptr;
+    QAction* actFindPrevious = nullptr;
+    QAction* actTableView = nullptr;
+    ResultTools* Tools = nullptr;
 
     // The worker of the most recently started query.
     QPointer<QueryThread> RunThread;
@@ -144,6 +150,13 @@ private:
     // `breakWaits` the system call it waits in is cut short at every round.
     void waitForQuery(bool breakWaits = false);
 
+    class QueryEvents;
+    // What Run hands to the query: the action, the three texts after the
+    // history rule, the timeout and the retries, taken once on the UI thread.
+    QueryRequest takeQueryRequest();
+    // Shows a failure of the query and waits until the user has closed it.
+    void showError(const QString& text, const QString& reason = QString());
+
     // Window operations of a query, carried out on the UI thread.
     void sync(const std::function<void()>& op);
     void enterBusy();
@@ -164,9 +177,17 @@ private:
     void chooseAction();
     void showAbout();
     void listDoubleClicked();
+    void exportResults();
+    void copyRows();
+    void selectAllRows();
+    void showFind();
+    void findNext();
+    void findPrevious();
+    void toggleTableView();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    std::unique_ptr<QueryEvents> m_queryEvents;
     QHash<QAction*, Handler> m_handlers;
     QAction* m_executing = nullptr;
     QActionGroup* m_radioGroup = nullptr;
@@ -176,9 +197,6 @@ private:
     // Outer size read from the store, applied once the frame is known.
     QSize m_pendingOuterSize;
 };
-
-// The one main window of the process.
-extern MainWindow* MainForm;
 
 // Sets the application-wide cursor: the busy arrow or the default.
 enum class ScreenCursor { Default, AppStart };

@@ -2,7 +2,6 @@
 
 #include <csignal>
 
-#include "MainWindow.h"
 #include "UiBridge.h"
 
 namespace orv {
@@ -11,28 +10,31 @@ namespace {
 
 // The signal of BreakWait. Its handler does nothing; it is installed without
 // SA_RESTART, so that the interrupted call returns with EINTR.
-int BreakSignal() {
+int breakSignal() {
     return SIGRTMIN + 1;
 }
 
-void OnBreakSignal(int) {}
+void onBreakSignal(int) {}
 
-void InstallBreakHandler() {
+void installBreakHandler() {
     static const bool installed = [] {
         struct sigaction action {};
-        action.sa_handler = OnBreakSignal;
+        action.sa_handler = onBreakSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = 0;
-        return sigaction(BreakSignal(), &action, nullptr) == 0;
+        return sigaction(breakSignal(), &action, nullptr) == 0;
     }();
     static_cast<void>(installed);
 }
 
 }  // namespace
 
-QueryThread* QueryThread::launch(UiBridge* bridge) {
-    InstallBreakHandler();
-    auto* worker = new QueryThread();
+QueryThread::QueryThread(QueryRequest request, QueryObserver* observer)
+    : m_request(std::move(request)), m_observer(observer) {}
+
+QueryThread* QueryThread::launch(UiBridge* bridge, QueryRequest request, QueryObserver* observer) {
+    installBreakHandler();
+    auto* worker = new QueryThread(std::move(request), observer);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     // Emitted on the worker itself as it ends; wakes a Stop that waits.
     connect(
@@ -44,7 +46,7 @@ QueryThread* QueryThread::launch(UiBridge* bridge) {
 void QueryThread::breakWait() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_inRun) {
-        pthread_kill(m_native, BreakSignal());
+        pthread_kill(m_native, breakSignal());
     }
 }
 
@@ -54,7 +56,7 @@ void QueryThread::run() {
         m_native = pthread_self();
         m_inRun = true;
     }
-    MainForm->runQuery();
+    runQuery(m_request, *m_observer);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_inRun = false;
 }

@@ -7,18 +7,23 @@
 
 #include <pthread.h>
 
+#include "query/Query.h"
+
 namespace orv {
 
 class UiBridge;
 
-// Runs RunQuery of the main window once and releases itself at its end. Its
-// stop request is the thread's interruption flag.
+// Runs one query, from the request the UI thread took when Run was given, and
+// releases itself at its end. It knows no window: everything the query has
+// to show goes to `observer`, whose calls come on this thread. Its stop
+// request is the thread's interruption flag, which the observer reads.
 class QueryThread : public QThread {
     Q_OBJECT
 public:
-    // Creates a worker and starts it at once. `bridge` is woken when the
-    // worker ends, so that a wait for it notices.
-    static QueryThread* launch(UiBridge* bridge);
+    // Creates a worker for `request` and starts it at once. `bridge` is woken
+    // when the worker ends, so that a wait for it notices. `observer` must
+    // outlive the worker.
+    static QueryThread* launch(UiBridge* bridge, QueryRequest request, QueryObserver* observer);
 
     // Any thread: cuts short the system call the worker waits in, if any; a
     // blocking connect then fails at once. A call that is restarted by the
@@ -29,7 +34,10 @@ protected:
     void run() override;
 
 private:
-    QueryThread() = default;
+    QueryThread(QueryRequest request, QueryObserver* observer);
+
+    const QueryRequest m_request;
+    QueryObserver* const m_observer;
 
     std::mutex m_mutex;
     bool m_inRun = false;  // the worker's native thread exists while this is set
