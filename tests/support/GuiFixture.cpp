@@ -11,6 +11,7 @@
 #include "Application.h"
 #include "MainWindow.h"
 #include "ResultModel.h"
+#include "ResultTools.h"
 #include "ResultView.h"
 #include "StatusLine.h"
 #include "store/RegStore.h"
@@ -98,6 +99,14 @@ ResultModel* GuiFixture::results() const {
 
 StatusLine* GuiFixture::statusLine() const {
     return child<StatusLine>("StatusBar");
+}
+
+ResultTools* GuiFixture::tools() const {
+    ResultTools* found = m_window ? m_window->findChild<ResultTools*>() : nullptr;
+    if (!found) {
+        qWarning("no ResultTools");
+    }
+    return found;
 }
 
 bool GuiFixture::triggerAction(const char* objectName) const {

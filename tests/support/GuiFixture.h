@@ -36,6 +36,7 @@ class QToolBar;
 namespace orv {
 class MainWindow;
 class ResultModel;
+class ResultTools;
 class ResultView;
 class StatusLine;
 }  // namespace orv
@@ -87,6 +88,9 @@ public:
     ResultView* list() const;
     ResultModel* results() const;
     StatusLine* statusLine() const;
+    // What the window does with its results besides the list: copy, export,
+    // find, the table view. It has no object name; the window has one of it.
+    ResultTools* tools() const;
 
     // Runs a command as a user would: its state brought up to date first; it
     // must be enabled. False (and a warning) when it is missing or disabled.
