@@ -48,6 +48,7 @@
 #include "MainWindow.h"
 #include "ResultModel.h"
 #include "ResultTools.h"
+#include "ResultView.h"
 #include "TableModel.h"
 #include "UiBridge.h"
 #include "render/Render.h"
@@ -57,7 +58,7 @@
 namespace {
 
 // Milliseconds since the kernel started this process.
-double SinceProcessStart() {
+double sinceProcessStart() {
     QFile stat(QStringLiteral("/proc/self/stat"));
     QFile uptime(QStringLiteral("/proc/uptime"));
     if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly)) {
@@ -72,7 +73,7 @@ double SinceProcessStart() {
 }
 
 // A value of /proc/self/status in bytes ("VmRSS", "VmHWM").
-qint64 StatusBytes(const char* key) {
+qint64 statusBytes(const char* key) {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) {
         return -1;
@@ -87,7 +88,7 @@ qint64 StatusBytes(const char* key) {
 }
 
 // Starts the peak resident size afresh.
-void ResetPeak() {
+void resetPeak() {
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly)) {
         f.write("5");
@@ -96,7 +97,7 @@ void ResetPeak() {
 
 // The walk of the window without the window: names, values and rendering as
 // the worker makes them. Milliseconds, -1 on failure.
-double LayerWalk(const char* agent, const char* community, const QString& oidText, int& rows) {
+double layerWalk(const char* agent, const char* community, const QString& oidText, int& rows) {
     rows = 0;
     orv::snmp::Oid start;
     const bool whole = oidText.compare(QStringLiteral("ALL"), Qt::CaseInsensitive) == 0;
@@ -132,7 +133,7 @@ double LayerWalk(const char* agent, const char* community, const QString& oidTex
 
 // Average round trip of an empty operation handed from a worker thread to
 // the UI thread, in microseconds.
-double Handoff(int count) {
+double handoff(int count) {
     orv::UiBridge bridge;
     std::atomic<bool> done{false};
     QElapsedTimer clock;
@@ -149,6 +150,16 @@ double Handoff(int count) {
     const double us = clock.nsecsElapsed() / 1e3 / count;
     worker.join();
     return us;
+}
+
+// A part of the main window by object name; null (and a message) when missing.
+template <class T>
+T* part(const QWidget* window, const char* objectName) {
+    T* found = window->findChild<T*>(QLatin1String(objectName));
+    if (!found) {
+        std::fprintf(stderr, "the main window has no %s\n", objectName);
+    }
+    return found;
 }
 
 // Counts the paint events of one widget.
@@ -194,14 +205,30 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "the main window was not shown\n");
         return 1;
     }
-    const double startupMs = SinceProcessStart();
+    const double startupMs = sinceProcessStart();
     // Let the first paint and any start-up work settle.
     QTest::qWait(200);
 
-    form->cboAgent->setEditText(QString::fromLocal8Bit(argv[1]));
-    form->cboCommunity->setEditText(QString::fromLocal8Bit(argv[2]));
-    form->cboOid->setEditText(QString::fromLocal8Bit(argv[3]));
-    if (!form->execute(form->actWalk)) {
+    auto* agent = part<QComboBox>(form.get(), "cboAgent");
+    auto* community = part<QComboBox>(form.get(), "cboCommunity");
+    auto* oid = part<QComboBox>(form.get(), "cboOid");
+    auto* list = part<orv::ResultView>(form.get(), "ListView");
+    auto* walk = part<QAction>(form.get(), "actWalk");
+    auto* run = part<QAction>(form.get(), "actRun");
+    auto* selectAll = part<QAction>(form.get(), "actSelectAll");
+    auto* copy = part<QAction>(form.get(), "actCopy");
+    auto* tableView = part<QAction>(form.get(), "actTableView");
+    auto* model = list ? qobject_cast<orv::ResultModel*>(list->model()) : nullptr;
+    // The result tools have no name of their own; the window has one of them.
+    auto* tools = form->findChild<orv::ResultTools*>();
+    if (!agent || !community || !oid || !model || !walk || !run || !selectAll || !copy ||
+        !tableView || !tools) {
+        return 1;
+    }
+    agent->setEditText(QString::fromLocal8Bit(argv[1]));
+    community->setEditText(QString::fromLocal8Bit(argv[2]));
+    oid->setEditText(QString::fromLocal8Bit(argv[3]));
+    if (!form->execute(walk)) {
         std::fprintf(stderr, "Walk did not run\n");
         return 1;
     }
@@ -211,13 +238,13 @@ int main(int argc, char* argv[]) {
     qint64 lastRow = 0;
     qint64 rowGap = 0;
     int rowGapAt = 0;
-    QObject::connect(form->Results, &QAbstractItemModel::rowsInserted, form.get(), [&] {
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, form.get(), [&] {
         const qint64 now = clock.nsecsElapsed();
         if (firstRow < 0) {
             firstRow = now;
         } else if (now - lastRow > rowGap) {
             rowGap = now - lastRow;
-            rowGapAt = form->Results->count();
+            rowGapAt = model->count();
         }
         lastRow = now;
     });
@@ -233,17 +260,17 @@ int main(int argc, char* argv[]) {
     });
 
     // The table view's state is remembered from run to run: each run sets its own.
-    if (tableStream != form->Tools->isTableViewShown() && !form->execute(form->actTableView)) {
+    if (tableStream != tools->isTableViewShown() && !form->execute(tableView)) {
         std::fprintf(stderr, "As Table did not run\n");
         return 1;
     }
     PaintCounter painted;
-    form->ListView->viewport()->installEventFilter(&painted);
-    ResetPeak();
-    const qint64 rssBefore = StatusBytes("VmRSS:");
+    list->viewport()->installEventFilter(&painted);
+    resetPeak();
+    const qint64 rssBefore = statusBytes("VmRSS:");
     clock.start();
     tick.start(kTickMs);
-    if (!form->execute(form->actRun)) {
+    if (!form->execute(run)) {
         std::fprintf(stderr, "Run did not run\n");
         return 1;
     }
@@ -254,22 +281,22 @@ int main(int argc, char* argv[]) {
     const int walkPaints = painted.paints;
     tick.stop();
     QCoreApplication::processEvents();
-    const qint64 peak = StatusBytes("VmHWM:");
+    const qint64 peak = statusBytes("VmHWM:");
 
     std::printf(
         "startup-ms=%.0f walk-ms=%.1f rows=%d first-row-ms=%.1f stall-ms=%.1f "
         "rss-growth=%lld",
-        startupMs, walkNs / 1e6, form->Results->count(), firstRow / 1e6, stall / 1e6,
+        startupMs, walkNs / 1e6, model->count(), firstRow / 1e6, stall / 1e6,
         static_cast<long long>(peak - rssBefore));
     if (results) {
         // Copy of every row, then the list as tables, the timer still watching the UI thread.
         QElapsedTimer step;
-        if (!form->execute(form->actSelectAll)) {
+        if (!form->execute(selectAll)) {
             std::fprintf(stderr, "Select All did not run\n");
             return 1;
         }
         step.start();
-        if (!form->execute(form->actCopy)) {
+        if (!form->execute(copy)) {
             std::fprintf(stderr, "Copy did not run\n");
             return 1;
         }
@@ -279,25 +306,25 @@ int main(int argc, char* argv[]) {
         lastTick = clock.nsecsElapsed();
         tick.start(kTickMs);
         step.restart();
-        if (!form->execute(form->actTableView)) {
+        if (!form->execute(tableView)) {
             std::fprintf(stderr, "As Table did not run\n");
             return 1;
         }
-        while (!form->Tools->tableModel()->isComplete()) {
+        while (!tools->tableModel()->isComplete()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }
         const double tableMs = step.nsecsElapsed() / 1e6;
         tick.stop();
         std::printf(" copy-ms=%.1f table-view-ms=%.1f table-stall-ms=%.1f table-rows=%d", copyMs,
-                    tableMs, stall / 1e6, form->Tools->tableModel()->rowCount());
+                    tableMs, stall / 1e6, tools->tableModel()->rowCount());
     }
     if (parts) {
         int rows = 0;
-        const double layerMs = LayerWalk(argv[1], argv[2], QString::fromLocal8Bit(argv[3]), rows);
+        const double layerMs = layerWalk(argv[1], argv[2], QString::fromLocal8Bit(argv[3]), rows);
         std::printf(
             " layer-ms=%.1f layer-rows=%d handoff-us=%.1f row-gap-ms=%.1f row-gap-at=%d "
             "paints=%d",
-            layerMs, rows, Handoff(5000), rowGap / 1e6, rowGapAt, walkPaints);
+            layerMs, rows, handoff(5000), rowGap / 1e6, rowGapAt, walkPaints);
     }
     std::printf("\n");
     std::fflush(stdout);

@@ -8,48 +8,13 @@
 #include <QPushButton>
 
 #include <functional>
-#include <memory>
 
 #include "AboutDialog.h"
-#include "Application.h"
+#include "GuiFixture.h"
 #include "MainWindow.h"
-#include "ModalHelpers.h"
 
 using orv::AboutDialog;
-using orv::MainWindow;
-
-namespace {
-
-// Runs the About command; `drive` works the box while it is shown and closes
-// it. Returns the box's result, or -1 when no box was shown.
-int WithAbout(MainWindow* form, const std::function<void(AboutDialog*)>& drive) {
-    bool driven = false;
-    int result = -1;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = form->findChild<AboutDialog*>();
-        if (driven || !box || !box->isVisible()) {
-            return;
-        }
-        driven = true;
-        QObject::connect(box, &QDialog::finished, [&result](int r) { result = r; });
-        // Esc is the box's own shortcut: it works in the active window.
-        if (!orv::test::giveKeyboard(box)) {
-            box->reject();
-            QFAIL("the about box did not get the keyboard");
-        }
-        drive(box);
-        if (box->isVisible()) {
-            qWarning("the about box was left open");
-            box->reject();
-        }
-    });
-    poll.start(5);
-    form->execute(form->actAbout);
-    return result;
-}
-
-}  // namespace
+using orv::test::GuiFixture;
 
 class TestAbout : public QObject {
     Q_OBJECT
@@ -66,34 +31,36 @@ private slots:
     void placement();
 
 private:
-    std::unique_ptr<MainWindow> form_;
-    QTemporaryDir config_;
+    // Runs the About command; `drive` works the box while it is shown and
+    // closes it. The box's result, or -1 when no box was shown.
+    int withAbout(const std::function<void(AboutDialog*)>& drive) {
+        return gui.withDialog<AboutDialog>("actAbout", drive);
+    }
+
+    GuiFixture gui;
 };
 
 void TestAbout::initTestCase() {
-    qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-    orv::initialiseApplication();
+    QVERIFY(gui.setUp());
 }
 
 void TestAbout::init() {
-    form_ = std::make_unique<MainWindow>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QVERIFY(gui.openWindow());
 }
 
 void TestAbout::cleanup() {
-    form_.reset();
+    gui.closeWindow();
 }
 
 void TestAbout::layout() {
-    const int result = WithAbout(form_.get(), [this](AboutDialog* box) {
+    const int result = withAbout([this](AboutDialog* box) {
         QCOMPARE(box->windowTitle(), QStringLiteral("About Orvane"));
         QCOMPARE(box->size(), QSize(353, 89));
         QCOMPARE(box->minimumSize(), box->maximumSize());
         QVERIFY(!(box->windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(box->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(box->isModal());
-        QCOMPARE(box->parentWidget(), form_.get());
+        QCOMPARE(box->parentWidget(), gui.window());
         // The main window takes no input meanwhile.
         QCOMPARE(QApplication::activeModalWidget(), box);
 
@@ -128,7 +95,7 @@ void TestAbout::layout() {
     });
     QCOMPARE(result, int(QDialog::Accepted));
     // The box is gone once the command has ended.
-    QVERIFY(form_->findChild<AboutDialog*>() == nullptr);
+    QVERIFY(gui.window()->findChild<AboutDialog*>() == nullptr);
 }
 
 void TestAbout::iconEachTime() {
@@ -137,7 +104,7 @@ void TestAbout::iconEachTime() {
     for (int i = 0; i < 2; ++i) {
         QPointer<AboutDialog> shown;
         qint64 key = 0;
-        const int result = WithAbout(form_.get(), [&](AboutDialog* box) {
+        const int result = withAbout([&](AboutDialog* box) {
             shown = box;
             const QPixmap icon = box->ProgramIcon->pixmap();
             QVERIFY(!icon.isNull());
@@ -173,7 +140,7 @@ void TestAbout::closing_data() {
 void TestAbout::closing() {
     QFETCH(int, key);
     QFETCH(int, result);
-    const int got = WithAbout(form_.get(), [key](AboutDialog* box) {
+    const int got = withAbout([key](AboutDialog* box) {
         if (key == 0) {
             box->close();
         } else {
@@ -182,7 +149,7 @@ void TestAbout::closing() {
         QVERIFY(!box->isVisible());
     });
     QCOMPARE(got, result);
-    QVERIFY(form_->findChild<AboutDialog*>() == nullptr);
+    QVERIFY(gui.window()->findChild<AboutDialog*>() == nullptr);
 }
 
 void TestAbout::placement_data() {
@@ -195,11 +162,11 @@ void TestAbout::placement_data() {
 
 void TestAbout::placement() {
     QFETCH(QPoint, mainAt);
-    form_->resize(571, 375);
-    form_->move(mainAt);
-    QTRY_COMPARE(form_->frameGeometry().topLeft(), mainAt);
-    WithAbout(form_.get(), [&](AboutDialog* box) {
-        const QRect o = form_->frameGeometry();
+    gui.window()->resize(571, 375);
+    gui.window()->move(mainAt);
+    QTRY_COMPARE(gui.window()->frameGeometry().topLeft(), mainAt);
+    withAbout([&](AboutDialog* box) {
+        const QRect o = gui.window()->frameGeometry();
         const QRect f = box->frameGeometry();
         const int left = qMax(0, o.left() + (o.width() - f.width()) / 2);
         const int top = qMax(0, o.top() + (o.height() - f.height()) / 2);

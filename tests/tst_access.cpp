@@ -116,16 +116,16 @@ private:
     QWidget* control(const QString& name) const;
 
     GuiFixture gui;
-    std::unique_ptr<TestAgent> snmpd_;
-    std::unique_ptr<TestAgent> slow_;
+    std::unique_ptr<TestAgent> m_snmpd;
+    std::unique_ptr<TestAgent> m_slow;
 };
 
 void TestAccess::initTestCase() {
     QVERIFY(gui.setUp());
-    snmpd_ = TestAgent::StartSnmpd();
-    QVERIFY2(snmpd_, qPrintable(TestAgent::LastStartError()));
-    slow_ = TestAgent::StartSnmpsim(QStringLiteral("slow"));
-    QVERIFY2(slow_, qPrintable(TestAgent::LastStartError()));
+    m_snmpd = TestAgent::startSnmpd();
+    QVERIFY2(m_snmpd, qPrintable(TestAgent::lastStartError()));
+    m_slow = TestAgent::startSnmpsim(QStringLiteral("slow"));
+    QVERIFY2(m_slow, qPrintable(TestAgent::lastStartError()));
 }
 
 void TestAccess::init() {
@@ -507,9 +507,9 @@ void TestAccess::keyboardOnlyPath() {
 
     // Start: the Agent box has the keyboard.
     QTRY_COMPARE(focusOwner(), control(QStringLiteral("cboAgent")));
-    type(slow_->Address());
+    type(m_slow->address());
     key(Qt::Key_Tab);
-    type(slow_->Community());
+    type(m_slow->community());
     key(Qt::Key_Tab);
     type(QStringLiteral("1.3.6"));
 
@@ -528,10 +528,10 @@ void TestAccess::keyboardOnlyPath() {
     gui.box("cboAgent")->setFocus();
     QTRY_COMPARE(focusOwner(), control(QStringLiteral("cboAgent")));
     key(Qt::Key_A, Qt::ControlModifier);
-    type(snmpd_->Address());
+    type(m_snmpd->address());
     key(Qt::Key_Tab);
     key(Qt::Key_A, Qt::ControlModifier);
-    type(snmpd_->Community());
+    type(m_snmpd->community());
     key(Qt::Key_Tab);
     key(Qt::Key_A, Qt::ControlModifier);
     type(QStringLiteral(".1.3.6.1.2.1.1"));

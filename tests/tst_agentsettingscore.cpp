@@ -80,7 +80,7 @@ private slots:
     void secret();
 
 private:
-    QString StorePath() const { return m_dir->filePath(QStringLiteral("Orvane.reg")); }
+    QString storePath() const { return m_dir->filePath(QStringLiteral("Orvane.reg")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -98,7 +98,7 @@ void TestAgentSettingsCore::cleanup() {
 
 // No settings: SNMPv2c, GetBulk as always, and nothing is written by reading.
 void TestAgentSettingsCore::withoutSettings() {
-    RegStore store(StorePath());
+    RegStore store(storePath());
     QVERIFY(store.load());
     QVERIFY(!orv::hasAgentSettings(store, QStringLiteral("192.0.2.1")));
     const AgentSettings settings = orv::readAgentSettings(store, QStringLiteral("192.0.2.1"));
@@ -136,7 +136,7 @@ void TestAgentSettingsCore::roundTrip() {
     QFETCH(AgentSettings, settings);
     const QString agent = QStringLiteral("router7.example.net:1161");
     {
-        RegStore store(StorePath());
+        RegStore store(storePath());
         QVERIFY(store.load());
         QVERIFY(orv::writeAgentSettings(store, agent, settings));
         QVERIFY(!store.hasCurrentKey());
@@ -145,7 +145,7 @@ void TestAgentSettingsCore::roundTrip() {
         QString error;
         QVERIFY2(store.save(&error), qPrintable(error));
     }
-    RegStore again(StorePath());
+    RegStore again(storePath());
     QVERIFY(again.load());
     QCOMPARE(orv::readAgentSettings(again, agent), settings);
     // Another agent has none.
@@ -155,14 +155,14 @@ void TestAgentSettingsCore::roundTrip() {
 
 // The values as the file holds them: names of their own, readable texts.
 void TestAgentSettingsCore::storedForm() {
-    RegStore store(StorePath());
+    RegStore store(storePath());
     QVERIFY(store.load());
     QVERIFY(
         orv::writeAgentSettings(store, QStringLiteral("Core-Switch"),
                                 Settings(Version::V3, SecurityLevel::AuthPriv, AuthProtocol::Sha256,
                                          PrivProtocol::Aes192, QStringLiteral("vlan-7"), 16)));
     QVERIFY(store.save());
-    const QByteArray file = ReadAll(StorePath());
+    const QByteArray file = ReadAll(storePath());
     const QByteArray expected =
         "[HKEY_CURRENT_USER\\Software\\Tessarow\\Orvane\\Agents\\CORE-SWITCH]\n"
         "\"Agent\"=\"Core-Switch\"\n"
@@ -199,7 +199,7 @@ void TestAgentSettingsCore::keyNames() {
     QFETCH(QString, agent);
     QFETCH(QString, name);
     QCOMPARE(orv::agentSettingsKey(agent), kAgents + name + QLatin1Char('\\'));
-    RegStore store(StorePath());
+    RegStore store(storePath());
     QVERIFY(store.load());
     QVERIFY(orv::writeAgentSettings(store, agent, AgentSettings()));
     QVERIFY(store.keyExists(kAgents + name));
@@ -235,7 +235,7 @@ void TestAgentSettingsCore::matchedAsTheHistory() {
     QStringList history{written};
     const bool historyMatches = orv::updateHistoryList(history, asked).matched == 0;
 
-    RegStore store(StorePath());
+    RegStore store(storePath());
     QVERIFY(store.load());
     const AgentSettings v3 = Settings(Version::V3, SecurityLevel::AuthNoPriv, AuthProtocol::Sha384,
                                       PrivProtocol::Aes, QString(), 5);
@@ -253,7 +253,7 @@ void TestAgentSettingsCore::localeDecidesTheMatch() {
     const bool historyMatches =
         orv::updateHistoryList(history, QStringLiteral("SWITCH-I")).matched == 0;
 
-    RegStore store(StorePath());
+    RegStore store(storePath());
     QVERIFY(store.load());
     const AgentSettings one = Settings(Version::V1, SecurityLevel::AuthPriv, AuthProtocol::Sha,
                                        PrivProtocol::Aes, QString(), 64);
@@ -273,7 +273,7 @@ void TestAgentSettingsCore::localeDecidesTheMatch() {
 // the others are read as they are.
 void TestAgentSettingsCore::brokenValuesGiveDefaults() {
     const QString agent = QStringLiteral("192.0.2.9");
-    RegStore store(StorePath());
+    RegStore store(storePath());
     QVERIFY(store.load());
     const AgentSettings written =
         Settings(Version::V3, SecurityLevel::AuthNoPriv, AuthProtocol::Md5, PrivProtocol::Des,
@@ -312,13 +312,13 @@ void TestAgentSettingsCore::noPassphraseInTheFile() {
     options.contextName = "ctx";
 
     const AgentSettings settings = AgentSettings::fromSessionOptions(options);
-    RegStore store(StorePath());
+    RegStore store(storePath());
     QVERIFY(store.load());
     QVERIFY(orv::writeAgentSettings(store, QStringLiteral("secure.example.net"), settings));
     QString error;
     QVERIFY2(store.save(&error), qPrintable(error));
 
-    const QByteArray file = ReadAll(StorePath());
+    const QByteArray file = ReadAll(storePath());
     QVERIFY(file.contains("\"AuthProtocol\"=\"SHA-256\""));
     for (const QByteArray& secret : {auth, priv}) {
         QVERIFY(!file.contains(secret));
@@ -330,7 +330,7 @@ void TestAgentSettingsCore::noPassphraseInTheFile() {
     }
     QVERIFY(!file.contains("operator-user"));
     // What is read back makes a session that needs its passphrases again.
-    RegStore again(StorePath());
+    RegStore again(storePath());
     QVERIFY(again.load());
     const SessionOptions back = orv::readAgentSettings(again, QStringLiteral("secure.example.net"))
                                     .sessionOptions(QStringLiteral("operator-user"));

@@ -136,70 +136,70 @@ public:
     enum Mode { kDrop, kError, kBackwards, kNoSuchObject, kEmpty };
 
     // GetBulks before the `from`-th are passed on to the agent like the rest.
-    BulkRefuser(Mode mode, quint16 agentPort, int from = 1) : mode_(mode), from_(from) {
-        front_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        back_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    BulkRefuser(Mode mode, quint16 agentPort, int from = 1) : m_mode(mode), m_from(from) {
+        m_front = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        m_back = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof(addr);
-        if (front_ < 0 || back_ < 0 ||
-            ::bind(front_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-            ::getsockname(front_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        if (m_front < 0 || m_back < 0 ||
+            ::bind(m_front, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+            ::getsockname(m_front, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
             return;
         }
-        port_ = ntohs(addr.sin_port);
+        m_port = ntohs(addr.sin_port);
         sockaddr_in agent{};
         agent.sin_family = AF_INET;
         agent.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         agent.sin_port = htons(agentPort);
-        if (::connect(back_, reinterpret_cast<sockaddr*>(&agent), sizeof(agent)) != 0) {
-            port_ = 0;
+        if (::connect(m_back, reinterpret_cast<sockaddr*>(&agent), sizeof(agent)) != 0) {
+            m_port = 0;
             return;
         }
-        thread_ = std::thread([this] { Serve(); });
+        m_thread = std::thread([this] { serve(); });
     }
     ~BulkRefuser() {
-        stop_ = true;
-        if (thread_.joinable()) {
-            thread_.join();
+        m_stop = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
         }
-        if (front_ >= 0) {
-            ::close(front_);
+        if (m_front >= 0) {
+            ::close(m_front);
         }
-        if (back_ >= 0) {
-            ::close(back_);
+        if (m_back >= 0) {
+            ::close(m_back);
         }
     }
-    quint16 Port() const { return port_; }
-    int BulksSeen() const { return bulks_; }
+    quint16 port() const { return m_port; }
+    int bulksSeen() const { return m_bulks; }
 
 private:
-    void Serve() {
+    void serve() {
         std::vector<u_char> buf(65536);
-        while (!stop_) {
-            pollfd p{front_, POLLIN, 0};
+        while (!m_stop) {
+            pollfd p{m_front, POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0) {
                 continue;
             }
             sockaddr_in from{};
             socklen_t fromLen = sizeof(from);
-            const ssize_t n = ::recvfrom(front_, buf.data(), buf.size(), 0,
+            const ssize_t n = ::recvfrom(m_front, buf.data(), buf.size(), 0,
                                          reinterpret_cast<sockaddr*>(&from), &fromLen);
             if (n <= 0) {
                 continue;
             }
             std::vector<u_char> reply;
-            if (!Answer(buf.data(), static_cast<size_t>(n), reply) || reply.empty()) {
+            if (!answer(buf.data(), static_cast<size_t>(n), reply) || reply.empty()) {
                 continue;
             }
-            ::sendto(front_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
+            ::sendto(m_front, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
                      fromLen);
         }
     }
 
     // False: no answer at all.
-    bool Answer(u_char* data, size_t length, std::vector<u_char>& reply) {
+    bool answer(u_char* data, size_t length, std::vector<u_char>& reply) {
         u_char community[256];
         size_t communityLen = sizeof(community);
         long version = 0;
@@ -215,13 +215,13 @@ private:
         const int command = pdu->command;
         if (command != SNMP_MSG_GETBULK) {
             snmp_free_pdu(pdu);
-            return Relay(data, length, reply);
+            return relay(data, length, reply);
         }
-        if (++bulks_ < from_) {
+        if (++m_bulks < m_from) {
             snmp_free_pdu(pdu);
-            return Relay(data, length, reply);
+            return relay(data, length, reply);
         }
-        if (mode_ == kDrop) {
+        if (m_mode == kDrop) {
             snmp_free_pdu(pdu);
             return false;
         }
@@ -230,7 +230,7 @@ private:
         pdu->errstat = 0;
         pdu->errindex = 0;
         netsnmp_variable_list* v = pdu->variables;
-        switch (mode_) {
+        switch (m_mode) {
             case kError:
                 pdu->errstat = SNMP_ERR_GENERR;
                 pdu->errindex = 1;
@@ -275,16 +275,16 @@ private:
         return !reply.empty();
     }
 
-    bool Relay(const u_char* data, size_t length, std::vector<u_char>& reply) {
-        if (::send(back_, data, length, 0) < 0) {
+    bool relay(const u_char* data, size_t length, std::vector<u_char>& reply) {
+        if (::send(m_back, data, length, 0) < 0) {
             return false;
         }
-        pollfd p{back_, POLLIN, 0};
+        pollfd p{m_back, POLLIN, 0};
         if (::poll(&p, 1, 3000) <= 0) {
             return false;
         }
         reply.resize(65536);
-        const ssize_t n = ::recv(back_, reply.data(), reply.size(), 0);
+        const ssize_t n = ::recv(m_back, reply.data(), reply.size(), 0);
         if (n <= 0) {
             return false;
         }
@@ -292,14 +292,14 @@ private:
         return true;
     }
 
-    Mode mode_;
-    int from_;
-    int front_ = -1;
-    int back_ = -1;
-    quint16 port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> bulks_{0};
-    std::thread thread_;
+    Mode m_mode;
+    int m_from;
+    int m_front = -1;
+    int m_back = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_bulks{0};
+    std::thread m_thread;
 };
 
 }  // namespace
@@ -323,15 +323,15 @@ private slots:
     void slowAgentKeepsRowsComing();
 
 private:
-    std::unique_ptr<Session> OpenTo(const QString& address, const QString& community, bool bulk,
+    std::unique_ptr<Session> openTo(const QString& address, const QString& community, bool bulk,
                                     std::int32_t timeoutMs = kTimeoutMs,
                                     std::int32_t retries = kRetries);
 
-    std::unique_ptr<TestAgent> types_;
-    std::unique_ptr<TestAgent> snmpd_;
+    std::unique_ptr<TestAgent> m_types;
+    std::unique_ptr<TestAgent> m_snmpd;
 };
 
-std::unique_ptr<Session> TestBulk::OpenTo(const QString& address, const QString& community,
+std::unique_ptr<Session> TestBulk::openTo(const QString& address, const QString& community,
                                           bool bulk, std::int32_t timeoutMs, std::int32_t retries) {
     orv::snmp::OpenResult opened =
         Session::open(address.toStdString(), community.toStdString(), timeoutMs, retries);
@@ -346,15 +346,15 @@ std::unique_ptr<Session> TestBulk::OpenTo(const QString& address, const QString&
 }
 
 void TestBulk::initTestCase() {
-    types_ = TestAgent::StartSnmpsim(QStringLiteral("types"));
-    QVERIFY2(types_, qPrintable(TestAgent::LastStartError()));
-    snmpd_ = TestAgent::StartSnmpd();
-    QVERIFY2(snmpd_, qPrintable(TestAgent::LastStartError()));
+    m_types = TestAgent::startSnmpsim(QStringLiteral("types"));
+    QVERIFY2(m_types, qPrintable(TestAgent::lastStartError()));
+    m_snmpd = TestAgent::startSnmpd();
+    QVERIFY2(m_snmpd, qPrintable(TestAgent::lastStartError()));
 }
 
 void TestBulk::cleanupTestCase() {
-    types_.reset();
-    snmpd_.reset();
+    m_types.reset();
+    m_snmpd.reset();
 }
 
 // Every type, values byte for byte, and the end of the chain: endOfMibView as
@@ -375,9 +375,9 @@ void TestBulk::sameChain() {
     QFETCH(bool, onSnmpd);
     QFETCH(QString, start);
     QFETCH(int, minRows);
-    const TestAgent& agent = onSnmpd ? *snmpd_ : *types_;
-    auto plain = OpenTo(agent.Address(), agent.Community(), false);
-    auto bulk = OpenTo(agent.Address(), agent.Community(), true);
+    const TestAgent& agent = onSnmpd ? *m_snmpd : *m_types;
+    auto plain = openTo(agent.address(), agent.community(), false);
+    auto bulk = openTo(agent.address(), agent.community(), true);
     QVERIFY(plain && bulk);
     // snmpd's system and interfaces groups hold counters and times that move
     // between two walks: there, names and tags are compared up to the end of
@@ -417,8 +417,8 @@ void TestBulk::sameChain() {
 // machine change from one walk to the next, so this compares the order and
 // the end, and names and tags everywhere except in those tables.
 void TestBulk::wholeTreeOfSnmpd() {
-    auto plain = OpenTo(snmpd_->Address(), snmpd_->Community(), false);
-    auto bulk = OpenTo(snmpd_->Address(), snmpd_->Community(), true);
+    auto plain = openTo(m_snmpd->address(), m_snmpd->community(), false);
+    auto bulk = openTo(m_snmpd->address(), m_snmpd->community(), true);
     QVERIFY(plain && bulk);
     const QStringList moving = {
         QStringLiteral("1.3.6.1.2.1.4."),     // ip (routes and addresses, counters)
@@ -484,8 +484,8 @@ void TestBulk::wholeTreeOfSnmpd() {
 // Only the continuation of a chain is served ahead; a single GetNext, a Get,
 // and a GetNext of another name go out as they are and give what they would.
 void TestBulk::whatGoesOnTheWire() {
-    auto bulk = OpenTo(types_->Address(), types_->Community(), true);
-    auto plain = OpenTo(types_->Address(), types_->Community(), false);
+    auto bulk = openTo(m_types->address(), m_types->community(), true);
+    auto plain = openTo(m_types->address(), m_types->community(), false);
     QVERIFY(bulk && plain);
     auto ask = [](Session& s, std::uint8_t pdu, const Oid& name) {
         VarBindList list{VarBind{name, Value{}}};
@@ -559,12 +559,12 @@ void TestBulk::refusedBulk_data() {
 void TestBulk::refusedBulk() {
     QFETCH(BulkRefuser::Mode, mode);
     QFETCH(int, from);
-    BulkRefuser refuser(mode, types_->Port(), from);
-    QVERIFY(refuser.Port() != 0);
-    const QString address = QStringLiteral("127.0.0.1:%1").arg(refuser.Port());
+    BulkRefuser refuser(mode, m_types->port(), from);
+    QVERIFY(refuser.port() != 0);
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(refuser.port());
     // Short timeout, one retry: a dropped GetBulk counts as the GetNext's first attempt.
-    auto bulk = OpenTo(address, types_->Community(), true, 500, 1);
-    auto plain = OpenTo(types_->Address(), types_->Community(), false);
+    auto bulk = openTo(address, m_types->community(), true, 500, 1);
+    auto plain = openTo(m_types->address(), m_types->community(), false);
     QVERIFY(bulk && plain);
     const Chain a = Walk(*plain, O(QStringLiteral("1")));
     const Chain b = Walk(*bulk, O(QStringLiteral("1")));
@@ -573,7 +573,7 @@ void TestBulk::refusedBulk() {
     QCOMPARE(a.rows.size(), 30);
     QVERIFY(bulk->bulkFallback());
     QCOMPARE(bulk->counts().getBulk, from);
-    QCOMPARE(refuser.BulksSeen(), from);
+    QCOMPARE(refuser.bulksSeen(), from);
     if (from == 1) {
         QCOMPARE(bulk->counts().fromBuffer, 0);
     } else {
@@ -587,8 +587,8 @@ void TestBulk::refusedBulk() {
 // bindings run out. A request that leaves the chain drops it, and its answer
 // when it comes is not handed out: the chain's next GetNext goes out as it is.
 void TestBulk::bulkSentAhead() {
-    auto bulk = OpenTo(types_->Address(), types_->Community(), true);
-    auto plain = OpenTo(types_->Address(), types_->Community(), false);
+    auto bulk = openTo(m_types->address(), m_types->community(), true);
+    auto plain = openTo(m_types->address(), m_types->community(), false);
     QVERIFY(bulk && plain);
     const Chain whole = Walk(*plain, O(QStringLiteral("1")));
     QCOMPARE(whole.rows.size(), 30);
@@ -636,9 +636,9 @@ void TestBulk::bulkSentAhead() {
 // after one short GetBulk the session walks on with GetNext, so rows keep
 // coming one by one rather than in late bursts.
 void TestBulk::slowAgentKeepsRowsComing() {
-    auto slow = TestAgent::StartSnmpsim(QStringLiteral("slow"));
-    QVERIFY2(slow, qPrintable(TestAgent::LastStartError()));
-    auto bulk = OpenTo(slow->Address(), slow->Community(), true, 10000, 1);
+    auto slow = TestAgent::startSnmpsim(QStringLiteral("slow"));
+    QVERIFY2(slow, qPrintable(TestAgent::lastStartError()));
+    auto bulk = openTo(slow->address(), slow->community(), true, 10000, 1);
     QVERIFY(bulk);
     const Chain chain = Walk(*bulk, O(QStringLiteral("1.3.6.1.4.1.99999.2")));
     QCOMPARE(chain.rows.size(), 8);

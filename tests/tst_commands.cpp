@@ -13,16 +13,16 @@
 #include <QTableView>
 #include <QToolBar>
 
-#include "Application.h"
 #include "BandGrip.h"
+#include "GuiFixture.h"
 #include "MainWindow.h"
 #include "QueryThread.h"
 #include "ResultModel.h"
+#include "ResultView.h"
 #include "StatusLine.h"
 #include "TestAgent.h"
-#include "store/RegStore.h"
 
-using orv::MainWindow;
+using orv::test::GuiFixture;
 using orv::test::TestAgent;
 
 class TestCommands : public QObject {
@@ -46,32 +46,27 @@ private slots:
     void queryEndingUnderModalDialog();
 
 private:
-    void AddRows(int n);
-    std::unique_ptr<MainWindow> form_;
-    std::unique_ptr<TestAgent> slow_;
-    QTemporaryDir config_;
+    void addRows(int n);
+
+    GuiFixture gui;
+    std::unique_ptr<TestAgent> m_slow;
 };
 
 void TestCommands::initTestCase() {
-    qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-    orv::initialiseApplication();
+    QVERIFY(gui.setUp());
 }
 
 void TestCommands::init() {
-    QFile::remove(orv::RegStore::defaultPath());
-    form_ = std::make_unique<MainWindow>();
-    form_->show();
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QVERIFY(gui.openWindow());
 }
 
 void TestCommands::cleanup() {
-    form_.reset();
+    gui.closeWindow();
 }
 
-void TestCommands::AddRows(int n) {
+void TestCommands::addRows(int n) {
     for (int i = 0; i < n; ++i) {
-        form_->Results->append({QStringLiteral(".1.%1").arg(i), QString(), "INTEGER", "1"});
+        gui.results()->append({QStringLiteral(".1.%1").arg(i), QString(), "INTEGER", "1"});
     }
 }
 
@@ -98,24 +93,26 @@ void TestCommands::stateTable() {
     QFETCH(int, rows);
     QFETCH(bool, selected);
     QFETCH(QList<bool>, enabled);
-    AddRows(rows);
+    addRows(rows);
     if (selected) {
-        form_->ListView->setCurrentIndex(form_->Results->index(1, 0));
+        gui.list()->setCurrentIndex(gui.results()->index(1, 0));
     }
-    form_->StatusBar->setSimpleText(busy ? QStringLiteral("Updating...") : QStringLiteral("Ready"));
+    gui.statusLine()->setSimpleText(busy ? QStringLiteral("Updating...") : QStringLiteral("Ready"));
     // One evaluation, for any command, brings every enabled state up to date.
-    form_->updateCommandState(form_->actAbout);
-    const QList<QAction*> commands = {form_->actSave, form_->actSaveAs, form_->actRun,
-                                      form_->actStop, form_->actClear,  form_->actDetail};
+    gui.window()->updateCommandState(gui.action("actAbout"));
+    QList<QAction*> commands;
+    for (const char* name :
+         {"actSave", "actSaveAs", "actRun", "actStop", "actClear", "actDetail"}) {
+        commands << gui.action(name);
+    }
     for (int i = 0; i < commands.size(); ++i) {
         QVERIFY2(commands[i]->isEnabled() == enabled[i], qPrintable(commands[i]->objectName()));
     }
-    for (QAction* always :
-         {form_->actGet, form_->actGetNext, form_->actWalk, form_->actOptions, form_->actAbout,
-          form_->actExit, form_->actToolBar, form_->actStatusBar}) {
-        QVERIFY(always->isEnabled());
+    for (const char* always : {"actGet", "actGetNext", "actWalk", "actOptions", "actAbout",
+                               "actExit", "actToolBar", "actStatusBar"}) {
+        QVERIFY(gui.action(always)->isEnabled());
     }
-    form_->StatusBar->setSimpleText(QStringLiteral("Ready"));
+    gui.statusLine()->setSimpleText(QStringLiteral("Ready"));
 }
 
 void TestCommands::checkMarks_data() {
@@ -132,52 +129,54 @@ void TestCommands::checkMarks() {
     QFETCH(int, actionIndex);
     QFETCH(QString, checkedRadio);
     QFETCH(bool, othersChecked);
-    form_->ActionIndex = actionIndex;
+    gui.window()->setActionIndex(actionIndex);
     // Opening the menus evaluates each item's command.
-    for (QMenu* menu : {form_->miFile, form_->miView, form_->miAction, form_->miHelp}) {
-        QMetaObject::invokeMethod(menu, "aboutToShow");
+    for (const char* menu : {"miFile", "miView", "miAction", "miHelp"}) {
+        QMetaObject::invokeMethod(gui.menu(menu), "aboutToShow");
     }
-    for (QAction* radio : {form_->actGet, form_->actGetNext, form_->actWalk}) {
+    for (const char* name : {"actGet", "actGetNext", "actWalk"}) {
+        QAction* radio = gui.action(name);
         QCOMPARE(radio->isChecked(), radio->objectName() == checkedRadio);
     }
-    for (QAction* other :
-         {form_->actSave, form_->actSaveAs, form_->actExit, form_->actDetail, form_->actOptions,
-          form_->actRun, form_->actStop, form_->actClear, form_->actAbout}) {
+    for (const char* name : {"actSave", "actSaveAs", "actExit", "actDetail", "actOptions", "actRun",
+                             "actStop", "actClear", "actAbout"}) {
+        QAction* other = gui.action(name);
         QVERIFY2(other->isChecked() == othersChecked, qPrintable(other->objectName()));
     }
-    QVERIFY(form_->actToolBar->isChecked());
-    QVERIFY(form_->actStatusBar->isChecked());
+    QVERIFY(gui.action("actToolBar")->isChecked());
+    QVERIFY(gui.action("actStatusBar")->isChecked());
 }
 
 void TestCommands::barMarksFollowBars() {
-    QVERIFY(form_->execute(form_->actToolBar));
-    QVERIFY(!form_->ToolBar->isVisible());
-    QMetaObject::invokeMethod(form_->miView, "aboutToShow");
-    QVERIFY(!form_->actToolBar->isChecked());
+    QVERIFY(gui.window()->execute(gui.action("actToolBar")));
+    QVERIFY(!gui.band("ToolBar")->isVisible());
+    QMetaObject::invokeMethod(gui.menu("miView"), "aboutToShow");
+    QVERIFY(!gui.action("actToolBar")->isChecked());
     // Run still works by its shortcut while the tool bar is hidden.
-    QVERIFY(form_->actRun->isEnabled());
-    QVERIFY(form_->execute(form_->actToolBar));
-    QVERIFY(form_->ToolBar->isVisible());
-    QMetaObject::invokeMethod(form_->miView, "aboutToShow");
-    QVERIFY(form_->actToolBar->isChecked());
+    QVERIFY(gui.action("actRun")->isEnabled());
+    QVERIFY(gui.window()->execute(gui.action("actToolBar")));
+    QVERIFY(gui.band("ToolBar")->isVisible());
+    QMetaObject::invokeMethod(gui.menu("miView"), "aboutToShow");
+    QVERIFY(gui.action("actToolBar")->isChecked());
 
-    QVERIFY(form_->execute(form_->actStatusBar));
-    QVERIFY(!form_->StatusBar->isVisible());
-    QMetaObject::invokeMethod(form_->miView, "aboutToShow");
-    QVERIFY(!form_->actStatusBar->isChecked());
-    QVERIFY(form_->execute(form_->actStatusBar));
-    QVERIFY(form_->StatusBar->isVisible());
-    QCOMPARE(form_->StatusBar->simpleText(), QStringLiteral("Ready"));
+    QVERIFY(gui.window()->execute(gui.action("actStatusBar")));
+    QVERIFY(!gui.statusLine()->isVisible());
+    QMetaObject::invokeMethod(gui.menu("miView"), "aboutToShow");
+    QVERIFY(!gui.action("actStatusBar")->isChecked());
+    QVERIFY(gui.window()->execute(gui.action("actStatusBar")));
+    QVERIFY(gui.statusLine()->isVisible());
+    QCOMPARE(gui.statusLine()->simpleText(), QStringLiteral("Ready"));
 }
 
 void TestCommands::disabledCommandsDoNothing() {
+    QComboBox* agent = gui.box("cboAgent");
     // Enter with no selected row: Detail is disabled and opens nothing.
-    form_->cboAgent->setFocus();
-    QVERIFY(!form_->execute(form_->actDetail));
-    QTest::keyClick(form_->cboAgent, Qt::Key_Return);
+    agent->setFocus();
+    QVERIFY(!gui.window()->execute(gui.action("actDetail")));
+    QTest::keyClick(agent, Qt::Key_Return);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     // Esc with no query: Stop is disabled; the key reaches the box.
-    QVERIFY(!form_->execute(form_->actStop));
+    QVERIFY(!gui.window()->execute(gui.action("actStop")));
     bool escReachedBox = false;
     struct Spy : QObject {
         bool* seen;
@@ -190,39 +189,44 @@ void TestCommands::disabledCommandsDoNothing() {
             return false;
         }
     } spy(&escReachedBox);
-    form_->cboAgent->lineEdit()->installEventFilter(&spy);
-    QTest::keyClick(form_->cboAgent->lineEdit(), Qt::Key_Escape);
+    agent->lineEdit()->installEventFilter(&spy);
+    QTest::keyClick(agent->lineEdit(), Qt::Key_Escape);
     QVERIFY(escReachedBox);
     // Clear results with no rows is disabled.
-    QVERIFY(!form_->execute(form_->actClear));
+    QVERIFY(!gui.window()->execute(gui.action("actClear")));
 }
 
 void TestCommands::menuBarByKeyboard() {
-    form_->cboAgent->setFocus();
-    QTRY_VERIFY(form_->cboAgent->hasFocus());
+    QComboBox* agent = gui.box("cboAgent");
+    auto* menuBar = gui.child<QMenuBar>("MenuBar");
+    QMenu* file = gui.menu("miFile");
+    QMenu* view = gui.menu("miView");
+    agent->setFocus();
+    QTRY_VERIFY(agent->hasFocus());
     // Alt alone highlights the first caption; Esc gives the focus back.
-    QTest::keyPress(form_->cboAgent, Qt::Key_Alt, Qt::AltModifier);
-    QTest::keyRelease(form_->cboAgent, Qt::Key_Alt, Qt::NoModifier);
-    QCOMPARE(form_->MenuBar->activeAction(), form_->miFile->menuAction());
-    QVERIFY(!form_->miFile->isVisible());
-    QTest::keyClick(form_->MenuBar, Qt::Key_Escape);
-    QVERIFY(form_->MenuBar->activeAction() == nullptr);
+    QTest::keyPress(agent, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(agent, Qt::Key_Alt, Qt::NoModifier);
+    QCOMPARE(menuBar->activeAction(), file->menuAction());
+    QVERIFY(!file->isVisible());
+    QTest::keyClick(menuBar, Qt::Key_Escape);
+    QVERIFY(menuBar->activeAction() == nullptr);
     // F10 does the same.
-    form_->cboAgent->setFocus();
-    QTest::keyClick(form_->cboAgent, Qt::Key_F10);
-    QCOMPARE(form_->MenuBar->activeAction(), form_->miFile->menuAction());
-    QTest::keyClick(form_->MenuBar, Qt::Key_Escape);
+    agent->setFocus();
+    QTest::keyClick(agent, Qt::Key_F10);
+    QCOMPARE(menuBar->activeAction(), file->menuAction());
+    QTest::keyClick(menuBar, Qt::Key_Escape);
     // Alt with a caption's letter opens that menu.
-    form_->cboAgent->setFocus();
-    QTest::keyClick(form_->cboAgent, Qt::Key_V, Qt::AltModifier);
-    QTRY_VERIFY(form_->miView->isVisible());
-    form_->miView->close();
+    agent->setFocus();
+    QTest::keyClick(agent, Qt::Key_V, Qt::AltModifier);
+    QTRY_VERIFY(view->isVisible());
+    view->close();
 }
 
 void TestCommands::bandsResize() {
-    auto* grip = form_->OidBand->findChild<orv::BandGrip*>();
+    auto* grip = gui.band("OidBand")->findChild<orv::BandGrip*>();
     QVERIFY(grip);
-    const int before = form_->cboOid->width();
+    QComboBox* oid = gui.box("cboOid");
+    const int before = oid->width();
     auto send = [grip](QEvent::Type type, int dx, Qt::MouseButtons buttons) {
         const QPointF local(3, 5);
         QMouseEvent e(type, local, grip->mapToGlobal(local) + QPointF(dx, 0), Qt::LeftButton,
@@ -231,101 +235,100 @@ void TestCommands::bandsResize() {
     };
     send(QEvent::MouseButtonPress, 0, Qt::LeftButton);
     send(QEvent::MouseMove, 60, Qt::LeftButton);
-    QCOMPARE(form_->cboOid->width(), before + 60);
+    QCOMPARE(oid->width(), before + 60);
     send(QEvent::MouseMove, -1000, Qt::LeftButton);
-    QCOMPARE(form_->cboOid->width(), orv::BandGrip::kMinWidth);
+    QCOMPARE(oid->width(), orv::BandGrip::kMinWidth);
     send(QEvent::MouseButtonRelease, -1000, Qt::NoButton);
     // The other boxes keep their widths.
-    QVERIFY(form_->cboAgent->width() > orv::BandGrip::kMinWidth);
+    QVERIFY(gui.box("cboAgent")->width() > orv::BandGrip::kMinWidth);
 }
 
 void TestCommands::hints() {
-    QCOMPARE(form_->StatusBar->shownText(), QStringLiteral("Ready"));
+    QCOMPARE(gui.statusLine()->shownText(), QStringLiteral("Ready"));
     // The pointer comes to rest on the Agent box.
-    QStatusTipEvent tip(form_->cboAgent->statusTip());
-    QApplication::sendEvent(form_->cboAgent, &tip);
-    QVERIFY(!form_->StatusBar->simplePanel());
-    QCOMPARE(form_->StatusBar->panelCount(), 1);
-    QCOMPARE(form_->StatusBar->panelText(0), QStringLiteral("IP Address or IP Hostname."));
-    QCOMPARE(form_->StatusBar->simpleText(), QStringLiteral("Ready"));
+    QStatusTipEvent tip(gui.box("cboAgent")->statusTip());
+    QApplication::sendEvent(gui.box("cboAgent"), &tip);
+    QVERIFY(!gui.statusLine()->simplePanel());
+    QCOMPARE(gui.statusLine()->panelCount(), 1);
+    QCOMPARE(gui.statusLine()->panelText(0), QStringLiteral("IP Address or IP Hostname."));
+    QCOMPARE(gui.statusLine()->simpleText(), QStringLiteral("Ready"));
     // The About hint: only the part after the first "|".
-    QCOMPARE(form_->actAbout->toolTip(), QStringLiteral("About"));
+    QCOMPARE(gui.action("actAbout")->toolTip(), QStringLiteral("About"));
     // The Help menu highlights About.
-    QMetaObject::invokeMethod(form_->miHelp, "hovered", Q_ARG(QAction*, form_->actAbout));
-    QCOMPARE(form_->StatusBar->panelText(0),
+    QMetaObject::invokeMethod(gui.menu("miHelp"), "hovered",
+                              Q_ARG(QAction*, gui.action("actAbout")));
+    QCOMPARE(gui.statusLine()->panelText(0),
              QStringLiteral("Displays program information, version number, and copyright."));
     // The Run button's hint "Run|" has an empty long form: back to "Ready".
     QStatusTipEvent empty(QString{});
-    QApplication::sendEvent(form_->ToolBar, &empty);
-    QVERIFY(form_->StatusBar->simplePanel());
-    QCOMPARE(form_->StatusBar->shownText(), QStringLiteral("Ready"));
+    QApplication::sendEvent(gui.band("ToolBar"), &empty);
+    QVERIFY(gui.statusLine()->simplePanel());
+    QCOMPARE(gui.statusLine()->shownText(), QStringLiteral("Ready"));
 }
 
 void TestCommands::hiddenStatusBarIgnoresHints() {
-    QVERIFY(form_->execute(form_->actStatusBar));
-    form_->setApplicationHint(QStringLiteral("something"));
-    QVERIFY(form_->StatusBar->simplePanel());
-    QVERIFY(form_->execute(form_->actStatusBar));
+    QVERIFY(gui.window()->execute(gui.action("actStatusBar")));
+    gui.window()->setApplicationHint(QStringLiteral("something"));
+    QVERIFY(gui.statusLine()->simplePanel());
+    QVERIFY(gui.window()->execute(gui.action("actStatusBar")));
     // Shown again, it shows what it showed when it was hidden.
-    QCOMPARE(form_->StatusBar->shownText(), QStringLiteral("Ready"));
+    QCOMPARE(gui.statusLine()->shownText(), QStringLiteral("Ready"));
 }
 
 void TestCommands::busyQueryHidesHintsAndKeysAreDisabled() {
-    slow_ = TestAgent::StartSnmpsim(QStringLiteral("slow"));
-    QVERIFY2(slow_, qPrintable(TestAgent::LastStartError()));
-    form_->setApplicationHint(QStringLiteral("a hint"));
-    QVERIFY(!form_->StatusBar->simplePanel());
-    QVERIFY(form_->execute(form_->actWalk));
-    form_->cboAgent->setEditText(slow_->Address());
-    form_->cboCommunity->setEditText(slow_->Community());
-    form_->cboOid->setEditText(QStringLiteral(".1.3.6.1.4.1.99999.2"));
-    QVERIFY(form_->execute(form_->actRun));
-    QTRY_VERIFY_WITH_TIMEOUT(form_->isBusy(), 10000);
-    QVERIFY(form_->StatusBar->simplePanel());
-    QCOMPARE(form_->StatusBar->shownText(), QStringLiteral("Updating..."));
+    m_slow = TestAgent::startSnmpsim(QStringLiteral("slow"));
+    QVERIFY2(m_slow, qPrintable(TestAgent::lastStartError()));
+    gui.window()->setApplicationHint(QStringLiteral("a hint"));
+    QVERIFY(!gui.statusLine()->simplePanel());
+    QVERIFY(gui.window()->execute(gui.action("actWalk")));
+    gui.fill(m_slow->address(), m_slow->community(), QStringLiteral(".1.3.6.1.4.1.99999.2"));
+    QVERIFY(gui.window()->execute(gui.action("actRun")));
+    QTRY_VERIFY_WITH_TIMEOUT(gui.window()->isBusy(), 10000);
+    QVERIFY(gui.statusLine()->simplePanel());
+    QCOMPARE(gui.statusLine()->shownText(), QStringLiteral("Updating..."));
     // No hint reaches the bar while busy.
-    form_->setApplicationHint(QStringLiteral("another hint"));
-    QCOMPARE(form_->StatusBar->shownText(), QStringLiteral("Updating..."));
+    gui.window()->setApplicationHint(QStringLiteral("another hint"));
+    QCOMPARE(gui.statusLine()->shownText(), QStringLiteral("Updating..."));
     // F9 during the query does nothing.
-    QPointer<orv::QueryThread> worker = form_->RunThread;
-    QTest::keyClick(form_->cboAgent, Qt::Key_F9);
-    QVERIFY(form_->RunThread == worker);
+    QPointer<orv::QueryThread> worker = gui.window()->queryThread();
+    QTest::keyClick(gui.box("cboAgent"), Qt::Key_F9);
+    QVERIFY(gui.window()->queryThread() == worker);
     // Esc stops it.
-    QTest::keyClick(form_->cboAgent, Qt::Key_Escape);
-    QVERIFY(!form_->isQueryRunning());
+    QTest::keyClick(gui.box("cboAgent"), Qt::Key_Escape);
+    QVERIFY(!gui.window()->isQueryRunning());
     // "Ready" until the hint changes, even with the pointer still on a control.
-    QCOMPARE(form_->StatusBar->shownText(), QStringLiteral("Ready"));
-    form_->setApplicationHint(QStringLiteral("third hint"));
-    QCOMPARE(form_->StatusBar->shownText(), QStringLiteral("third hint"));
-    slow_.reset();
+    QCOMPARE(gui.statusLine()->shownText(), QStringLiteral("Ready"));
+    gui.window()->setApplicationHint(QStringLiteral("third hint"));
+    QCOMPARE(gui.statusLine()->shownText(), QStringLiteral("third hint"));
+    m_slow.reset();
 }
 
 void TestCommands::queryEndingUnderModalDialog() {
     // While a modal dialog is open no idle evaluation happens: the tool bar's
     // Run and Stop keep their states until the dialog closes.
-    form_->StatusBar->setSimpleText(QStringLiteral("Updating..."));
-    form_->updateCommandState(form_->actRun);
-    QVERIFY(!form_->actRun->isEnabled());
-    QVERIFY(form_->actStop->isEnabled());
+    gui.statusLine()->setSimpleText(QStringLiteral("Updating..."));
+    gui.window()->updateCommandState(gui.action("actRun"));
+    QVERIFY(!gui.action("actRun")->isEnabled());
+    QVERIFY(gui.action("actStop")->isEnabled());
     bool stillDisabledInside = false;
     QTimer::singleShot(50, this, [&] {
-        form_->StatusBar->setSimpleText(QStringLiteral("Ready"));  // the query ends
+        gui.statusLine()->setSimpleText(QStringLiteral("Ready"));  // the query ends
         QTimer::singleShot(100, this, [&] {
-            stillDisabledInside = !form_->actRun->isEnabled();
+            stillDisabledInside = !gui.action("actRun")->isEnabled();
             if (QWidget* modal = QApplication::activeModalWidget()) {
                 static_cast<QDialog*>(modal)->accept();
             }
         });
     });
-    QMessageBox box(QMessageBox::Information, "Orvane", "modal", QMessageBox::Ok, form_.get());
+    QMessageBox box(QMessageBox::Information, "Orvane", "modal", QMessageBox::Ok, gui.window());
     box.exec();
     QVERIFY(stillDisabledInside);
     // The first idle moment afterwards: an event loop that waits for events.
     QEventLoop idle;
     QTimer::singleShot(100, &idle, &QEventLoop::quit);
     idle.exec();
-    QVERIFY(form_->actRun->isEnabled());
-    QVERIFY(!form_->actStop->isEnabled());
+    QVERIFY(gui.action("actRun")->isEnabled());
+    QVERIFY(!gui.action("actStop")->isEnabled());
 }
 
 QTEST_MAIN(TestCommands)

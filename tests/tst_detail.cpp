@@ -21,37 +21,38 @@
 
 #include "Application.h"
 #include "DetailDialog.h"
+#include "GuiFixture.h"
 #include "MainWindow.h"
-#include "ModalHelpers.h"
 #include "QuerySettings.h"
 #include "ResultModel.h"
+#include "ResultView.h"
 #include "TestAgent.h"
 #include "WindowUtil.h"
 #include "render/Render.h"
 
 using orv::DetailDialog;
-using orv::MainWindow;
+using orv::test::GuiFixture;
 using orv::test::ModalDriver;
 using orv::test::TestAgent;
 
 namespace {
 
-orv::ResultRow NumberedRow(int i) {
+orv::ResultRow numberedRow(int i) {
     return {QStringLiteral(".1.3.6.1.4.1.99999.3.%1.0").arg(i),
             QStringLiteral("SNMPv2-SMI::enterprises.99999.3.%1.0").arg(i),
             QStringLiteral("INTEGER"), QString::number(i * 10)};
 }
 
-QStringList MemoTexts(const DetailDialog* d) {
+QStringList memoTexts(const DetailDialog* d) {
     return {d->Memo1->toPlainText(), d->Memo2->toPlainText(), d->Memo3->toPlainText(),
             d->Memo4->toPlainText()};
 }
 
-QStringList RowTexts(const orv::ResultRow& r) {
+QStringList rowTexts(const orv::ResultRow& r) {
     return {r.oid, r.name, r.type, r.value};
 }
 
-int LineCount(const QPlainTextEdit* memo) {
+int lineCount(const QPlainTextEdit* memo) {
     int lines = 0;
     for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next()) {
         lines += b.layout()->lineCount();
@@ -85,52 +86,47 @@ private slots:
     void walkStillAddingRows();
 
 private:
-    void AddRows(int count);
-    void SelectRow(int row);
+    void addRows(int count);
+    void selectRow(int row);
     int selectedRow() const;
     // Opens the dialog through the Detail command and runs `whileOpen` on it;
     // false when no dialog was shown.
-    bool OpenDetail(const std::function<void(DetailDialog*)>& whileOpen);
+    bool openDetail(const std::function<void(DetailDialog*)>& whileOpen);
 
-    std::unique_ptr<MainWindow> form_;
-    QTemporaryDir config_;
+    GuiFixture gui;
 };
 
 void TestDetail::initTestCase() {
-    qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-    orv::initialiseApplication();
+    QVERIFY(gui.setUp());
 }
 
 void TestDetail::init() {
-    form_ = std::make_unique<MainWindow>();
-    form_->show();
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QVERIFY(gui.openWindow());
 }
 
 void TestDetail::cleanup() {
-    form_.reset();
+    gui.closeWindow();
 }
 
 void TestDetail::cleanupTestCase() {}
 
-void TestDetail::AddRows(int count) {
-    const int first = form_->Results->count();
+void TestDetail::addRows(int count) {
+    const int first = gui.results()->count();
     for (int i = 0; i < count; ++i) {
-        form_->Results->append(NumberedRow(first + i));
+        gui.results()->append(numberedRow(first + i));
     }
 }
 
-void TestDetail::SelectRow(int row) {
-    form_->ListView->setCurrentIndex(form_->Results->index(row, 0));
+void TestDetail::selectRow(int row) {
+    gui.list()->setCurrentIndex(gui.results()->index(row, 0));
 }
 
 int TestDetail::selectedRow() const {
-    const QModelIndexList rows = form_->ListView->selectionModel()->selectedRows();
+    const QModelIndexList rows = gui.list()->selectionModel()->selectedRows();
     return rows.size() == 1 ? rows.first().row() : -1;
 }
 
-bool TestDetail::OpenDetail(const std::function<void(DetailDialog*)>& whileOpen) {
+bool TestDetail::openDetail(const std::function<void(DetailDialog*)>& whileOpen) {
     ModalDriver driver;
     bool wasDetail = false;
     driver.add([&](QWidget* w) {
@@ -144,17 +140,17 @@ bool TestDetail::OpenDetail(const std::function<void(DetailDialog*)>& whileOpen)
             whileOpen(dialog);
         }
     });
-    const bool ran = form_->execute(form_->actDetail);
+    const bool ran = gui.window()->execute(gui.action("actDetail"));
     return ran && wasDetail && driver.seen() == 1;
 }
 
 void TestDetail::layout() {
-    AddRows(1);
-    SelectRow(0);
-    QVERIFY(OpenDetail([&](DetailDialog* d) {
+    addRows(1);
+    selectRow(0);
+    QVERIFY(openDetail([&](DetailDialog* d) {
         QCOMPARE(d->objectName(), QStringLiteral("DetailForm"));
         QCOMPARE(d->windowTitle(), QStringLiteral("Object Detail"));
-        QCOMPARE(d->parentWidget(), form_.get());
+        QCOMPARE(d->parentWidget(), gui.window());
         QVERIFY(d->isModal());
         // Fixed client area, no minimise or maximise box.
         QCOMPARE(d->size(), QSize(337, 323));
@@ -247,12 +243,12 @@ void TestDetail::placement_data() {
 
 void TestDetail::placement() {
     QFETCH(QRect, owner);
-    form_->setGeometry(owner);
+    gui.window()->setGeometry(owner);
     QCoreApplication::processEvents();
-    AddRows(2);
-    SelectRow(1);
-    QVERIFY(OpenDetail([&](DetailDialog* d) {
-        const QRect o = form_->frameGeometry();
+    addRows(2);
+    selectRow(1);
+    QVERIFY(openDetail([&](DetailDialog* d) {
+        const QRect o = gui.window()->frameGeometry();
         const QRect f = d->frameGeometry();
         const int left = std::max(0, o.left() + (o.width() - f.width()) / 2);
         const int top = std::max(0, o.top() + (o.height() - f.height()) / 2);
@@ -276,25 +272,25 @@ void TestDetail::buttonStates() {
     QFETCH(int, selected);
     QFETCH(bool, prev);
     QFETCH(bool, next);
-    AddRows(rows);
-    SelectRow(selected);
-    QVERIFY(OpenDetail([&](DetailDialog* d) {
+    addRows(rows);
+    selectRow(selected);
+    QVERIFY(openDetail([&](DetailDialog* d) {
         QCOMPARE(d->btnPrev->isEnabled(), prev);
         QCOMPARE(d->btnNext->isEnabled(), next);
-        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->row(selected)));
+        QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(selected)));
     }));
     QCOMPARE(selectedRow(), selected);
 }
 
 void TestDetail::stepsThroughList() {
-    AddRows(3);
-    SelectRow(0);
-    QVERIFY(OpenDetail([&](DetailDialog* d) {
-        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->row(0)));
+    addRows(3);
+    selectRow(0);
+    QVERIFY(openDetail([&](DetailDialog* d) {
+        QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(0)));
         d->btnNext->click();
         QCOMPARE(selectedRow(), 1);
-        QCOMPARE(form_->ListView->currentIndex().row(), 1);
-        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->row(1)));
+        QCOMPARE(gui.list()->currentIndex().row(), 1);
+        QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(1)));
         QVERIFY(d->btnPrev->isEnabled());
         QVERIFY(d->btnNext->isEnabled());
         // The focus stays in the dialog.
@@ -302,8 +298,8 @@ void TestDetail::stepsThroughList() {
 
         d->btnNext->click();
         QCOMPARE(selectedRow(), 2);
-        QCOMPARE(form_->ListView->currentIndex().row(), 2);
-        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->row(2)));
+        QCOMPARE(gui.list()->currentIndex().row(), 2);
+        QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(2)));
         QVERIFY(d->btnPrev->isEnabled());
         QVERIFY(!d->btnNext->isEnabled());
         d->btnClose->click();
@@ -312,40 +308,40 @@ void TestDetail::stepsThroughList() {
     }));
     // The third row stays selected, and the next opening starts from it.
     QCOMPARE(selectedRow(), 2);
-    QVERIFY(OpenDetail([&](DetailDialog* d) {
-        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->row(2)));
+    QVERIFY(openDetail([&](DetailDialog* d) {
+        QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(2)));
         d->btnPrev->click();
         QCOMPARE(selectedRow(), 1);
-        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->row(1)));
+        QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(1)));
     }));
     QCOMPARE(selectedRow(), 1);
 }
 
 void TestDetail::scrollsOnlyWhenRowIsHidden() {
-    AddRows(80);
-    QTableView* list = form_->ListView;
+    addRows(80);
+    QTableView* list = gui.list();
     QCoreApplication::processEvents();
-    const int rowHeight = list->visualRect(form_->Results->index(0, 0)).height();
+    const int rowHeight = list->visualRect(gui.results()->index(0, 0)).height();
     QVERIFY(rowHeight > 0);
     // Make the list's height end in the middle of a row.
     if (list->viewport()->height() % rowHeight < rowHeight / 3) {
-        form_->resize(form_->width(), form_->height() + rowHeight / 2);
+        gui.window()->resize(gui.window()->width(), gui.window()->height() + rowHeight / 2);
         QTRY_VERIFY(list->viewport()->height() % rowHeight >= rowHeight / 3);
     }
     const int partly = list->viewport()->height() / rowHeight;  // cut by the bottom edge
     QVERIFY(partly > 1);
-    SelectRow(0);
+    selectRow(0);
     list->verticalScrollBar()->setValue(0);
-    SelectRow(partly - 1);
+    selectRow(partly - 1);
     QCOMPARE(list->verticalScrollBar()->value(), 0);
 
-    QVERIFY(OpenDetail([&](DetailDialog* d) {
+    QVERIFY(openDetail([&](DetailDialog* d) {
         // The partly visible row: selected, focused, and no scrolling.
         d->btnNext->click();
         QCOMPARE(selectedRow(), partly);
         QCOMPARE(list->currentIndex().row(), partly);
         QCOMPARE(list->verticalScrollBar()->value(), 0);
-        const QRect cut = list->visualRect(form_->Results->index(partly, 0));
+        const QRect cut = list->visualRect(gui.results()->index(partly, 0));
         QVERIFY(cut.top() < list->viewport()->height());
         QVERIFY(cut.bottom() >= list->viewport()->height());
 
@@ -353,7 +349,7 @@ void TestDetail::scrollsOnlyWhenRowIsHidden() {
         d->btnNext->click();
         QCOMPARE(selectedRow(), partly + 1);
         QVERIFY(list->verticalScrollBar()->value() > 0);
-        const QRect shown = list->visualRect(form_->Results->index(partly + 1, 0));
+        const QRect shown = list->visualRect(gui.results()->index(partly + 1, 0));
         QVERIFY(list->viewport()->rect().contains(shown.topLeft()));
 
         // Back up to a row above the view: it scrolls back.
@@ -362,15 +358,15 @@ void TestDetail::scrollsOnlyWhenRowIsHidden() {
             d->btnPrev->click();
         }
         QCOMPARE(selectedRow(), top - 1);
-        const QRect above = list->visualRect(form_->Results->index(top - 1, 0));
+        const QRect above = list->visualRect(gui.results()->index(top - 1, 0));
         QVERIFY(above.top() >= 0);
     }));
 }
 
 void TestDetail::keys() {
-    AddRows(3);
-    SelectRow(0);
-    QVERIFY(OpenDetail([&](DetailDialog* d) {
+    addRows(3);
+    selectRow(0);
+    QVERIFY(openDetail([&](DetailDialog* d) {
         struct Accel {
             Qt::Key key;
             QWidget* target;
@@ -384,7 +380,7 @@ void TestDetail::keys() {
         // Alt+N and Alt+P step; the focus stays where it was.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
         QTRY_COMPARE(selectedRow(), 1);
-        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->row(1)));
+        QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(1)));
         QCOMPARE(QApplication::focusWidget(), d->Memo3);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
         QTRY_COMPARE(selectedRow(), 0);
@@ -400,7 +396,7 @@ void TestDetail::keys() {
         QCOMPARE(selectedRow(), 0);
 
         // Alt+N with the last row shown does nothing.
-        SelectRow(2);
+        selectRow(2);
         d->showItem();
         QVERIFY(!d->btnNext->isEnabled());
         QSignalSpy pressed(d->btnNext, &QPushButton::pressed);
@@ -414,13 +410,13 @@ void TestDetail::keys() {
         QCOMPARE(d->result(), 1);
     }));
     // Esc reached the dialog only: the main window is still there and idle.
-    QVERIFY(form_->isVisible());
+    QVERIFY(gui.window()->isVisible());
 }
 
 void TestDetail::tabOrder() {
-    AddRows(3);
-    SelectRow(1);
-    QVERIFY(OpenDetail([&](DetailDialog* d) {
+    addRows(3);
+    selectRow(1);
+    QVERIFY(openDetail([&](DetailDialog* d) {
         const QList<QWidget*> order = {d->Memo2,   d->Memo3,    d->Memo4, d->btnPrev,
                                        d->btnNext, d->btnClose, d->Memo1};
         QCOMPARE(QApplication::focusWidget(), d->Memo1);
@@ -432,10 +428,10 @@ void TestDetail::tabOrder() {
 }
 
 void TestDetail::memosAreReadOnly() {
-    AddRows(1);
-    SelectRow(0);
-    const orv::ResultRow row = form_->Results->row(0);
-    QVERIFY(OpenDetail([&](DetailDialog* d) {
+    addRows(1);
+    selectRow(0);
+    const orv::ResultRow row = gui.results()->row(0);
+    QVERIFY(openDetail([&](DetailDialog* d) {
         QTest::keyClicks(d->Memo1, QStringLiteral("xyz"));
         QTest::keyClick(d->Memo1, Qt::Key_Backspace);
         QTest::keyClick(d->Memo1, Qt::Key_Delete);
@@ -459,25 +455,27 @@ void TestDetail::longTexts() {
     row.name = QStringLiteral("SNMPv2-SMI::enterprises.99999.1.10.0");
     row.type = QStringLiteral("OCTET STRING ").repeated(8);
     row.value = orv::hexDump(bytes.constData(), bytes.size());
-    form_->Results->append(row);
-    SelectRow(0);
-    QVERIFY(OpenDetail([&](DetailDialog* d) {
+    gui.results()->append(row);
+    selectRow(0);
+    QVERIFY(openDetail([&](DetailDialog* d) {
         QCOMPARE(d->Memo4->toPlainText(), row.value);
-        QVERIFY(LineCount(d->Memo4) > 4);
+        QVERIFY(lineCount(d->Memo4) > 4);
         QVERIFY(d->Memo4->verticalScrollBar()->maximum() > 0);
         // A long OID has no blanks and still wraps.
-        QVERIFY(LineCount(d->Memo1) > 1);
-        QCOMPARE(LineCount(d->Memo3), 1);
+        QVERIFY(lineCount(d->Memo1) > 1);
+        QCOMPARE(lineCount(d->Memo3), 1);
         QCOMPARE(d->Memo3->toPlainText(), row.type);
     }));
 }
 
 void TestDetail::opensFromEnterDoubleClickAndMenu() {
-    AddRows(4);
-    SelectRow(2);
+    addRows(4);
+    selectRow(2);
+    QComboBox* agent = gui.box("cboAgent");
+    orv::ResultView* list = gui.list();
     // Enter from an input box.
-    form_->cboAgent->setFocus();
-    QTRY_VERIFY(form_->cboAgent->hasFocus());
+    agent->setFocus();
+    QTRY_VERIFY(agent->hasFocus());
     QStringList seen;
     ModalDriver driver;
     driver.add([&](QWidget* w) {
@@ -485,8 +483,8 @@ void TestDetail::opensFromEnterDoubleClickAndMenu() {
         QVERIFY(d);
         seen << d->Memo1->toPlainText();
     });
-    QTest::keyClick(form_->cboAgent, Qt::Key_Return);
-    QCOMPARE(seen, QStringList{form_->Results->row(2).oid});
+    QTest::keyClick(agent, Qt::Key_Return);
+    QCOMPARE(seen, QStringList{gui.results()->row(2).oid});
 
     // A double click on a row.
     driver.add([&](QWidget* w) {
@@ -494,11 +492,11 @@ void TestDetail::opensFromEnterDoubleClickAndMenu() {
         QVERIFY(d);
         seen << d->Memo1->toPlainText();
     });
-    const QRect cell = form_->ListView->visualRect(form_->Results->index(1, 0));
-    QTest::mouseClick(form_->ListView->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-    QTest::mouseDClick(form_->ListView->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    const QRect cell = list->visualRect(gui.results()->index(1, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     QTRY_COMPARE(seen.size(), 2);
-    QCOMPARE(seen[1], form_->Results->row(1).oid);
+    QCOMPARE(seen[1], gui.results()->row(1).oid);
 
     // View > Detail.
     driver.add([&](QWidget* w) {
@@ -506,56 +504,55 @@ void TestDetail::opensFromEnterDoubleClickAndMenu() {
         QVERIFY(d);
         seen << d->Memo1->toPlainText();
     });
-    form_->actDetail->trigger();
+    gui.action("actDetail")->trigger();
     QTRY_COMPARE(seen.size(), 3);
-    QCOMPARE(seen[2], form_->Results->row(1).oid);
+    QCOMPARE(seen[2], gui.results()->row(1).oid);
     QVERIFY(driver.unexpected.isEmpty());
 }
 
 void TestDetail::nothingOpensWithoutSelection() {
-    AddRows(2);
-    form_->ListView->clearSelection();
+    addRows(2);
+    gui.list()->clearSelection();
     ModalDriver driver;
-    QVERIFY(!form_->execute(form_->actDetail));
-    form_->cboAgent->setFocus();
-    QTRY_VERIFY(form_->cboAgent->hasFocus());
+    QVERIFY(!gui.window()->execute(gui.action("actDetail")));
+    QComboBox* agent = gui.box("cboAgent");
+    agent->setFocus();
+    QTRY_VERIFY(agent->hasFocus());
     // A dialog would be modal: the key returns only after it has closed.
-    QTest::keyClick(form_->cboAgent, Qt::Key_Return);
+    QTest::keyClick(agent, Qt::Key_Return);
     QCOMPARE(driver.seen(), 0);
 }
 
 void TestDetail::walkStillAddingRows() {
-    auto agent = TestAgent::StartSnmpsim(QStringLiteral("slow"));
-    QVERIFY2(agent, qPrintable(TestAgent::LastStartError()));
+    auto agent = TestAgent::startSnmpsim(QStringLiteral("slow"));
+    QVERIFY2(agent, qPrintable(TestAgent::lastStartError()));
     orv::TimeOut = 5000;
     orv::Retries = 1;
-    QVERIFY(form_->execute(form_->actWalk));
-    form_->cboAgent->setEditText(agent->Address());
-    form_->cboCommunity->setEditText(agent->Community());
-    form_->cboOid->setEditText(QStringLiteral(".1.3.6.1.4.1.99999.2"));
-    QVERIFY(form_->execute(form_->actRun));
-    QTRY_VERIFY_WITH_TIMEOUT(form_->Results->count() >= 2, 15000);
+    QVERIFY(gui.window()->execute(gui.action("actWalk")));
+    gui.fill(agent->address(), agent->community(), QStringLiteral(".1.3.6.1.4.1.99999.2"));
+    QVERIFY(gui.window()->execute(gui.action("actRun")));
+    QTRY_VERIFY_WITH_TIMEOUT(gui.results()->count() >= 2, 15000);
 
-    const int last = form_->Results->count() - 1;
-    SelectRow(last);
-    QVERIFY(OpenDetail([&](DetailDialog* d) {
-        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->row(last)));
+    const int last = gui.results()->count() - 1;
+    selectRow(last);
+    QVERIFY(openDetail([&](DetailDialog* d) {
+        QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(last)));
         QVERIFY(d->btnPrev->isEnabled());
         QVERIFY(!d->btnNext->isEnabled());
         // Rows keep arriving while the dialog is open; Next stays as it was.
-        QTRY_VERIFY_WITH_TIMEOUT(form_->Results->count() > last + 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(gui.results()->count() > last + 1, 15000);
         QVERIFY(!d->btnNext->isEnabled());
         d->btnPrev->click();
         QCOMPARE(selectedRow(), last - 1);
         QVERIFY(d->btnNext->isEnabled());
         d->btnNext->click();
         QCOMPARE(selectedRow(), last);
-        QCOMPARE(MemoTexts(d), RowTexts(form_->Results->row(last)));
+        QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(last)));
         QVERIFY(d->btnNext->isEnabled());
     }));
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isQueryRunning(), 20000);
-    QCOMPARE(form_->Results->count(), 8);
-    QCOMPARE(form_->Results->row(7).oid, QStringLiteral(".1.3.6.1.4.1.99999.2.8.0"));
+    QTRY_VERIFY_WITH_TIMEOUT(!gui.window()->isQueryRunning(), 20000);
+    QCOMPARE(gui.results()->count(), 8);
+    QCOMPARE(gui.results()->row(7).oid, QStringLiteral(".1.3.6.1.4.1.99999.2.8.0"));
 }
 
 QTEST_MAIN(TestDetail)

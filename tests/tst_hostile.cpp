@@ -11,19 +11,16 @@
 
 #include <memory>
 
-#include "Application.h"
+#include "GuiFixture.h"
 #include "HostileAgent.h"
 #include "MainWindow.h"
-#include "ModalHelpers.h"
 #include "QuerySettings.h"
 #include "ResultModel.h"
 #include "StatusLine.h"
 #include "TestAgent.h"
-#include "store/RegStore.h"
 
-using orv::MainWindow;
+using orv::test::GuiFixture;
 using orv::test::HostileAgent;
-using orv::test::MessageCatcher;
 using orv::test::TestAgent;
 
 namespace {
@@ -52,82 +49,74 @@ private slots:
     void lateAnswerDoesNotReachNextQuery();
 
 private:
-    void Run(int action, const QString& agent, const QString& community, const QString& oid,
+    void run(int action, const QString& agent, const QString& community, const QString& oid,
              QStringList& messages, qint64& elapsedMs);
-    QStringList RowOids() const;
-    void VerifyUsable();
+    QStringList rowOids() const;
+    void verifyUsable();
 
-    std::unique_ptr<HostileAgent> hostile_;
-    std::unique_ptr<TestAgent> types_;
-    std::unique_ptr<MainWindow> form_;
-    QTemporaryDir config_;
+    GuiFixture gui;
+    std::unique_ptr<HostileAgent> m_hostile;
+    std::unique_ptr<TestAgent> m_types;
 };
 
 void TestHostile::initTestCase() {
-    qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-    orv::initialiseApplication();
-    hostile_ = HostileAgent::Start();
-    QVERIFY2(hostile_, qPrintable(HostileAgent::LastStartError()));
-    types_ = TestAgent::StartSnmpsim(QStringLiteral("types"));
-    QVERIFY2(types_, qPrintable(TestAgent::LastStartError()));
+    QVERIFY(gui.setUp());
+    m_hostile = HostileAgent::start();
+    QVERIFY2(m_hostile, qPrintable(HostileAgent::lastStartError()));
+    m_types = TestAgent::startSnmpsim(QStringLiteral("types"));
+    QVERIFY2(m_types, qPrintable(TestAgent::lastStartError()));
 }
 
 void TestHostile::init() {
-    QFile::remove(orv::RegStore::defaultPath());
     orv::TimeOut = kTimeOut;
     orv::Retries = kRetries;
-    form_ = std::make_unique<MainWindow>();
-    form_->show();
+    QVERIFY(gui.openWindow());
 }
 
 void TestHostile::cleanup() {
-    form_.reset();
+    gui.closeWindow();
 }
 
 void TestHostile::cleanupTestCase() {
-    hostile_.reset();
-    types_.reset();
+    m_hostile.reset();
+    m_types.reset();
 }
 
-void TestHostile::Run(int action, const QString& agent, const QString& community,
+void TestHostile::run(int action, const QString& agent, const QString& community,
                       const QString& oid, QStringList& messages, qint64& elapsedMs) {
-    QAction* commands[] = {form_->actGet, form_->actGetNext, form_->actWalk};
-    QVERIFY(form_->execute(commands[action - 1]));
-    form_->cboAgent->setEditText(agent);
-    form_->cboCommunity->setEditText(community);
-    form_->cboOid->setEditText(oid);
-    MessageCatcher catcher;
+    const char* commands[] = {"actGet", "actGetNext", "actWalk"};
+    QVERIFY(gui.window()->execute(gui.action(commands[action - 1])));
+    gui.fill(agent, community, oid);
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(form_->execute(form_->actRun));
-    QVERIFY2(QTest::qWaitFor([this] { return !form_->isQueryRunning(); }, 60000),
-             "the query did not end");
+    const GuiFixture::Outcome outcome = gui.run(60000);
+    QVERIFY(outcome.started);
+    QVERIFY2(outcome.finished, "the query did not end");
     elapsedMs = clock.elapsed();
-    QCoreApplication::processEvents();
-    messages = catcher.texts();
-    QCOMPARE(form_->StatusBar->simpleText(), QStringLiteral("Ready"));
-    QVERIFY(!form_->isBusy());
+    messages = outcome.texts();
+    QCOMPARE(gui.statusLine()->simpleText(), QStringLiteral("Ready"));
+    QVERIFY(!gui.window()->isBusy());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
-QStringList TestHostile::RowOids() const {
+QStringList TestHostile::rowOids() const {
     QStringList out;
-    for (const orv::ResultRow& r : form_->Results->rows()) {
+    for (const orv::ResultRow& r : gui.results()->rows()) {
         out << r.oid;
     }
     return out;
 }
 
 // The same window then runs an ordinary Get against a well-behaved agent.
-void TestHostile::VerifyUsable() {
-    QVERIFY(form_->execute(form_->actClear) || form_->Results->count() == 0);
+void TestHostile::verifyUsable() {
+    QVERIFY(gui.window()->execute(gui.action("actClear")) || gui.results()->count() == 0);
     QStringList messages;
     qint64 ms = 0;
-    Run(1, types_->Address(), types_->Community(), QStringLiteral(".1.3.6.1.2.1.1.5.0"), messages,
+    run(1, m_types->address(), m_types->community(), QStringLiteral(".1.3.6.1.2.1.1.5.0"), messages,
         ms);
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join('|')));
-    QCOMPARE(RowOids(), QStringList{QStringLiteral(".1.3.6.1.2.1.1.5.0")});
-    QCOMPARE(form_->Results->rows()[0].value, QStringLiteral("types"));
+    QCOMPARE(rowOids(), QStringList{QStringLiteral(".1.3.6.1.2.1.1.5.0")});
+    QCOMPARE(gui.results()->rows()[0].value, QStringLiteral("types"));
 }
 
 void TestHostile::misbehaving_data() {
@@ -190,15 +179,15 @@ void TestHostile::misbehaving() {
 
     QStringList messages;
     qint64 ms = 0;
-    Run(action, hostile_->Address(), mode, oid, messages, ms);
+    run(action, m_hostile->address(), mode, oid, messages, ms);
     if (QTest::currentTestFailed()) {
         return;
     }
     QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
-    QCOMPARE(RowOids(), rows);
+    QCOMPARE(rowOids(), rows);
     // Each request ends within timeout x (retries + 1).
     QVERIFY2(ms <= requests * kRequestBound + kSlack, qPrintable(QString::number(ms)));
-    VerifyUsable();
+    verifyUsable();
 }
 
 void TestHostile::errorStatus_data() {
@@ -216,7 +205,7 @@ void TestHostile::errorStatus() {
     QStringList messages;
     qint64 ms = 0;
     // The agent answers the first two rows of a walk, then the error status.
-    Run(action, hostile_->Address(), QStringLiteral("status-%1").arg(status),
+    run(action, m_hostile->address(), QStringLiteral("status-%1").arg(status),
         action == 1 ? kTree + ".1.0" : kTree, messages, ms);
     if (QTest::currentTestFailed()) {
         return;
@@ -225,13 +214,13 @@ void TestHostile::errorStatus() {
         QStringLiteral("SnmpMgrRequest: errorStatus = %1, errorIndex = 1.").arg(status);
     if (action == 1) {
         QCOMPARE(messages, QStringList{text});
-        QCOMPARE(RowOids(), QStringList());
+        QCOMPARE(rowOids(), QStringList());
     } else {
         // noSuchName ends a walk without a message.
         QCOMPARE(messages, status == 2 ? QStringList() : QStringList{text});
-        QCOMPARE(RowOids(), (QStringList{kTree + ".1.0", kTree + ".2.0"}));
+        QCOMPARE(rowOids(), (QStringList{kTree + ".1.0", kTree + ".2.0"}));
     }
-    VerifyUsable();
+    verifyUsable();
 }
 
 void TestHostile::lateAnswerDoesNotReachNextQuery() {
@@ -239,14 +228,14 @@ void TestHostile::lateAnswerDoesNotReachNextQuery() {
     // on the same window (a new session) must show only its own answer.
     QStringList messages;
     qint64 ms = 0;
-    Run(1, hostile_->Address(), QStringLiteral("delay-1200"), kTree + ".1.0", messages, ms);
+    run(1, m_hostile->address(), QStringLiteral("delay-1200"), kTree + ".1.0", messages, ms);
     QCOMPARE(messages, QStringList{QStringLiteral("SnmpMgrRequest error: 2.")});
-    Run(1, hostile_->Address(), QStringLiteral("normal"), kTree + ".2.0", messages, ms);
+    run(1, m_hostile->address(), QStringLiteral("normal"), kTree + ".2.0", messages, ms);
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join('|')));
-    QCOMPARE(RowOids(), QStringList{kTree + ".2.0"});
-    QCOMPARE(form_->Results->rows()[0].value, QStringLiteral("row 2"));
+    QCOMPARE(rowOids(), QStringList{kTree + ".2.0"});
+    QCOMPARE(gui.results()->rows()[0].value, QStringLiteral("row 2"));
     QTest::qWait(1500);  // the stale answers have come and gone
-    QCOMPARE(form_->Results->count(), 1);
+    QCOMPARE(gui.results()->count(), 1);
 }
 
 QTEST_MAIN(TestHostile)

@@ -16,69 +16,41 @@
 #include <functional>
 #include <memory>
 
-#include "Application.h"
+#include "GuiFixture.h"
 #include "MainWindow.h"
-#include "ModalHelpers.h"
 #include "OptionsDialog.h"
 #include "QuerySettings.h"
 #include "ResultModel.h"
 #include "TestAgent.h"
 
-using orv::MainWindow;
 using orv::OptionsDialog;
+using orv::test::GuiFixture;
 using orv::test::TestAgent;
 
 namespace {
 
-// Runs the Options command; `drive` works the dialog while it is shown and
-// closes it. False when no dialog was shown.
-bool WithOptions(MainWindow* form, const std::function<void(OptionsDialog*)>& drive) {
-    bool driven = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = form->findChild<OptionsDialog*>();
-        if (driven || !dialog || !dialog->isVisible()) {
-            return;
-        }
-        driven = true;
-        // Keys and the labels' accelerators go to the active window.
-        if (!orv::test::giveKeyboard(dialog)) {
-            dialog->reject();
-            QFAIL("the options dialog did not get the keyboard");
-        }
-        drive(dialog);
-        if (dialog->isVisible()) {
-            qWarning("the options dialog was left open");
-            dialog->reject();
-        }
-    });
-    poll.start(5);
-    form->execute(form->actOptions);
-    return driven;
-}
-
-QLineEdit* EditOf(QSpinBox* box) {
+QLineEdit* editOf(QSpinBox* box) {
     return box->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 // The control that has the focus within a window (also while another window
 // of the test is active).
-QWidget* FocusIn(QWidget* window) {
+QWidget* focusIn(QWidget* window) {
     return window->focusWidget() ? window->focusWidget() : window;
 }
 
-bool HasFocus(QWidget* window, QWidget* control) {
+bool hasFocus(QWidget* window, QWidget* control) {
     QWidget* focus = window->focusWidget();
     return focus && (focus == control || focus == control->focusProxy());
 }
 
 // A key as the user presses it: to the control that has the focus.
-void Press(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(FocusIn(window), static_cast<Qt::Key>(key), modifiers);
+void press(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(focusIn(window), static_cast<Qt::Key>(key), modifiers);
 }
 
 // A click on the upper or lower arrow button of an up-down.
-void ClickArrow(QSpinBox* box, bool up) {
+void clickArrow(QSpinBox* box, bool up) {
     QStyleOptionSpinBox opt;
     opt.initFrom(box);
     opt.rect = box->rect();
@@ -117,37 +89,39 @@ private slots:
     void runningQueryKeepsItsSession();
 
 private:
-    std::unique_ptr<MainWindow> form_;
-    QTemporaryDir config_;
+    // Runs the Options command; `drive` works the dialog while it is shown
+    // and closes it. False when no dialog was shown.
+    bool withOptions(const std::function<void(OptionsDialog*)>& drive) {
+        return gui.withDialog<OptionsDialog>("actOptions", drive) != -1;
+    }
+
+    GuiFixture gui;
 };
 
 void TestOptions::initTestCase() {
-    qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+    QVERIFY(gui.setUp());
     // A locale with a thousands separator, so that leaving it out shows.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    orv::initialiseApplication();
 }
 
 void TestOptions::init() {
-    form_ = std::make_unique<MainWindow>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QVERIFY(gui.openWindow());
     // The window has read the stored settings; each test starts from the first-start values.
     orv::TimeOut = orv::kDefaultTimeOut;
     orv::Retries = orv::kDefaultRetries;
 }
 
 void TestOptions::cleanup() {
-    form_.reset();
+    gui.closeWindow();
 }
 
 void TestOptions::layout() {
-    QVERIFY(WithOptions(form_.get(), [this](OptionsDialog* d) {
+    QVERIFY(withOptions([this](OptionsDialog* d) {
         QCOMPARE(d->windowTitle(), QStringLiteral("Options"));
         QVERIFY(!(d->windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(d->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(d->isModal());
-        QCOMPARE(d->parentWidget(), form_.get());
+        QCOMPARE(d->parentWidget(), gui.window());
 
         QCOMPARE(d->GroupBox->title(), QStringLiteral("SnmpMgrOpen settings"));
         QCOMPARE(d->Label1->text(), QStringLiteral("Communication &timeout (ms): "));
@@ -167,8 +141,8 @@ void TestOptions::layout() {
             QCOMPARE(r.box->singleStep(), r.step);
             QVERIFY(!r.box->wrapping());
             QVERIFY(!r.box->isGroupSeparatorShown());
-            QVERIFY(EditOf(r.box)->isReadOnly());
-            QCOMPARE(EditOf(r.box)->maxLength(), r.maxLength);
+            QVERIFY(editOf(r.box)->isReadOnly());
+            QCOMPARE(editOf(r.box)->maxLength(), r.maxLength);
         }
 
         // The laid-out geometry, widened by what the font needs beyond the
@@ -201,26 +175,26 @@ void TestOptions::layout() {
         d->reject();
     }));
     // The dialog is gone once the command has ended.
-    QVERIFY(form_->findChild<OptionsDialog*>() == nullptr);
+    QVERIFY(gui.window()->findChild<OptionsDialog*>() == nullptr);
 }
 
 void TestOptions::focusAndAccelerators() {
-    QVERIFY(WithOptions(form_.get(), [](OptionsDialog* d) {
+    QVERIFY(withOptions([](OptionsDialog* d) {
         // The focus starts in the timeout box and goes round with Tab.
-        QTRY_VERIFY(HasFocus(d, d->edtTimeOut));
+        QTRY_VERIFY(hasFocus(d, d->edtTimeOut));
         const QList<QWidget*> order = {d->edtRetries, d->btnOK, d->btnCancel, d->edtTimeOut};
         for (QWidget* next : order) {
-            Press(d, Qt::Key_Tab);
-            QVERIFY2(HasFocus(d, next), qPrintable(next->objectName()));
+            press(d, Qt::Key_Tab);
+            QVERIFY2(hasFocus(d, next), qPrintable(next->objectName()));
         }
-        Press(d, Qt::Key_Backtab);
-        QVERIFY(HasFocus(d, d->btnCancel));
+        press(d, Qt::Key_Backtab);
+        QVERIFY(hasFocus(d, d->btnCancel));
 
         // Alt+R and Alt+T put the focus in the boxes their labels name.
-        Press(d, Qt::Key_R, Qt::AltModifier);
-        QVERIFY(HasFocus(d, d->edtRetries));
-        Press(d, Qt::Key_T, Qt::AltModifier);
-        QVERIFY(HasFocus(d, d->edtTimeOut));
+        press(d, Qt::Key_R, Qt::AltModifier);
+        QVERIFY(hasFocus(d, d->edtRetries));
+        press(d, Qt::Key_T, Qt::AltModifier);
+        QVERIFY(hasFocus(d, d->edtTimeOut));
         d->reject();
     }));
 }
@@ -257,9 +231,9 @@ void TestOptions::showsSettings() {
     for (const bool ok : {false, true}) {
         orv::TimeOut = timeOut;
         orv::Retries = retries;
-        QVERIFY(WithOptions(form_.get(), [&](OptionsDialog* d) {
-            QCOMPARE(EditOf(d->edtTimeOut)->text(), QString::number(shownTimeOut));
-            QCOMPARE(EditOf(d->edtRetries)->text(), QString::number(shownRetries));
+        QVERIFY(withOptions([&](OptionsDialog* d) {
+            QCOMPARE(editOf(d->edtTimeOut)->text(), QString::number(shownTimeOut));
+            QCOMPARE(editOf(d->edtRetries)->text(), QString::number(shownRetries));
             QCOMPARE(d->timeOutPosition(), shownTimeOut);
             QCOMPARE(d->retriesPosition(), shownRetries);
             QTest::mouseClick(ok ? d->btnOK : d->btnCancel, Qt::LeftButton);
@@ -305,22 +279,22 @@ void TestOptions::stepping() {
 
     (retriesBox ? orv::Retries : orv::TimeOut) = setting;
     const int otherBefore = (retriesBox ? orv::TimeOut : orv::Retries).load();
-    QVERIFY(WithOptions(form_.get(), [&](OptionsDialog* d) {
+    QVERIFY(withOptions([&](OptionsDialog* d) {
         QSpinBox* box = retriesBox ? d->edtRetries : d->edtTimeOut;
         if (byKeys) {
             box->setFocus();
-            QVERIFY(HasFocus(d, box));
+            QVERIFY(hasFocus(d, box));
         }
         for (int i = 0; i < qAbs(steps); ++i) {
             if (byKeys) {
-                Press(d, steps > 0 ? Qt::Key_Up : Qt::Key_Down);
+                press(d, steps > 0 ? Qt::Key_Up : Qt::Key_Down);
             } else {
-                ClickArrow(box, steps > 0);
+                clickArrow(box, steps > 0);
             }
         }
-        QCOMPARE(EditOf(box)->text(), shown);
+        QCOMPARE(editOf(box)->text(), shown);
         // Enter in the edit box is OK.
-        Press(d, Qt::Key_Return);
+        press(d, Qt::Key_Return);
         QVERIFY(!d->isVisible());
         QCOMPARE(d->result(), int(QDialog::Accepted));
     }));
@@ -329,27 +303,27 @@ void TestOptions::stepping() {
 }
 
 void TestOptions::typingChangesNothing() {
-    QVERIFY(WithOptions(form_.get(), [](OptionsDialog* d) {
+    QVERIFY(withOptions([](OptionsDialog* d) {
         for (QSpinBox* box : {d->edtTimeOut, d->edtRetries}) {
             box->setFocus();
-            QVERIFY(HasFocus(d, box));
-            const QString before = EditOf(box)->text();
+            QVERIFY(hasFocus(d, box));
+            const QString before = editOf(box)->text();
             const int position = box->value();
-            QTest::keyClicks(FocusIn(d), QStringLiteral("75"));
+            QTest::keyClicks(focusIn(d), QStringLiteral("75"));
             for (const int key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Minus, Qt::Key_PageUp,
                                   Qt::Key_PageDown, Qt::Key_End, Qt::Key_Backspace}) {
-                Press(d, key);
+                press(d, key);
             }
-            Press(d, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(FocusIn(d), QStringLiteral("2"));
-            Press(d, Qt::Key_V, Qt::ControlModifier);
-            Press(d, Qt::Key_X, Qt::ControlModifier);
+            press(d, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(focusIn(d), QStringLiteral("2"));
+            press(d, Qt::Key_V, Qt::ControlModifier);
+            press(d, Qt::Key_X, Qt::ControlModifier);
             // Nor does the wheel turn the number.
             QWheelEvent wheel(QPointF(10, 10), box->mapToGlobal(QPointF(10, 10)), QPoint(),
                               QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                               false);
             QApplication::sendEvent(box, &wheel);
-            QCOMPARE(EditOf(box)->text(), before);
+            QCOMPARE(editOf(box)->text(), before);
             QCOMPARE(box->value(), position);
         }
         QTest::mouseClick(d->btnOK, Qt::LeftButton);
@@ -382,14 +356,14 @@ void TestOptions::closing() {
 
     orv::TimeOut = 6000;
     orv::Retries = 3;
-    QVERIFY(WithOptions(form_.get(), [&](OptionsDialog* d) {
+    QVERIFY(withOptions([&](OptionsDialog* d) {
         // Step both values first: whatever was stepped, only OK takes it.
         d->edtTimeOut->setFocus();
-        Press(d, Qt::Key_Up);
+        press(d, Qt::Key_Up);
         d->edtRetries->setFocus();
-        Press(d, Qt::Key_Down);
-        QCOMPARE(EditOf(d->edtTimeOut)->text(), QStringLiteral("7000"));
-        QCOMPARE(EditOf(d->edtRetries)->text(), QStringLiteral("2"));
+        press(d, Qt::Key_Down);
+        QCOMPARE(editOf(d->edtTimeOut)->text(), QStringLiteral("7000"));
+        QCOMPARE(editOf(d->edtRetries)->text(), QStringLiteral("2"));
 
         auto* control = d->findChild<QWidget*>(target);
         QVERIFY(control);
@@ -399,8 +373,8 @@ void TestOptions::closing() {
             d->close();
         } else {
             control->setFocus();
-            QVERIFY(HasFocus(d, control));
-            Press(d, key);
+            QVERIFY(hasFocus(d, control));
+            press(d, key);
         }
         QVERIFY(!d->isVisible());
     }));
@@ -418,11 +392,11 @@ void TestOptions::placement_data() {
 
 void TestOptions::placement() {
     QFETCH(QPoint, mainAt);
-    form_->resize(571, 375);
-    form_->move(mainAt);
-    QTRY_COMPARE(form_->frameGeometry().topLeft(), mainAt);
-    QVERIFY(WithOptions(form_.get(), [&](OptionsDialog* d) {
-        const QRect o = form_->frameGeometry();
+    gui.window()->resize(571, 375);
+    gui.window()->move(mainAt);
+    QTRY_COMPARE(gui.window()->frameGeometry().topLeft(), mainAt);
+    QVERIFY(withOptions([&](OptionsDialog* d) {
+        const QRect o = gui.window()->frameGeometry();
         const QRect f = d->frameGeometry();
         const int left = qMax(0, o.left() + (o.width() - f.width()) / 2);
         const int top = qMax(0, o.top() + (o.height() - f.height()) / 2);
@@ -438,46 +412,44 @@ void TestOptions::placement() {
 }
 
 void TestOptions::exitStoresTheChoice() {
-    QVERIFY(WithOptions(form_.get(), [](OptionsDialog* d) {
-        ClickArrow(d->edtTimeOut, false);
-        ClickArrow(d->edtRetries, true);
+    QVERIFY(withOptions([](OptionsDialog* d) {
+        clickArrow(d->edtTimeOut, false);
+        clickArrow(d->edtRetries, true);
         QTest::mouseClick(d->btnOK, Qt::LeftButton);
     }));
     QCOMPARE(orv::TimeOut.load(), 5000);
     QCOMPARE(orv::Retries.load(), 4);
-    form_.reset();
+    gui.closeWindow();
     // The next start reads what the exit stored.
     orv::TimeOut = orv::kDefaultTimeOut;
     orv::Retries = orv::kDefaultRetries;
-    form_ = std::make_unique<MainWindow>();
+    QVERIFY(gui.openWindow(true));
     QCOMPARE(orv::TimeOut.load(), 5000);
     QCOMPARE(orv::Retries.load(), 4);
 }
 
 void TestOptions::changeDuringWalk() {
-    std::unique_ptr<TestAgent> slow = TestAgent::StartSnmpsim(QStringLiteral("slow"));
-    QVERIFY2(slow, qPrintable(TestAgent::LastStartError()));
+    std::unique_ptr<TestAgent> slow = TestAgent::startSnmpsim(QStringLiteral("slow"));
+    QVERIFY2(slow, qPrintable(TestAgent::lastStartError()));
     orv::TimeOut = 5000;
     orv::Retries = 2;
-    QVERIFY(form_->execute(form_->actWalk));
-    form_->cboAgent->setEditText(slow->Address());
-    form_->cboCommunity->setEditText(slow->Community());
-    form_->cboOid->setEditText(QStringLiteral(".1.3.6.1.4.1.99999.2"));
-    QVERIFY(form_->execute(form_->actRun));
-    QTRY_VERIFY_WITH_TIMEOUT(form_->Results->count() >= 1, 10000);
+    QVERIFY(gui.window()->execute(gui.action("actWalk")));
+    gui.fill(slow->address(), slow->community(), QStringLiteral(".1.3.6.1.4.1.99999.2"));
+    QVERIFY(gui.window()->execute(gui.action("actRun")));
+    QTRY_VERIFY_WITH_TIMEOUT(gui.results()->count() >= 1, 10000);
 
     bool walkWentOn = false;
     bool walkRanAtOk = false;
-    QVERIFY(WithOptions(form_.get(), [&](OptionsDialog* d) {
+    QVERIFY(withOptions([&](OptionsDialog* d) {
         // Rows keep arriving while the dialog is open.
-        const int rows = form_->Results->count();
-        QTRY_VERIFY_WITH_TIMEOUT(form_->Results->count() > rows, 10000);
+        const int rows = gui.results()->count();
+        QTRY_VERIFY_WITH_TIMEOUT(gui.results()->count() > rows, 10000);
         walkWentOn = true;
         d->edtTimeOut->setFocus();
-        Press(d, Qt::Key_Down);
+        press(d, Qt::Key_Down);
         d->edtRetries->setFocus();
-        Press(d, Qt::Key_Up);
-        walkRanAtOk = form_->isQueryRunning();
+        press(d, Qt::Key_Up);
+        walkRanAtOk = gui.window()->isQueryRunning();
         QTest::mouseClick(d->btnOK, Qt::LeftButton);
     }));
     QVERIFY(walkWentOn);
@@ -486,20 +458,18 @@ void TestOptions::changeDuringWalk() {
     QCOMPARE(orv::Retries.load(), 3);
 
     // The walk ends as it would have: all eight objects of the subtree.
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isQueryRunning(), 20000);
-    QCOMPARE(form_->Results->count(), 8);
-    QCOMPARE(form_->Results->rows().back().oid, QStringLiteral(".1.3.6.1.4.1.99999.2.8.0"));
+    QTRY_VERIFY_WITH_TIMEOUT(!gui.window()->isQueryRunning(), 20000);
+    QCOMPARE(gui.results()->count(), 8);
+    QCOMPARE(gui.results()->rows().back().oid, QStringLiteral(".1.3.6.1.4.1.99999.2.8.0"));
 }
 
 void TestOptions::runningQueryKeepsItsSession() {
     // No agent at this port: a query ends with a timeout message that names
     // the timeout and retry count of its session.
-    const quint16 port = TestAgent::FreeUdpPort();
+    const quint16 port = TestAgent::freeUdpPort();
     QVERIFY(port != 0);
     const QString agent = QStringLiteral("127.0.0.1:%1").arg(port);
-    form_->cboAgent->setEditText(agent);
-    form_->cboCommunity->setEditText(QStringLiteral("public"));
-    form_->cboOid->setEditText(QStringLiteral(".1.3.6.1.2.1.1.1.0"));
+    gui.fill(agent, QStringLiteral("public"), QStringLiteral(".1.3.6.1.2.1.1.1.0"));
 
     // The query's message waits until the dialog is through: until then the
     // worker stays inside its query, whatever the timing.
@@ -519,15 +489,15 @@ void TestOptions::runningQueryKeepsItsSession() {
 
     orv::TimeOut = 300;
     orv::Retries = 1;
-    QVERIFY(form_->execute(form_->actRun));
+    QVERIFY(gui.window()->execute(gui.action("actRun")));
     // The session is open once the query is busy; the dialog changes the settings now.
     optionsDone = false;
-    QTRY_VERIFY_WITH_TIMEOUT(form_->isBusy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(gui.window()->isBusy(), 10000);
     bool queryRanAtOk = false;
-    QVERIFY(WithOptions(form_.get(), [&](OptionsDialog* d) {
-        QCOMPARE(EditOf(d->edtTimeOut)->text(), QStringLiteral("1000"));
-        ClickArrow(d->edtRetries, true);
-        queryRanAtOk = form_->isQueryRunning();
+    QVERIFY(withOptions([&](OptionsDialog* d) {
+        QCOMPARE(editOf(d->edtTimeOut)->text(), QStringLiteral("1000"));
+        clickArrow(d->edtRetries, true);
+        queryRanAtOk = gui.window()->isQueryRunning();
         QTest::mouseClick(d->btnOK, Qt::LeftButton);
         optionsDone = true;
     }));
@@ -535,15 +505,15 @@ void TestOptions::runningQueryKeepsItsSession() {
     QVERIFY(queryRanAtOk);
     QCOMPARE(orv::TimeOut.load(), 1000);
     QCOMPARE(orv::Retries.load(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isQueryRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!gui.window()->isQueryRunning(), 20000);
     QCOMPARE(
         reasons,
         QStringList{QStringLiteral("No response from %1 within 300 ms, 1 retries.").arg(agent)});
 
     // The next query opens its session with the new settings.
     reasons.clear();
-    QVERIFY(form_->execute(form_->actRun));
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isQueryRunning(), 20000);
+    QVERIFY(gui.window()->execute(gui.action("actRun")));
+    QTRY_VERIFY_WITH_TIMEOUT(!gui.window()->isQueryRunning(), 20000);
     QCOMPARE(
         reasons,
         QStringList{QStringLiteral("No response from %1 within 1000 ms, 2 retries.").arg(agent)});

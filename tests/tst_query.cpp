@@ -9,17 +9,15 @@
 
 #include <memory>
 
-#include "Application.h"
+#include "GuiFixture.h"
 #include "MainWindow.h"
-#include "ModalHelpers.h"
 #include "QuerySettings.h"
 #include "QueryThread.h"
 #include "ResultModel.h"
 #include "StatusLine.h"
 #include "TestAgent.h"
-#include "store/RegStore.h"
 
-using orv::MainWindow;
+using orv::test::GuiFixture;
 using orv::test::MessageCatcher;
 using orv::test::TestAgent;
 
@@ -57,85 +55,62 @@ private slots:
     void keysReachCommands();
 
 private:
-    std::unique_ptr<MainWindow> NewForm();
-    void Fill(const QString& agent, const QString& community, const QString& oid);
-    void SetAction(int index);
-    QList<MessageCatcher::Message> RunAndWait(int timeoutMs = 30000);
+    void setAction(int index);
+    QList<MessageCatcher::Message> runAndWait(int timeoutMs = 30000);
     QList<Row> shownRows() const;
 
-    std::unique_ptr<TestAgent> types_;
-    std::unique_ptr<TestAgent> slow_;
-    std::unique_ptr<TestAgent> snmpd_;
-    std::unique_ptr<MainWindow> form_;
-    QTemporaryDir config_;
+    GuiFixture gui;
+    std::unique_ptr<TestAgent> m_types;
+    std::unique_ptr<TestAgent> m_slow;
+    std::unique_ptr<TestAgent> m_snmpd;
 };
 
 void TestQuery::initTestCase() {
-    qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-    orv::initialiseApplication();
-    types_ = TestAgent::StartSnmpsim(QStringLiteral("types"));
-    QVERIFY2(types_, qPrintable(TestAgent::LastStartError()));
-    slow_ = TestAgent::StartSnmpsim(QStringLiteral("slow"));
-    QVERIFY2(slow_, qPrintable(TestAgent::LastStartError()));
-    snmpd_ = TestAgent::StartSnmpd();
-    QVERIFY2(snmpd_, qPrintable(TestAgent::LastStartError()));
+    QVERIFY(gui.setUp());
+    m_types = TestAgent::startSnmpsim(QStringLiteral("types"));
+    QVERIFY2(m_types, qPrintable(TestAgent::lastStartError()));
+    m_slow = TestAgent::startSnmpsim(QStringLiteral("slow"));
+    QVERIFY2(m_slow, qPrintable(TestAgent::lastStartError()));
+    m_snmpd = TestAgent::startSnmpd();
+    QVERIFY2(m_snmpd, qPrintable(TestAgent::lastStartError()));
 }
 
 void TestQuery::init() {
-    // Every test starts from a first start: no settings file.
-    QFile::remove(orv::RegStore::defaultPath());
     orv::TimeOut = 3000;
     orv::Retries = 1;
-    form_ = NewForm();
+    // Every test starts from a first start: no settings file.
+    QVERIFY(gui.openWindow());
 }
 
 void TestQuery::cleanup() {
-    form_.reset();
+    gui.closeWindow();
 }
 
 void TestQuery::cleanupTestCase() {
-    types_.reset();
-    slow_.reset();
-    snmpd_.reset();
+    m_types.reset();
+    m_slow.reset();
+    m_snmpd.reset();
 }
 
-std::unique_ptr<MainWindow> TestQuery::NewForm() {
-    auto form = std::make_unique<MainWindow>();
-    form->show();
-    form->activateWindow();
-    if (!QTest::qWaitForWindowActive(form.get())) {
-        qWarning("main window did not become active");
-    }
-    return form;
+void TestQuery::setAction(int index) {
+    const char* commands[] = {"actGet", "actGetNext", "actWalk"};
+    QVERIFY(gui.window()->execute(gui.action(commands[index - 1])));
+    QCOMPARE(gui.window()->actionIndex(), index);
 }
 
-void TestQuery::Fill(const QString& agent, const QString& community, const QString& oid) {
-    form_->cboAgent->setEditText(agent);
-    form_->cboCommunity->setEditText(community);
-    form_->cboOid->setEditText(oid);
-}
-
-void TestQuery::SetAction(int index) {
-    QAction* commands[] = {form_->actGet, form_->actGetNext, form_->actWalk};
-    QVERIFY(form_->execute(commands[index - 1]));
-    QCOMPARE(form_->ActionIndex.load(), index);
-}
-
-QList<MessageCatcher::Message> TestQuery::RunAndWait(int timeoutMs) {
-    MessageCatcher catcher;
-    if (!form_->execute(form_->actRun)) {
+QList<MessageCatcher::Message> TestQuery::runAndWait(int timeoutMs) {
+    const GuiFixture::Outcome outcome = gui.run(timeoutMs);
+    if (!outcome.started) {
         qWarning("Run did not run");
         return {};
     }
-    if (!QTest::qWaitFor([this] { return !form_->isQueryRunning(); }, timeoutMs)) {
+    if (!outcome.finished) {
         qWarning("the query did not end in time");
         MessageCatcher::Message stuck;
         stuck.text = QStringLiteral("<query did not end>");
         return {stuck};
     }
-    // Let the last queued events settle.
-    QCoreApplication::processEvents();
-    for (const MessageCatcher::Message& m : catcher.messages) {
+    for (const MessageCatcher::Message& m : outcome.messages) {
         if (!m.isErrorBox()) {
             qWarning("not an error box: %s", qPrintable(m.caption));
             MessageCatcher::Message bad;
@@ -143,12 +118,12 @@ QList<MessageCatcher::Message> TestQuery::RunAndWait(int timeoutMs) {
             return {bad};
         }
     }
-    return catcher.messages;
+    return outcome.messages;
 }
 
 QList<Row> TestQuery::shownRows() const {
     QList<Row> rows;
-    for (const orv::ResultRow& r : form_->Results->rows()) {
+    for (const orv::ResultRow& r : gui.results()->rows()) {
         rows.push_back({r.oid, r.name, r.type, r.value});
     }
     return rows;
@@ -200,9 +175,9 @@ void TestQuery::query() {
     QFETCH(QStringList, expectedRow);
     QFETCH(QString, message);
 
-    SetAction(action);
-    Fill(types_->Address(), types_->Community(), oid);
-    const auto messages = RunAndWait();
+    setAction(action);
+    gui.fill(m_types->address(), m_types->community(), oid);
+    const auto messages = runAndWait();
     if (message.isEmpty()) {
         QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
     } else {
@@ -219,15 +194,15 @@ void TestQuery::query() {
         QCOMPARE(rows[0].type, expectedRow[2]);
         QCOMPARE(rows[0].value, expectedRow[3]);
     }
-    QCOMPARE(form_->StatusBar->simpleText(), QStringLiteral("Ready"));
-    QVERIFY(!form_->isBusy());
+    QCOMPARE(gui.statusLine()->simpleText(), QStringLiteral("Ready"));
+    QVERIFY(!gui.window()->isBusy());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
 void TestQuery::walkEveryType() {
-    SetAction(3);
-    Fill(types_->Address(), types_->Community(), QStringLiteral(".1.3.6.1.4.1.99999.1"));
-    QVERIFY(RunAndWait().isEmpty());
+    setAction(3);
+    gui.fill(m_types->address(), m_types->community(), QStringLiteral(".1.3.6.1.4.1.99999.1"));
+    QVERIFY(runAndWait().isEmpty());
     const QString p = QStringLiteral(".1.3.6.1.4.1.99999.1.");
     const QList<QStringList> expected = {
         {"1.0", "INTEGER", "-1"},
@@ -265,9 +240,9 @@ void TestQuery::walkEveryType() {
 }
 
 void TestQuery::walkWholeTreeOfSnmpd() {
-    SetAction(3);
-    Fill(snmpd_->Address(), QStringLiteral("public"), QStringLiteral("All"));
-    const auto messages = RunAndWait(120000);
+    setAction(3);
+    gui.fill(m_snmpd->address(), QStringLiteral("public"), QStringLiteral("All"));
+    const auto messages = runAndWait(120000);
     QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
     const QList<Row> rows = shownRows();
     QVERIFY2(rows.size() > 500, qPrintable(QString::number(rows.size())));
@@ -284,9 +259,9 @@ void TestQuery::walkWholeTreeOfSnmpd() {
     }
     // The histories hold what was used: "All" matched the first-start entry
     // "ALL", which moved to the top in its stored form.
-    QCOMPARE(form_->cboOid->itemText(0), QStringLiteral("ALL"));
-    QCOMPARE(form_->cboOid->count(), 2);
-    QCOMPARE(form_->cboAgent->itemText(0), snmpd_->Address());
+    QCOMPARE(gui.box("cboOid")->itemText(0), QStringLiteral("ALL"));
+    QCOMPARE(gui.box("cboOid")->count(), 2);
+    QCOMPARE(gui.box("cboAgent")->itemText(0), m_snmpd->address());
 }
 
 void TestQuery::emptyInputs_data() {
@@ -308,8 +283,9 @@ void TestQuery::emptyInputs() {
     QFETCH(QString, agent);
     QFETCH(QString, community);
     QFETCH(QString, oid);
-    Fill(agent, community, oid);
-    const QList<QComboBox*> boxes = {form_->cboAgent, form_->cboCommunity, form_->cboOid};
+    gui.fill(agent, community, oid);
+    const QList<QComboBox*> boxes = {gui.box("cboAgent"), gui.box("cboCommunity"),
+                                     gui.box("cboOid")};
     QList<QStringList> before;
     auto items = [](QComboBox* box) {
         QStringList out;
@@ -321,7 +297,7 @@ void TestQuery::emptyInputs() {
     for (QComboBox* box : boxes) {
         before << items(box);
     }
-    const auto messages = RunAndWait();
+    const auto messages = runAndWait();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text,
              QStringLiteral("Input parameters (Agent, Community, Oid) cannot be empty."));
@@ -329,93 +305,95 @@ void TestQuery::emptyInputs() {
     for (int i = 0; i < boxes.size(); ++i) {
         QCOMPARE(items(boxes[i]), before[i]);
     }
-    QCOMPARE(form_->StatusBar->simpleText(), QStringLiteral("Ready"));
+    QCOMPARE(gui.statusLine()->simpleText(), QStringLiteral("Ready"));
 }
 
 void TestQuery::invalidOidStillEntersHistory() {
-    Fill(types_->Address(), types_->Community(), QStringLiteral("no-such-object-name"));
-    const auto messages = RunAndWait();
+    gui.fill(m_types->address(), m_types->community(), QStringLiteral("no-such-object-name"));
+    const auto messages = runAndWait();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, QStringLiteral("Invalid Oid, 'no-such-object-name', specified."));
-    QCOMPARE(form_->cboOid->itemText(0), QStringLiteral("no-such-object-name"));
-    QCOMPARE(form_->cboCommunity->itemText(0), types_->Community());
+    QCOMPARE(gui.box("cboOid")->itemText(0), QStringLiteral("no-such-object-name"));
+    QCOMPARE(gui.box("cboCommunity")->itemText(0), m_types->community());
 }
 
 void TestQuery::historyUsesStoredCase() {
     // The stored form of a matching entry is put into the box and used.
-    form_->cboCommunity->clear();
-    form_->cboCommunity->addItems({"one", "two", types_->Community(), "four"});
-    Fill(types_->Address(), types_->Community().toUpper(), QStringLiteral(".1.3.6.1.2.1.1.5.0"));
-    QVERIFY(RunAndWait().isEmpty());
-    QCOMPARE(form_->cboCommunity->currentText(), types_->Community());
-    QCOMPARE(form_->cboCommunity->count(), 4);
-    QCOMPARE(form_->cboCommunity->itemText(0), types_->Community());
-    QCOMPARE(form_->cboCommunity->itemText(1), QStringLiteral("one"));
+    QComboBox* community = gui.box("cboCommunity");
+    community->clear();
+    community->addItems({"one", "two", m_types->community(), "four"});
+    gui.fill(m_types->address(), m_types->community().toUpper(),
+             QStringLiteral(".1.3.6.1.2.1.1.5.0"));
+    QVERIFY(runAndWait().isEmpty());
+    QCOMPARE(community->currentText(), m_types->community());
+    QCOMPARE(community->count(), 4);
+    QCOMPARE(community->itemText(0), m_types->community());
+    QCOMPARE(community->itemText(1), QStringLiteral("one"));
     QCOMPARE(shownRows().size(), 1);
     QCOMPARE(shownRows()[0].value, QStringLiteral("types"));
 }
 
 void TestQuery::unknownHost() {
     // A name that no resolver is asked about (no traffic leaves the machine).
-    Fill(QStringLiteral("no such host"), QStringLiteral("public"), QStringLiteral(".1.3"));
-    const auto messages = RunAndWait();
+    gui.fill(QStringLiteral("no such host"), QStringLiteral("public"), QStringLiteral(".1.3"));
+    const auto messages = runAndWait();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, QStringLiteral("SnmpMgrOpen error: 1."));
     QVERIFY(messages[0].informative.contains(QStringLiteral("no such host")));
-    QVERIFY(!form_->isBusy());
+    QVERIFY(!gui.window()->isBusy());
 }
 
 void TestQuery::timeout() {
-    const quint16 port = TestAgent::FreeUdpPort();
+    const quint16 port = TestAgent::freeUdpPort();
     orv::TimeOut = 300;
     orv::Retries = 1;
-    SetAction(3);
+    setAction(3);
     const QString agent = QStringLiteral("127.0.0.1:%1").arg(port);
-    Fill(agent, QStringLiteral("public"), QStringLiteral(".1.3.6"));
-    const auto messages = RunAndWait();
+    gui.fill(agent, QStringLiteral("public"), QStringLiteral(".1.3.6"));
+    const auto messages = runAndWait();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, QStringLiteral("SnmpMgrRequest error: 2."));
     QCOMPARE(messages[0].informative,
              QStringLiteral("No response from %1 within 300 ms, 1 retries.").arg(agent));
     QCOMPARE(shownRows().size(), 0);
-    QCOMPARE(form_->StatusBar->simpleText(), QStringLiteral("Ready"));
+    QCOMPARE(gui.statusLine()->simpleText(), QStringLiteral("Ready"));
 }
 
 void TestQuery::actionOutsideRange() {
-    form_->ActionIndex = 5;
-    Fill(types_->Address(), types_->Community(), QStringLiteral(".1.3.6.1.2.1.1.1.0"));
-    QVERIFY(RunAndWait().isEmpty());
+    gui.window()->setActionIndex(5);
+    gui.fill(m_types->address(), m_types->community(), QStringLiteral(".1.3.6.1.2.1.1.1.0"));
+    QVERIFY(runAndWait().isEmpty());
     QCOMPARE(shownRows().size(), 0);
-    QCOMPARE(form_->StatusBar->simpleText(), QStringLiteral("Ready"));
+    QCOMPARE(gui.statusLine()->simpleText(), QStringLiteral("Ready"));
 }
 
 void TestQuery::stopDuringWalk() {
-    SetAction(3);
-    Fill(slow_->Address(), slow_->Community(), QStringLiteral(".1.3.6.1.4.1.99999.2"));
+    setAction(3);
+    gui.fill(m_slow->address(), m_slow->community(), QStringLiteral(".1.3.6.1.4.1.99999.2"));
     MessageCatcher catcher;
-    QVERIFY(form_->execute(form_->actRun));
-    QTRY_VERIFY_WITH_TIMEOUT(form_->Results->count() >= 1, 10000);
-    QVERIFY(form_->isBusy());
-    const int before = form_->Results->count();
-    QVERIFY(form_->execute(form_->actStop));
+    QVERIFY(gui.window()->execute(gui.action("actRun")));
+    QTRY_VERIFY_WITH_TIMEOUT(gui.results()->count() >= 1, 10000);
+    QVERIFY(gui.window()->isBusy());
+    const int before = gui.results()->count();
+    QVERIFY(gui.window()->execute(gui.action("actStop")));
     // Stop returns only once the worker has ended.
-    QVERIFY(!form_->isQueryRunning());
-    QVERIFY(form_->Results->count() <= before + 1);
-    QCOMPARE(form_->StatusBar->simpleText(), QStringLiteral("Ready"));
+    QVERIFY(!gui.window()->isQueryRunning());
+    QVERIFY(gui.results()->count() <= before + 1);
+    QCOMPARE(gui.statusLine()->simpleText(), QStringLiteral("Ready"));
     QTest::qWait(700);
-    QVERIFY(form_->Results->count() <= before + 1);
+    QVERIFY(gui.results()->count() <= before + 1);
     QVERIFY(catcher.messages.isEmpty());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
 void TestQuery::stopDuringGetWaitsForRow() {
-    SetAction(1);
-    Fill(slow_->Address(), slow_->Community(), QStringLiteral(".1.3.6.1.4.1.99999.2.3.0"));
-    QVERIFY(form_->execute(form_->actRun));
-    QTRY_VERIFY_WITH_TIMEOUT(form_->isBusy(), 10000);
-    QVERIFY(form_->execute(form_->actStop));
-    QVERIFY(!form_->isQueryRunning());
-    QCOMPARE(form_->Results->count(), 1);
+    setAction(1);
+    gui.fill(m_slow->address(), m_slow->community(), QStringLiteral(".1.3.6.1.4.1.99999.2.3.0"));
+    QVERIFY(gui.window()->execute(gui.action("actRun")));
+    QTRY_VERIFY_WITH_TIMEOUT(gui.window()->isBusy(), 10000);
+    QVERIFY(gui.window()->execute(gui.action("actStop")));
+    QVERIFY(!gui.window()->isQueryRunning());
+    QCOMPARE(gui.results()->count(), 1);
     QCOMPARE(shownRows()[0].value, QStringLiteral("3"));
 }
 
@@ -426,56 +404,57 @@ void TestQuery::runWhileWorkerOutsideBusyIsIgnored() {
     bool secondRan = false;
     bool sameWorker = false;
     MessageCatcher catcher([&] {
-        first = form_->RunThread;
-        secondRan = form_->execute(form_->actRun);
-        sameWorker = form_->RunThread == first;
+        first = gui.window()->queryThread();
+        secondRan = gui.window()->execute(gui.action("actRun"));
+        sameWorker = gui.window()->queryThread() == first;
     });
-    Fill(QString(), QString(), QString());
-    QVERIFY(form_->execute(form_->actRun));
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isQueryRunning(), 10000);
+    gui.fill(QString(), QString(), QString());
+    QVERIFY(gui.window()->execute(gui.action("actRun")));
+    QTRY_VERIFY_WITH_TIMEOUT(!gui.window()->isQueryRunning(), 10000);
     QCOMPARE(catcher.messages.size(), 1);
     QVERIFY(sameWorker);
     Q_UNUSED(secondRan);
 }
 
 void TestQuery::exitDuringWalk() {
-    SetAction(3);
-    Fill(slow_->Address(), slow_->Community(), QStringLiteral(".1.3.6.1.4.1.99999.2"));
-    QVERIFY(form_->execute(form_->actRun));
-    QTRY_VERIFY_WITH_TIMEOUT(form_->Results->count() >= 1, 10000);
-    QPointer<orv::QueryThread> worker = form_->RunThread;
+    setAction(3);
+    gui.fill(m_slow->address(), m_slow->community(), QStringLiteral(".1.3.6.1.4.1.99999.2"));
+    QVERIFY(gui.window()->execute(gui.action("actRun")));
+    QTRY_VERIFY_WITH_TIMEOUT(gui.results()->count() >= 1, 10000);
+    QPointer<orv::QueryThread> worker = gui.window()->queryThread();
     QVERIFY(!worker.isNull());
-    form_->close();
-    form_.reset();  // the exit stops the walk and waits for the worker
+    gui.window()->close();
+    gui.closeWindow();  // the exit stops the walk and waits for the worker
     QVERIFY(worker.isNull() || worker->isFinished());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
 void TestQuery::keysReachCommands() {
-    form_->cboAgent->setFocus();
-    QTRY_VERIFY(form_->cboAgent->hasFocus());
+    QComboBox* agent = gui.box("cboAgent");
+    agent->setFocus();
+    QTRY_VERIFY(agent->hasFocus());
     // Ctrl+W chooses Walk, Ctrl+G Get.
-    QTest::keyClick(form_->cboAgent, Qt::Key_W, Qt::ControlModifier);
-    QCOMPARE(form_->ActionIndex.load(), 3);
-    QTest::keyClick(form_->cboAgent, Qt::Key_G, Qt::ControlModifier);
-    QCOMPARE(form_->ActionIndex.load(), 1);
+    QTest::keyClick(agent, Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(gui.window()->actionIndex(), 3);
+    QTest::keyClick(agent, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(gui.window()->actionIndex(), 1);
 
     // F9 from inside the Agent box runs the query.
-    Fill(types_->Address(), types_->Community(), QStringLiteral(".1.3.6.1.2.1.1.5.0"));
+    gui.fill(m_types->address(), m_types->community(), QStringLiteral(".1.3.6.1.2.1.1.5.0"));
     MessageCatcher catcher;
-    QTest::keyClick(form_->cboAgent, Qt::Key_F9);
-    QTRY_VERIFY_WITH_TIMEOUT(form_->Results->count() == 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isQueryRunning(), 10000);
+    QTest::keyClick(agent, Qt::Key_F9);
+    QTRY_VERIFY_WITH_TIMEOUT(gui.results()->count() == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!gui.window()->isQueryRunning(), 10000);
     QVERIFY(catcher.messages.isEmpty());
 
     // Esc with no query: Stop is disabled, the key goes on to the box.
-    form_->cboAgent->setEditText(QStringLiteral("typed"));
-    QTest::keyClick(form_->cboAgent, Qt::Key_Escape);
-    QVERIFY(!form_->actStop->isEnabled());
+    agent->setEditText(QStringLiteral("typed"));
+    QTest::keyClick(agent, Qt::Key_Escape);
+    QVERIFY(!gui.action("actStop")->isEnabled());
 
     // Ctrl+R clears the results.
-    QTest::keyClick(form_->cboAgent, Qt::Key_R, Qt::ControlModifier);
-    QCOMPARE(form_->Results->count(), 0);
+    QTest::keyClick(agent, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(gui.results()->count(), 0);
 }
 
 QTEST_MAIN(TestQuery)

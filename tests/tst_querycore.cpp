@@ -163,12 +163,12 @@ private:
 
 void TestQueryCore::initTestCase() {
     orv::snmp::initialise(ORVANE_BUILD_MIBS);
-    m_types = TestAgent::StartSnmpsim(QStringLiteral("types"));
-    QVERIFY2(m_types, qPrintable(TestAgent::LastStartError()));
-    m_snmpd = TestAgent::StartSnmpd();
-    QVERIFY2(m_snmpd, qPrintable(TestAgent::LastStartError()));
-    m_hostile = HostileAgent::Start();
-    QVERIFY2(m_hostile, qPrintable(HostileAgent::LastStartError()));
+    m_types = TestAgent::startSnmpsim(QStringLiteral("types"));
+    QVERIFY2(m_types, qPrintable(TestAgent::lastStartError()));
+    m_snmpd = TestAgent::startSnmpd();
+    QVERIFY2(m_snmpd, qPrintable(TestAgent::lastStartError()));
+    m_hostile = HostileAgent::start();
+    QVERIFY2(m_hostile, qPrintable(HostileAgent::lastStartError()));
 }
 
 void TestQueryCore::cleanupTestCase() {
@@ -210,7 +210,7 @@ void TestQueryCore::types() {
     QFETCH(QString, oid);
     QFETCH(QStringList, calls);
     Recorder recorder;
-    orv::runQuery(Request(action, m_types->Address(), m_types->Community(), oid), recorder);
+    orv::runQuery(Request(action, m_types->address(), m_types->community(), oid), recorder);
     QCOMPARE(recorder.calls, calls);
 }
 
@@ -247,7 +247,7 @@ void TestQueryCore::rendered() {
     QFETCH(QString, oid);
     QFETCH(QStringList, row);
     Recorder recorder;
-    orv::runQuery(Request(action, m_types->Address(), m_types->Community(), oid), recorder);
+    orv::runQuery(Request(action, m_types->address(), m_types->community(), oid), recorder);
     QCOMPARE(recorder.rows.size(), 1);
     const ResultRow& got = recorder.rows[0];
     QCOMPARE((QStringList{got.oid, got.name, got.type, got.value}), row);
@@ -266,13 +266,13 @@ void TestQueryCore::wholeTree() {
     QFETCH(QString, text);
     QVERIFY(orv::isWholeTreeText(text));
     Recorder recorder;
-    orv::runQuery(Request(3, m_types->Address(), m_types->Community(), text), recorder);
+    orv::runQuery(Request(3, m_types->address(), m_types->community(), text), recorder);
     QCOMPARE(recorder.calls, Calls(TypesTree(), true));
 }
 
 void TestQueryCore::wholeTreeOfSnmpd() {
     Recorder recorder;
-    orv::runQuery(Request(3, m_snmpd->Address(), QStringLiteral("public"), QStringLiteral("all")),
+    orv::runQuery(Request(3, m_snmpd->address(), QStringLiteral("public"), QStringLiteral("all")),
                   recorder);
     const QStringList& calls = recorder.calls;
     QVERIFY2(recorder.rows.size() > 500, qPrintable(QString::number(recorder.rows.size())));
@@ -329,7 +329,7 @@ void TestQueryCore::hostile() {
     QFETCH(QString, oid);
     QFETCH(QStringList, calls);
     Recorder recorder;
-    orv::runQuery(Request(action, m_hostile->Address(), mode, oid, kShortTimeoutMs), recorder);
+    orv::runQuery(Request(action, m_hostile->address(), mode, oid, kShortTimeoutMs), recorder);
     QCOMPARE(recorder.calls, calls);
 }
 
@@ -353,7 +353,7 @@ void TestQueryCore::errorStatus() {
     QFETCH(int, action);
     QFETCH(QStringList, calls);
     Recorder recorder;
-    orv::runQuery(Request(action, m_hostile->Address(), QStringLiteral("status-%1").arg(status),
+    orv::runQuery(Request(action, m_hostile->address(), QStringLiteral("status-%1").arg(status),
                           action == 1 ? kTree + ".1.0" : kTree, kShortTimeoutMs),
                   recorder);
     QCOMPARE(recorder.calls, calls);
@@ -452,8 +452,8 @@ void TestQueryCore::requestFails() {
     QFETCH(QString, community);
     QFETCH(int, action);
     QFETCH(QString, error);
-    const QString agent = hostile ? m_hostile->Address()
-                                  : QStringLiteral("127.0.0.1:%1").arg(TestAgent::FreeUdpPort());
+    const QString agent = hostile ? m_hostile->address()
+                                  : QStringLiteral("127.0.0.1:%1").arg(TestAgent::freeUdpPort());
     Recorder recorder;
     orv::runQuery(Request(action, agent, community, kTree + ".1.0", kShortTimeoutMs), recorder);
     QCOMPARE(recorder.calls, Calls({}, false, error.arg(agent)));
@@ -477,7 +477,7 @@ void TestQueryCore::stop() {
     QFETCH(int, stopAfter);
     QFETCH(QStringList, calls);
     Recorder recorder(stopAfter);
-    orv::runQuery(Request(action, m_types->Address(), m_types->Community(),
+    orv::runQuery(Request(action, m_types->address(), m_types->community(),
                           action == 3 ? kTypes : kTypes + ".1.0"),
                   recorder);
     QCOMPARE(recorder.calls, calls);
@@ -487,7 +487,7 @@ void TestQueryCore::stop() {
 // query still ends and closes its session.
 void TestQueryCore::exceptionBecomesError() {
     Recorder recorder(-1, 2);
-    orv::runQuery(Request(3, m_types->Address(), m_types->Community(), kTypes), recorder);
+    orv::runQuery(Request(3, m_types->address(), m_types->community(), kTypes), recorder);
     QStringList calls = Calls(Numbered(kTypes, 1, 1), true);
     calls.insert(calls.size() - 2, QStringLiteral("row ") + kTypes + ".2.0");
     calls.insert(calls.size() - 2, QStringLiteral("error the row was refused"));
@@ -499,7 +499,7 @@ void TestQueryCore::callsComeOnTheQueryThread() {
     Recorder recorder;
     Qt::HANDLE queryThread = nullptr;
     const QueryRequest request =
-        Request(3, m_types->Address(), m_types->Community(), QStringLiteral(".1.3.6.1.2.1.1"));
+        Request(3, m_types->address(), m_types->community(), QStringLiteral(".1.3.6.1.2.1.1"));
     std::unique_ptr<QThread> thread(QThread::create([&] {
         queryThread = QThread::currentThreadId();
         orv::runQuery(request, recorder);

@@ -87,7 +87,7 @@ class TestRegStore : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
-    QString Folder() const { return m_home->path() + QStringLiteral("/Tessarow"); }
+    QString folder() const { return m_home->path() + QStringLiteral("/Tessarow"); }
 
 private slots:
     void init();
@@ -139,7 +139,7 @@ void TestRegStore::missingFile() {
     QVERIFY(!store.keyExists(kProgramKey));
     QVERIFY(!store.openKey(kProgramKey, false));
     QVERIFY(store.badCopyPath().isEmpty());
-    QVERIFY(!QFileInfo::exists(Folder()));
+    QVERIFY(!QFileInfo::exists(folder()));
 
     // An empty store still saves as a valid file, creating the folder.
     QVERIFY2(store.save(&error), qPrintable(error));
@@ -368,7 +368,7 @@ void TestRegStore::badCopyNames() {
     QVERIFY2(store.save(&error), qPrintable(error));
     QVERIFY(store.load(&error));
     QVERIFY(store.badCopyPath().isEmpty());
-    QCOMPARE(Entries(Folder()),
+    QCOMPARE(Entries(folder()),
              (QStringList{QStringLiteral("Orvane.reg"), QStringLiteral("Orvane.reg.bad"),
                           QStringLiteral("Orvane.reg.bad.1"), QStringLiteral("Orvane.reg.bad.2")}));
 }
@@ -390,7 +390,7 @@ void TestRegStore::unreadableFile() {
     QVERIFY2(error.startsWith(QStringLiteral("Cannot save the settings file '%1': ").arg(path)),
              qPrintable(error));
     QVERIFY(QFileInfo(path).isDir());
-    QCOMPARE(Entries(Folder()), QStringList{QStringLiteral("Orvane.reg")});
+    QCOMPARE(Entries(folder()), QStringList{QStringLiteral("Orvane.reg")});
 }
 
 void TestRegStore::readFailures_data() {
@@ -868,14 +868,14 @@ void TestRegStore::saveMode0600() {
     ::umask(oldMask);
     QVERIFY(saved);
     QCOMPARE(Mode(path), 0600);
-    QCOMPARE(Entries(Folder()), QStringList{QStringLiteral("Orvane.reg")});
+    QCOMPARE(Entries(folder()), QStringList{QStringLiteral("Orvane.reg")});
 
     // An old file readable by others is replaced by one that is not.
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
     QVERIFY(store.load());
     QVERIFY(store.save());
     QCOMPARE(Mode(path), 0600);
-    QCOMPARE(Entries(Folder()), QStringList{QStringLiteral("Orvane.reg")});
+    QCOMPARE(Entries(folder()), QStringList{QStringLiteral("Orvane.reg")});
     QVERIFY(ReadAll(path).contains("\"Item0\"=\"s3cret\""));
 }
 
@@ -926,7 +926,7 @@ void TestRegStore::saveWriteFailureKeepsOldFile() {
                                    "file: %2.")
                         .arg(path, qt_error_string(EFBIG)));
     QCOMPARE(ReadAll(path), old);
-    QCOMPARE(Entries(Folder()), QStringList{QStringLiteral("Orvane.reg")});
+    QCOMPARE(Entries(folder()), QStringList{QStringLiteral("Orvane.reg")});
 
     // Once the limit is gone the same store saves.
     QVERIFY2(store.save(&error), qPrintable(error));

@@ -44,17 +44,17 @@ using orv::test::TestAgent;
 
 namespace {
 
-orv::ResultRow Row(int i) {
+orv::ResultRow numberedRow(int i) {
     return {QStringLiteral(".1.3.6.1.4.1.99999.5.%1.0").arg(i),
             QStringLiteral("SNMPv2-SMI::enterprises.99999.5.%1.0").arg(i),
             QStringLiteral("OCTET STRING"), QStringLiteral("value %1").arg(i)};
 }
 
-QString Line(const orv::ResultRow& r) {
+QString line(const orv::ResultRow& r) {
     return r.oid + '\t' + r.name + '\t' + r.type + '\t' + r.value + '\n';
 }
 
-ModalDriver::Handler Choose(const QString& path) {
+ModalDriver::Handler choose(const QString& path) {
     return [path](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         QVERIFY2(dialog, w->metaObject()->className());
@@ -91,17 +91,16 @@ private slots:
 
 private:
     void addRows(int n);
-    orv::ResultTools* tools() const { return gui.window()->Tools; }
-    orv::FindBar* findBar() const { return tools()->findBar(); }
-    QList<int> selectedRows() const { return tools()->selectedRows(); }
+    orv::FindBar* findBar() const { return gui.child<orv::FindBar>("FindBar"); }
+    QList<int> selectedRows() const { return gui.tools()->selectedRows(); }
 
     GuiFixture gui;
-    QTemporaryDir dir_;
+    QTemporaryDir m_dir;
 };
 
 void TestResults::initTestCase() {
     QVERIFY(gui.setUp());
-    QVERIFY(dir_.isValid());
+    QVERIFY(m_dir.isValid());
 }
 
 void TestResults::init() {
@@ -114,7 +113,7 @@ void TestResults::cleanup() {
 
 void TestResults::addRows(int n) {
     for (int i = 0; i < n; ++i) {
-        gui.results()->append(Row(i));
+        gui.results()->append(numberedRow(i));
     }
 }
 
@@ -161,11 +160,11 @@ void TestResults::commandsKeysMenusHints() {
     QMetaObject::invokeMethod(owner, "hovered", Q_ARG(QAction*, action));
     QCOMPARE(gui.statusLine()->panelText(0), action->statusTip());
     // The Edit menu stands between File and View.
-    const QList<QAction*> bar = gui.window()->MenuBar->actions();
-    QCOMPARE(bar.indexOf(gui.window()->miEdit->menuAction()), 1);
-    QCOMPARE(bar.indexOf(gui.window()->miView->menuAction()), 2);
+    const QList<QAction*> bar = gui.child<QMenuBar>("MenuBar")->actions();
+    QCOMPARE(bar.indexOf(gui.menu("miEdit")->menuAction()), 1);
+    QCOMPARE(bar.indexOf(gui.menu("miView")->menuAction()), 2);
     // Export follows Save As.
-    const QList<QAction*> file = gui.window()->miFile->actions();
+    const QList<QAction*> file = gui.menu("miFile")->actions();
     QCOMPARE(file.indexOf(gui.action("actExport")), file.indexOf(gui.action("actSaveAs")) + 1);
 }
 
@@ -235,7 +234,7 @@ void TestResults::severalRowsDetailFollowsCurrent() {
     QTRY_COMPARE(driver.seen(), 1);
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(orv::test::giveKeyboard(gui.window()));
-    QCOMPARE(shown, Row(3).oid);
+    QCOMPARE(shown, numberedRow(3).oid);
     // A click with Ctrl adds a row; the current row follows it.
     const QRect fifth = list->visualRect(gui.results()->index(5, 1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, fifth.center());
@@ -285,7 +284,7 @@ void TestResults::copySelection() {
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
     QString expected;
     for (int row : rows) {
-        expected += Line(Row(row));
+        expected += line(numberedRow(row));
     }
     // With nothing selected Copy is disabled and the clipboard keeps its text.
     QCOMPARE(QApplication::clipboard()->text(),
@@ -323,14 +322,14 @@ void TestResults::exportReadBackByCsvReader() {
     for (const orv::ResultRow& row : rows) {
         gui.results()->append(row);
     }
-    const QString path = dir_.filePath(QStringLiteral("export"));
+    const QString path = m_dir.filePath(QStringLiteral("export"));
     ModalDriver driver(false);
-    driver.add(Choose(path));
+    driver.add(choose(path));
     QVERIFY(gui.triggerAction("actExport"));
     QTRY_COMPARE(driver.pending(), 0);
     QVERIFY(driver.unexpected.isEmpty());
     // The name gets ".csv"; Save's file is not touched.
-    QCOMPARE(tools()->exportFileName(), path + QStringLiteral(".csv"));
+    QCOMPARE(gui.tools()->exportFileName(), path + QStringLiteral(".csv"));
     QCOMPARE(gui.window()->fileName(), QString());
     QFile file(path + QStringLiteral(".csv"));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -359,11 +358,11 @@ void TestResults::exportReadBackByCsvReader() {
 
 void TestResults::exportFailure() {
     addRows(2);
-    const QString path = dir_.filePath(QStringLiteral("no such folder/out.csv"));
+    const QString path = m_dir.filePath(QStringLiteral("no such folder/out.csv"));
     QString text;
     QString caption;
     ModalDriver driver(false);
-    driver.add(Choose(path));
+    driver.add(choose(path));
     driver.add([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         QVERIFY2(box, w->metaObject()->className());
@@ -447,10 +446,10 @@ void TestResults::findNotFoundForScreenReaders() {
 }
 
 void TestResults::escStopsQueryAndClosesFindBar() {
-    auto slow = TestAgent::StartSnmpsim(QStringLiteral("slow"));
-    QVERIFY2(slow, qPrintable(TestAgent::LastStartError()));
+    auto slow = TestAgent::startSnmpsim(QStringLiteral("slow"));
+    QVERIFY2(slow, qPrintable(TestAgent::lastStartError()));
     QVERIFY(gui.triggerAction("actWalk"));
-    gui.fill(slow->Address(), slow->Community(), QStringLiteral(".1.3.6.1.4.1.99999.2"));
+    gui.fill(slow->address(), slow->community(), QStringLiteral(".1.3.6.1.4.1.99999.2"));
     QVERIFY(gui.triggerAction("actRun"));
     QTRY_VERIFY_WITH_TIMEOUT(gui.window()->isBusy(), 10000);
     QVERIFY(gui.triggerAction("actFind"));
@@ -486,14 +485,14 @@ void TestResults::tableViewRemembered() {
     gui.closeWindow();
     QCOMPARE(value(), QStringLiteral("1"));
     QVERIFY(gui.openWindow(true));
-    QVERIFY(tools()->isTableViewShown());
+    QVERIFY(gui.tools()->isTableViewShown());
     gui.window()->updateCommandState(gui.action("actTableView"));
     QVERIFY(gui.action("actTableView")->isChecked());
     QVERIFY(gui.triggerAction("actTableView"));
     gui.closeWindow();
     QCOMPARE(value(), QStringLiteral("0"));
     QVERIFY(gui.openWindow(true));
-    QVERIFY(!tools()->isTableViewShown());
+    QVERIFY(!gui.tools()->isTableViewShown());
 }
 
 QTEST_MAIN(TestResults)

@@ -77,16 +77,16 @@ private slots:
 
 private:
     // Saves `rows` to `path`, expecting a failure with `text` and `err`.
-    void ExpectFailure(const QString& path, const std::vector<ResultRow>& rows, const QString& text,
+    void expectFailure(const QString& path, const std::vector<ResultRow>& rows, const QString& text,
                        int err);
 
-    QTemporaryDir dir_;
+    QTemporaryDir m_dir;
 };
 
 void TestResultsFile::initTestCase() {
-    QVERIFY(dir_.isValid());
-    QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("folder")));
-    QVERIFY(WriteAll(dir_.filePath(QStringLiteral("plain")), "not a folder"));
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
+    QVERIFY(WriteAll(m_dir.filePath(QStringLiteral("plain")), "not a folder"));
 }
 
 void TestResultsFile::fileName_data() {
@@ -122,7 +122,7 @@ void TestResultsFile::fileName() {
 }
 
 void TestResultsFile::writesRowsByteForByte() {
-    const QString path = dir_.filePath(QStringLiteral("rows.orv"));
+    const QString path = m_dir.filePath(QStringLiteral("rows.orv"));
     const std::vector<ResultRow> rows = {
         {".1.3.6.1.2.1.1.1.0", "sysDescr.0", "OCTET STRING", "Linux box"},
         // Non-ASCII text: o-umlaut, sharp s and two CJK characters.
@@ -158,7 +158,8 @@ void TestResultsFile::emptyListGivesEmptyFile_data() {
 
 void TestResultsFile::emptyListGivesEmptyFile() {
     QFETCH(QByteArray, earlier);
-    const QString path = dir_.filePath(QStringLiteral("empty-%1.orv").arg(QTest::currentDataTag()));
+    const QString path =
+        m_dir.filePath(QStringLiteral("empty-%1.orv").arg(QTest::currentDataTag()));
     if (!earlier.isNull()) {
         QVERIFY(WriteAll(path, earlier));
     }
@@ -168,7 +169,7 @@ void TestResultsFile::emptyListGivesEmptyFile() {
 }
 
 void TestResultsFile::truncatesLongerFile() {
-    const QString path = dir_.filePath(QStringLiteral("longer.orv"));
+    const QString path = m_dir.filePath(QStringLiteral("longer.orv"));
     QVERIFY(WriteAll(path, QByteArray(5000, 'z')));
     orv::saveResults(path, {{".1.3.6.1.2.1.1.3.0", "sysUpTime.0", "TimeTicks", "42"}});
     QCOMPARE(ReadAll(path), QByteArray(".1.3.6.1.2.1.1.3.0 = sysUpTime.0 = TimeTicks = 42\r\n"));
@@ -185,7 +186,7 @@ void TestResultsFile::newFileFollowsUmask_data() {
 void TestResultsFile::newFileFollowsUmask() {
     QFETCH(int, mask);
     QFETCH(int, mode);
-    const QString path = dir_.filePath(QStringLiteral("mode-%1.orv").arg(QTest::currentDataTag()));
+    const QString path = m_dir.filePath(QStringLiteral("mode-%1.orv").arg(QTest::currentDataTag()));
     const mode_t old = ::umask(static_cast<mode_t>(mask));
     orv::saveResults(path, NumberedRows(1));
     ::umask(old);
@@ -219,7 +220,7 @@ void TestResultsFile::errorText() {
     QCOMPARE(orv::ioErrorText(err), text);
 }
 
-void TestResultsFile::ExpectFailure(const QString& path, const std::vector<ResultRow>& rows,
+void TestResultsFile::expectFailure(const QString& path, const std::vector<ResultRow>& rows,
                                     const QString& text, int err) {
     const int before = OpenDescriptors();
     bool thrown = false;
@@ -261,9 +262,9 @@ void TestResultsFile::failures() {
         QSKIP("This system has no /dev/full");
     }
     if (path.contains(QLatin1String("%1"))) {
-        path = path.arg(dir_.path());
+        path = path.arg(m_dir.path());
     }
-    ExpectFailure(path, NumberedRows(rowCount), text, err);
+    expectFailure(path, NumberedRows(rowCount), text, err);
 }
 
 namespace {
@@ -273,33 +274,33 @@ namespace {
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes) {
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ok_ = ::getrlimit(RLIMIT_FSIZE, &old_) == 0;
-        if (ok_) {
-            rlimit limit = old_;
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        m_ok = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+        if (m_ok) {
+            rlimit limit = m_old;
             limit.rlim_cur = bytes;
-            ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+            m_ok = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
         }
     }
     ~FileSizeLimit() {
-        if (ok_) {
-            ::setrlimit(RLIMIT_FSIZE, &old_);
+        if (m_ok) {
+            ::setrlimit(RLIMIT_FSIZE, &m_old);
         }
-        std::signal(SIGXFSZ, oldHandler_);
+        std::signal(SIGXFSZ, m_oldHandler);
     }
-    bool ok() const { return ok_; }
+    bool ok() const { return m_ok; }
 
 private:
-    rlimit old_{};
-    bool ok_ = false;
-    void (*oldHandler_)(int) = nullptr;
+    rlimit m_old{};
+    bool m_ok = false;
+    void (*m_oldHandler)(int) = nullptr;
 };
 
 }  // namespace
 
 void TestResultsFile::failureKeepsWhatReachedTheFile() {
     const std::vector<ResultRow> rows = NumberedRows(200);
-    const QString whole = dir_.filePath(QStringLiteral("whole.orv"));
+    const QString whole = m_dir.filePath(QStringLiteral("whole.orv"));
     orv::saveResults(whole, rows);
     const QByteArray all = ReadAll(whole);
 
@@ -307,17 +308,17 @@ void TestResultsFile::failureKeepsWhatReachedTheFile() {
     // crosses it is cut short, the next one fails.
     const int limit = 1001;
     QVERIFY(all.size() > 4 * limit);
-    const QString cut = dir_.filePath(QStringLiteral("cut.orv"));
+    const QString cut = m_dir.filePath(QStringLiteral("cut.orv"));
     {
         FileSizeLimit sizeLimit(limit);
         QVERIFY(sizeLimit.ok());
-        ExpectFailure(cut, rows, QStringLiteral("I/O error 27"), EFBIG);
+        expectFailure(cut, rows, QStringLiteral("I/O error 27"), EFBIG);
     }
     QCOMPARE(ReadAll(cut), all.left(limit));
 }
 
 void TestResultsFile::readOnlyFileIsDenied() {
-    const QString path = dir_.filePath(QStringLiteral("readonly.orv"));
+    const QString path = m_dir.filePath(QStringLiteral("readonly.orv"));
     QVERIFY(WriteAll(path, "kept\r\n"));
     QVERIFY(QFile::setPermissions(
         path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
@@ -326,7 +327,7 @@ void TestResultsFile::readOnlyFileIsDenied() {
         ::close(probe);
         QSKIP("This process may write read-only files (root), so no access error can be caused");
     }
-    ExpectFailure(path, NumberedRows(2), QStringLiteral("File access denied"), EACCES);
+    expectFailure(path, NumberedRows(2), QStringLiteral("File access denied"), EACCES);
     QCOMPARE(ReadAll(path), QByteArray("kept\r\n"));
 }
 

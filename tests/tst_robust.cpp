@@ -24,19 +24,21 @@
 #include <memory>
 
 #include "Application.h"
+#include "GuiFixture.h"
 #include "HostileAgent.h"
 #include "MainWindow.h"
-#include "ModalHelpers.h"
 #include "QuerySettings.h"
 #include "ResultModel.h"
+#include "ResultView.h"
 #include "StatusLine.h"
 #include "Strings.h"
 #include "TestAgent.h"
 #include "store/RegStore.h"
 
 using orv::MainWindow;
+using orv::test::findByName;
+using orv::test::GuiFixture;
 using orv::test::HostileAgent;
-using orv::test::MessageCatcher;
 using orv::test::TestAgent;
 
 namespace {
@@ -58,7 +60,7 @@ public:
     FullListener(const FullListener&) = delete;
     FullListener& operator=(const FullListener&) = delete;
     ~FullListener() {
-        for (int fd : {filler_, listener_}) {
+        for (int fd : {m_filler, m_listener}) {
             if (fd >= 0) {
                 ::close(fd);
             }
@@ -66,20 +68,20 @@ public:
     }
 
     // An empty text, or why the port could not be set up.
-    QString Open() {
+    QString open() {
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof addr;
         auto* any = reinterpret_cast<sockaddr*>(&addr);
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (listener_ < 0 || ::bind(listener_, any, sizeof addr) != 0 ||
-            ::getsockname(listener_, any, &len) != 0 || ::listen(listener_, 0) != 0) {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_listener < 0 || ::bind(m_listener, any, sizeof addr) != 0 ||
+            ::getsockname(m_listener, any, &len) != 0 || ::listen(m_listener, 0) != 0) {
             return QStringLiteral("listener: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         }
-        port_ = ntohs(addr.sin_port);
-        filler_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (filler_ < 0 || ::connect(filler_, any, sizeof addr) != 0) {
+        m_port = ntohs(addr.sin_port);
+        m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_filler < 0 || ::connect(m_filler, any, sizeof addr) != 0) {
             return QStringLiteral("filler: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         }
         // For a listener the system reports the length of its accept queue
@@ -87,7 +89,7 @@ public:
         const auto full = [this] {
             tcp_info info{};
             socklen_t size = sizeof info;
-            return ::getsockopt(listener_, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+            return ::getsockopt(m_listener, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
                    info.tcpi_unacked > info.tcpi_sacked;
         };
         if (!QTest::qWaitFor(full, 10000)) {
@@ -96,17 +98,17 @@ public:
         return {};
     }
 
-    quint16 Port() const { return port_; }
+    quint16 port() const { return m_port; }
 
 private:
-    int listener_ = -1;
-    int filler_ = -1;
-    quint16 port_ = 0;
+    int m_listener = -1;
+    int m_filler = -1;
+    quint16 m_port = 0;
 };
 
 // Whether a connect to 127.0.0.1:`port` is under way on this machine: a socket
 // in the SYN_SENT state towards the port.
-bool ConnectPending(quint16 port) {
+bool connectPending(quint16 port) {
     QFile table(QStringLiteral("/proc/net/tcp"));
     if (!table.open(QIODevice::ReadOnly)) {
         return false;
@@ -122,7 +124,7 @@ bool ConnectPending(quint16 port) {
     return false;
 }
 
-bool MessageBoxOpen() {
+bool messageBoxOpen() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (qobject_cast<QMessageBox*>(w) && w->isVisible()) {
             return true;
@@ -133,13 +135,22 @@ bool MessageBoxOpen() {
 
 // The second run: the application with one query, quit at the moment named
 // by ORVANE_EXIT_MOMENT, then the window destroyed as at a real exit.
-int ExitScenario(int argc, char* argv[]) {
+int exitScenario(int argc, char* argv[]) {
     QApplication app(argc, argv);
     orv::initialiseApplication();
     const QString moment = qEnvironmentVariable("ORVANE_EXIT_MOMENT");
     const QString agent = qEnvironmentVariable("ORVANE_EXIT_AGENT");
     auto* form = new MainWindow();
     form->show();
+    // The boxes: the agent of this run, `community` and `oid`.
+    auto fill = [form, &agent](const QString& community, const QString& oid) {
+        findByName<QComboBox>(form, "cboAgent")->setEditText(agent);
+        findByName<QComboBox>(form, "cboCommunity")->setEditText(community);
+        findByName<QComboBox>(form, "cboOid")->setEditText(oid);
+    };
+    auto* results =
+        qobject_cast<orv::ResultModel*>(findByName<orv::ResultView>(form, "ListView")->model());
+    auto* status = findByName<orv::StatusLine>(form, "StatusBar");
     orv::TimeOut = 1000;
     orv::Retries = 1;
 
@@ -148,35 +159,26 @@ int ExitScenario(int argc, char* argv[]) {
     std::function<bool()> missed = [] { return false; };
     if (moment == QLatin1String("message")) {
         // Empty inputs: the worker's message box is open.
-        now = MessageBoxOpen;
+        now = messageBoxOpen;
     } else if (moment == QLatin1String("inputs")) {
         // At once: the worker is still checking the inputs.
-        form->cboAgent->setEditText(agent);
-        form->cboCommunity->setEditText(QStringLiteral("normal"));
-        form->cboOid->setEditText(kTree + QStringLiteral(".1.0"));
+        fill(QStringLiteral("normal"), kTree + QStringLiteral(".1.0"));
         now = [] { return true; };
     } else if (moment == QLatin1String("open")) {
         // The agent is a TCP port that answers no connect: the worker waits
         // in that connect, inside the opening of its session.
-        form->cboAgent->setEditText(agent);
-        form->cboCommunity->setEditText(QStringLiteral("normal"));
-        form->cboOid->setEditText(kTree + QStringLiteral(".1.0"));
+        fill(QStringLiteral("normal"), kTree + QStringLiteral(".1.0"));
         const quint16 port = agent.section(QLatin1Char(':'), -1).toUShort();
-        now = [port] { return ConnectPending(port); };
-        missed = [form] { return form->isBusy() || !form->isQueryRunning() || MessageBoxOpen(); };
+        now = [port] { return connectPending(port); };
+        missed = [form] { return form->isBusy() || !form->isQueryRunning() || messageBoxOpen(); };
     } else if (moment == QLatin1String("walk")) {
-        form->execute(form->actWalk);
-        form->cboAgent->setEditText(agent);
-        form->cboCommunity->setEditText(QStringLiteral("delay-300"));
-        form->cboOid->setEditText(kTree);
-        now = [form] { return form->Results->count() >= 1; };
+        form->execute(findByName<QAction>(form, "actWalk"));
+        fill(QStringLiteral("delay-300"), kTree);
+        now = [results] { return results->count() >= 1; };
     } else if (moment == QLatin1String("ready")) {
-        form->cboAgent->setEditText(agent);
-        form->cboCommunity->setEditText(QStringLiteral("normal"));
-        form->cboOid->setEditText(kTree + QStringLiteral(".1.0"));
-        now = [form] {
-            return form->StatusBar->simpleText() == orv::str::ready() &&
-                   form->Results->count() == 1;
+        fill(QStringLiteral("normal"), kTree + QStringLiteral(".1.0"));
+        now = [status, results] {
+            return status->simpleText() == orv::str::ready() && results->count() == 1;
         };
     } else {
         return 2;
@@ -192,7 +194,7 @@ int ExitScenario(int argc, char* argv[]) {
         }
     });
     poll.start(0);
-    form->execute(form->actRun);
+    form->execute(findByName<QAction>(form, "actRun"));
     const int rc = app.exec();
     delete form;
     std::fputs("exit complete\n", stdout);
@@ -218,51 +220,44 @@ private slots:
     void noExternalCommands();
 
 private:
-    QStringList Run(int action, const QString& agent, const QString& community, const QString& oid);
+    QStringList run(int action, const QString& agent, const QString& community, const QString& oid);
 
-    std::unique_ptr<HostileAgent> hostile_;
-    std::unique_ptr<MainWindow> form_;
-    QTemporaryDir config_;
+    GuiFixture gui;
+    std::unique_ptr<HostileAgent> m_hostile;
 };
 
 void TestRobust::initTestCase() {
-    qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-    orv::initialiseApplication();
-    hostile_ = HostileAgent::Start();
-    QVERIFY2(hostile_, qPrintable(HostileAgent::LastStartError()));
+    QVERIFY(gui.setUp());
+    m_hostile = HostileAgent::start();
+    QVERIFY2(m_hostile, qPrintable(HostileAgent::lastStartError()));
 }
 
 void TestRobust::init() {
-    QFile::remove(orv::RegStore::defaultPath());
     orv::TimeOut = 500;
     orv::Retries = 1;
-    form_ = std::make_unique<MainWindow>();
-    form_->show();
+    QVERIFY(gui.openWindow());
 }
 
 void TestRobust::cleanup() {
-    form_.reset();
+    gui.closeWindow();
 }
 
 void TestRobust::cleanupTestCase() {
-    hostile_.reset();
+    m_hostile.reset();
 }
 
-QStringList TestRobust::Run(int action, const QString& agent, const QString& community,
+QStringList TestRobust::run(int action, const QString& agent, const QString& community,
                             const QString& oid) {
-    form_->ActionIndex = action;
-    form_->cboAgent->setEditText(agent);
-    form_->cboCommunity->setEditText(community);
-    form_->cboOid->setEditText(oid);
-    MessageCatcher catcher;
-    if (!form_->execute(form_->actRun)) {
+    gui.window()->setActionIndex(action);
+    gui.fill(agent, community, oid);
+    const GuiFixture::Outcome outcome = gui.run(60000);
+    if (!outcome.started) {
         return {QStringLiteral("<Run did not run>")};
     }
-    if (!QTest::qWaitFor([this] { return !form_->isQueryRunning(); }, 60000)) {
+    if (!outcome.finished) {
         return {QStringLiteral("<query did not end>")};
     }
-    QCoreApplication::processEvents();
-    return catcher.texts();
+    return outcome.texts();
 }
 
 void TestRobust::exitAtEveryMoment_data() {
@@ -280,12 +275,12 @@ void TestRobust::exitAtEveryMoment_data() {
 void TestRobust::exitAtEveryMoment() {
     QFETCH(QString, moment);
     QFETCH(int, historyWritten);
-    QString agent = hostile_->Address();
+    QString agent = m_hostile->address();
     FullListener blackHole;
     if (moment == QLatin1String("open")) {
-        const QString error = blackHole.Open();
+        const QString error = blackHole.open();
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        agent = QStringLiteral("tcp:127.0.0.1:%1").arg(blackHole.Port());
+        agent = QStringLiteral("tcp:127.0.0.1:%1").arg(blackHole.port());
     }
     QTemporaryDir home;
     QProcess child;
@@ -374,12 +369,12 @@ void TestRobust::badInput() {
     QFETCH(QString, oid);
     QFETCH(QString, message);
     if (agent == QLatin1String("hostile")) {
-        agent = hostile_->Address();
+        agent = m_hostile->address();
     }
-    const QStringList messages = Run(action, agent, community, oid);
+    const QStringList messages = run(action, agent, community, oid);
     if (message.isEmpty()) {
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join('|').left(300)));
-        QCOMPARE(form_->Results->count(), 1);
+        QCOMPARE(gui.results()->count(), 1);
     } else if (message.startsWith(QLatin1Char('/'))) {
         // Whatever the outcome, at most one of the query's own messages.
         QVERIFY(messages.size() <= 1);
@@ -391,17 +386,17 @@ void TestRobust::badInput() {
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0], message);
     }
-    QVERIFY(!form_->isBusy());
+    QVERIFY(!gui.window()->isBusy());
     QVERIFY(QApplication::overrideCursor() == nullptr);
     // The window is still usable.
-    QVERIFY(Run(1, hostile_->Address(), QStringLiteral("normal"), kTree + ".2.0").isEmpty());
-    QCOMPARE(form_->Results->rows().back().value, QStringLiteral("row 2"));
+    QVERIFY(run(1, m_hostile->address(), QStringLiteral("normal"), kTree + ".2.0").isEmpty());
+    QCOMPARE(gui.results()->rows().back().value, QStringLiteral("row 2"));
 }
 
 void TestRobust::nonUtf8FromStore() {
     // History entries that are no UTF-8 come from the store: they are shown
     // as best as they can be and used as texts like any other.
-    form_.reset();
+    gui.closeWindow();
     const QByteArray junk("\xff\xfe\xc3\x28\x80", 5);
     {
         orv::RegStore store;
@@ -412,15 +407,15 @@ void TestRobust::nonUtf8FromStore() {
         store.writeRaw(orv::str::historyItem(0), orv::kRegSz, junk + '\0');
         QVERIFY(store.save());
     }
-    form_ = std::make_unique<MainWindow>();
-    form_->show();
-    QVERIFY(form_->cboOid->count() >= 1);
-    form_->cboCommunity->setCurrentIndex(0);
-    form_->cboOid->setCurrentIndex(0);
-    const QString oid = form_->cboOid->currentText();
+    QVERIFY(gui.openWindow(true));
+    QComboBox* community = gui.box("cboCommunity");
+    QComboBox* oidBox = gui.box("cboOid");
+    QVERIFY(oidBox->count() >= 1);
+    community->setCurrentIndex(0);
+    oidBox->setCurrentIndex(0);
+    const QString oid = oidBox->currentText();
     QVERIFY(!oid.isEmpty());
-    const QStringList messages =
-        Run(1, hostile_->Address(), form_->cboCommunity->currentText(), oid);
+    const QStringList messages = run(1, m_hostile->address(), community->currentText(), oid);
     QCOMPARE(messages, QStringList{QStringLiteral("Invalid Oid, '%1', specified.").arg(oid)});
 }
 
@@ -428,26 +423,26 @@ void TestRobust::communityStaysInStore() {
     // The community goes to the agent and to the settings store, nowhere else:
     // not into the messages, not into the results file.
     const QString secret = QStringLiteral("Zq7-community-Xw9");
-    QStringList messages = Run(3, hostile_->Address(), secret, kTree);
+    QStringList messages = run(3, m_hostile->address(), secret, kTree);
     QVERIFY(messages.isEmpty());
-    QCOMPARE(form_->Results->count(), 5);
+    QCOMPARE(gui.results()->count(), 5);
     // Failures that name the agent: no answer, and a bad name.
-    const quint16 silent = TestAgent::FreeUdpPort();
-    messages << Run(1, QStringLiteral("127.0.0.1:%1").arg(silent), secret, kTree);
-    messages << Run(1, QString::fromLatin1("127.0.0.1\0", 10), secret, kTree);
-    messages << Run(1, hostile_->Address(), secret, QStringLiteral("no.such.name"));
+    const quint16 silent = TestAgent::freeUdpPort();
+    messages << run(1, QStringLiteral("127.0.0.1:%1").arg(silent), secret, kTree);
+    messages << run(1, QString::fromLatin1("127.0.0.1\0", 10), secret, kTree);
+    messages << run(1, m_hostile->address(), secret, QStringLiteral("no.such.name"));
     QCOMPARE(messages.size(), 3);
     for (const QString& m : messages) {
         QVERIFY2(!m.contains(secret), qPrintable(m));
     }
 
     QTemporaryDir out;
-    form_->FileName = out.filePath(QStringLiteral("results.txt"));
-    QVERIFY(form_->execute(form_->actSave));
-    form_.reset();  // the exit writes the settings
+    gui.window()->setFileName(out.filePath(QStringLiteral("results.txt")));
+    QVERIFY(gui.window()->execute(gui.action("actSave")));
+    gui.closeWindow();  // the exit writes the settings
 
     QStringList holders;
-    for (const QString& root : {out.path(), config_.path()}) {
+    for (const QString& root : {out.path(), gui.configPath()}) {
         QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile f(it.next());
@@ -482,7 +477,7 @@ void TestRobust::noExternalCommands() {
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsSet("ORVANE_EXIT_MOMENT")) {
-        return ExitScenario(argc, argv);
+        return exitScenario(argc, argv);
     }
     QApplication app(argc, argv);
     TestRobust test;

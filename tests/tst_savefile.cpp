@@ -20,20 +20,19 @@
 #include <memory>
 #include <thread>
 
-#include "Application.h"
+#include "GuiFixture.h"
 #include "MainWindow.h"
-#include "ModalHelpers.h"
 #include "ResultModel.h"
 #include "render/Render.h"
 
-using orv::MainWindow;
 using orv::ResultRow;
+using orv::test::GuiFixture;
 using orv::test::ModalDriver;
 
 namespace {
 
 // The file dialog: types `path` and confirms it.
-ModalDriver::Handler Choose(const QString& path) {
+ModalDriver::Handler choose(const QString& path) {
     return [path](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         QVERIFY2(dialog, w->metaObject()->className());
@@ -46,7 +45,7 @@ ModalDriver::Handler Choose(const QString& path) {
 }
 
 // The file dialog: Cancel.
-ModalDriver::Handler CancelDialog() {
+ModalDriver::Handler cancelDialog() {
     return [](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         QVERIFY2(dialog, w->metaObject()->className());
@@ -63,7 +62,7 @@ struct Shown {
 };
 
 // A message box: notes what it shows and presses `answer`.
-ModalDriver::Handler Answer(QMessageBox::StandardButton answer, Shown* shown) {
+ModalDriver::Handler answerBox(QMessageBox::StandardButton answer, Shown* shown) {
     return [answer, shown](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         QVERIFY2(box, w->metaObject()->className());
@@ -78,7 +77,7 @@ ModalDriver::Handler Answer(QMessageBox::StandardButton answer, Shown* shown) {
     };
 }
 
-QByteArray ReadAll(const QString& path) {
+QByteArray readAll(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return QByteArray("<cannot read>");
@@ -86,20 +85,20 @@ QByteArray ReadAll(const QString& path) {
     return file.readAll();
 }
 
-bool WriteAll(const QString& path, const QByteArray& bytes) {
+bool writeAll(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes) == bytes.size();
 }
 
-QByteArray Line(const ResultRow& r) {
+QByteArray line(const ResultRow& r) {
     return (r.oid + QStringLiteral(" = ") + r.name + QStringLiteral(" = ") + r.type +
             QStringLiteral(" = ") + r.value)
                .toUtf8() +
            "\r\n";
 }
 
-ResultRow NumberedRow(int i) {
+ResultRow numberedRow(int i) {
     return {QStringLiteral(".1.3.6.1.4.1.99999.1.%1.0").arg(i),
             QStringLiteral("SNMPv2-SMI::enterprises.99999.1.%1.0").arg(i),
             QStringLiteral("INTEGER"), QString::number(i * 7)};
@@ -132,57 +131,52 @@ private slots:
     void busyCursorWhileWriting();
 
 private:
-    void AddRows(int count);
-    QByteArray ExpectedBytes() const;
-    QString Path(const QString& name) const { return dir_->filePath(name); }
+    void addRows(int count);
+    QByteArray expectedBytes() const;
+    QString filePath(const QString& name) const { return m_dir->filePath(name); }
 
-    std::unique_ptr<MainWindow> form_;
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString previousFolder_;
-    QTemporaryDir config_;
+    GuiFixture gui;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_previousFolder;
 };
 
 void TestSaveFile::initTestCase() {
-    qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-    orv::initialiseApplication();
+    QVERIFY(gui.setUp());
 }
 
 void TestSaveFile::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
     // The file dialog starts in the current folder.
-    previousFolder_ = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir_->path()));
-    form_ = std::make_unique<MainWindow>();
-    form_->show();
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    m_previousFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(gui.openWindow());
 }
 
 void TestSaveFile::cleanup() {
-    form_.reset();
-    QDir::setCurrent(previousFolder_);
-    dir_.reset();
+    gui.closeWindow();
+    QDir::setCurrent(m_previousFolder);
+    m_dir.reset();
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
-void TestSaveFile::AddRows(int count) {
-    const int first = form_->Results->count();
+void TestSaveFile::addRows(int count) {
+    const int first = gui.results()->count();
     for (int i = 0; i < count; ++i) {
-        form_->Results->append(NumberedRow(first + i));
+        gui.results()->append(numberedRow(first + i));
     }
 }
 
-QByteArray TestSaveFile::ExpectedBytes() const {
+QByteArray TestSaveFile::expectedBytes() const {
     QByteArray bytes;
-    for (const ResultRow& r : form_->Results->rows()) {
-        bytes += Line(r);
+    for (const ResultRow& r : gui.results()->rows()) {
+        bytes += line(r);
     }
     return bytes;
 }
 
 void TestSaveFile::saveWithoutNameAsksAndCancelChangesNothing() {
-    AddRows(2);
+    addRows(2);
     ModalDriver driver(false);
     bool stayedOpen = false;
     QFileDialog reference;
@@ -190,7 +184,7 @@ void TestSaveFile::saveWithoutNameAsksAndCancelChangesNothing() {
     driver.add([&](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         QVERIFY2(dialog, w->metaObject()->className());
-        QCOMPARE(dialog->parentWidget(), form_.get());
+        QCOMPARE(dialog->parentWidget(), gui.window());
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
         QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
         QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
@@ -213,27 +207,27 @@ void TestSaveFile::saveWithoutNameAsksAndCancelChangesNothing() {
             },
             Qt::QueuedConnection);
     });
-    driver.add(CancelDialog());
-    QVERIFY(form_->execute(form_->actSave));
-    QCOMPARE(form_->FileName, QString());
+    driver.add(cancelDialog());
+    QVERIFY(gui.window()->execute(gui.action("actSave")));
+    QCOMPARE(gui.window()->fileName(), QString());
     // Still no name: the next Save asks again.
-    QVERIFY(form_->execute(form_->actSave));
+    QVERIFY(gui.window()->execute(gui.action("actSave")));
     QCOMPARE(driver.seen(), 2);
     QCOMPARE(driver.pending(), 0);
     QVERIFY(stayedOpen);
-    QCOMPARE(form_->FileName, QString());
+    QCOMPARE(gui.window()->fileName(), QString());
     QVERIFY(driver.unexpected.isEmpty());
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 0);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 0);
 }
 
 void TestSaveFile::saveAsOffersCurrentName() {
-    AddRows(1);
-    const QString first = Path(QStringLiteral("first.orv"));
+    addRows(1);
+    const QString first = filePath(QStringLiteral("first.orv"));
     ModalDriver driver(false);
-    driver.add(Choose(first));
-    QVERIFY(form_->execute(form_->actSaveAs));
-    QCOMPARE(form_->FileName, first);
-    QCOMPARE(ReadAll(first), ExpectedBytes());
+    driver.add(choose(first));
+    QVERIFY(gui.window()->execute(gui.action("actSaveAs")));
+    QCOMPARE(gui.window()->fileName(), first);
+    QCOMPARE(readAll(first), expectedBytes());
 
     QString offered;
     QString folder;
@@ -242,14 +236,14 @@ void TestSaveFile::saveAsOffersCurrentName() {
         QVERIFY2(dialog, w->metaObject()->className());
         offered = dialog->selectedFiles().value(0);
         folder = dialog->directory().absolutePath();
-        CancelDialog()(w);
+        cancelDialog()(w);
     });
-    QVERIFY(form_->execute(form_->actSaveAs));
+    QVERIFY(gui.window()->execute(gui.action("actSaveAs")));
     QCOMPARE(driver.pending(), 0);
     QCOMPARE(offered, first);
-    QCOMPARE(folder, dir_->path());
+    QCOMPARE(folder, m_dir->path());
     // Cancel keeps the name.
-    QCOMPARE(form_->FileName, first);
+    QCOMPARE(gui.window()->fileName(), first);
     QVERIFY(driver.unexpected.isEmpty());
 }
 
@@ -275,17 +269,17 @@ void TestSaveFile::names_data() {
 void TestSaveFile::names() {
     QFETCH(QString, chosen);
     QFETCH(QString, written);
-    QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("my.data")));
-    AddRows(3);
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("my.data")));
+    addRows(3);
     ModalDriver driver(false);
-    driver.add(Choose(Path(chosen)));
-    QVERIFY(form_->execute(form_->actSaveAs));
+    driver.add(choose(filePath(chosen)));
+    QVERIFY(gui.window()->execute(gui.action("actSaveAs")));
     QCOMPARE(driver.pending(), 0);
     QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join(u',')));
-    QCOMPARE(form_->FileName, Path(written));
-    QCOMPARE(ReadAll(Path(written)), ExpectedBytes());
+    QCOMPARE(gui.window()->fileName(), filePath(written));
+    QCOMPARE(readAll(filePath(written)), expectedBytes());
     if (chosen != written) {
-        QVERIFY(!QFileInfo::exists(Path(chosen)));
+        QVERIFY(!QFileInfo::exists(filePath(chosen)));
     }
 }
 
@@ -315,46 +309,46 @@ void TestSaveFile::contents_data() {
 void TestSaveFile::contents() {
     QFETCH(QList<ResultRow>, rows);
     QFETCH(QByteArray, bytes);
-    const QString path = Path(QStringLiteral("contents.orv"));
+    const QString path = filePath(QStringLiteral("contents.orv"));
     // An earlier, longer file is replaced entirely.
     QVERIFY(
-        WriteAll(path, QByteArray("earlier content that is longer than any row\r\n").repeated(20)));
+        writeAll(path, QByteArray("earlier content that is longer than any row\r\n").repeated(20)));
     for (const ResultRow& r : rows) {
-        form_->Results->append(r);
+        gui.results()->append(r);
     }
-    form_->FileName = path;
+    gui.window()->setFileName(path);
     ModalDriver driver(false);
-    QVERIFY(form_->execute(form_->actSave));
+    QVERIFY(gui.window()->execute(gui.action("actSave")));
     QCOMPARE(driver.seen(), 0);
-    QCOMPARE(ReadAll(path), bytes);
+    QCOMPARE(readAll(path), bytes);
 }
 
 void TestSaveFile::saveAfterSaveAsNeedsNoDialog() {
-    AddRows(2);
-    const QString path = Path(QStringLiteral("again.orv"));
+    addRows(2);
+    const QString path = filePath(QStringLiteral("again.orv"));
     ModalDriver driver(false);
-    driver.add(Choose(path));
-    QVERIFY(form_->execute(form_->actSaveAs));
+    driver.add(choose(path));
+    QVERIFY(gui.window()->execute(gui.action("actSaveAs")));
     QCOMPARE(driver.seen(), 1);
-    QCOMPARE(ReadAll(path), ExpectedBytes());
+    QCOMPARE(readAll(path), expectedBytes());
 
     // More rows: Save writes the whole list to the same file, no dialog.
-    AddRows(2);
-    QVERIFY(form_->execute(form_->actSave));
+    addRows(2);
+    QVERIFY(gui.window()->execute(gui.action("actSave")));
     QCOMPARE(driver.seen(), 1);
-    QCOMPARE(ReadAll(path), ExpectedBytes());
+    QCOMPARE(readAll(path), expectedBytes());
 
     // The file was removed meanwhile: Save creates it again.
     QVERIFY(QFile::remove(path));
-    QVERIFY(form_->execute(form_->actSave));
+    QVERIFY(gui.window()->execute(gui.action("actSave")));
     QCOMPARE(driver.seen(), 1);
-    QCOMPARE(ReadAll(path), ExpectedBytes());
+    QCOMPARE(readAll(path), expectedBytes());
 
     // Clear results: the same file, now empty.
-    QVERIFY(form_->execute(form_->actClear));
-    QVERIFY(form_->execute(form_->actSave));
+    QVERIFY(gui.window()->execute(gui.action("actClear")));
+    QVERIFY(gui.window()->execute(gui.action("actSave")));
     QCOMPARE(driver.seen(), 1);
-    QCOMPARE(form_->FileName, path);
+    QCOMPARE(gui.window()->fileName(), path);
     QCOMPARE(QFileInfo(path).size(), 0);
 }
 
@@ -366,17 +360,17 @@ void TestSaveFile::renamedNameExists_data() {
 
 void TestSaveFile::renamedNameExists() {
     QFETCH(bool, replace);
-    AddRows(2);
-    const QString chosen = Path(QStringLiteral("results"));
-    const QString renamed = Path(QStringLiteral("results.orv"));
+    addRows(2);
+    const QString chosen = filePath(QStringLiteral("results"));
+    const QString renamed = filePath(QStringLiteral("results.orv"));
     const QByteArray earlier("earlier results\r\n");
-    QVERIFY(WriteAll(renamed, earlier));
+    QVERIFY(writeAll(renamed, earlier));
 
     ModalDriver driver(false);
     Shown question;
-    driver.add(Choose(chosen));
-    driver.add(Answer(replace ? QMessageBox::Yes : QMessageBox::No, &question));
-    QVERIFY(form_->execute(form_->actSaveAs));
+    driver.add(choose(chosen));
+    driver.add(answerBox(replace ? QMessageBox::Yes : QMessageBox::No, &question));
+    QVERIFY(gui.window()->execute(gui.action("actSaveAs")));
     QCOMPARE(driver.pending(), 0);
     QVERIFY(driver.unexpected.isEmpty());
 
@@ -387,32 +381,32 @@ void TestSaveFile::renamedNameExists() {
     QVERIFY(!question.busyCursor);
 
     if (replace) {
-        QCOMPARE(ReadAll(renamed), ExpectedBytes());
-        QCOMPARE(form_->FileName, renamed);
+        QCOMPARE(readAll(renamed), expectedBytes());
+        QCOMPARE(gui.window()->fileName(), renamed);
     } else {
-        QCOMPARE(ReadAll(renamed), earlier);
+        QCOMPARE(readAll(renamed), earlier);
         // Declined: as if cancelled, the current file stays empty and the next
         // Save asks again.
-        QVERIFY(form_->FileName.isEmpty());
-        driver.add(CancelDialog());
-        QVERIFY(form_->execute(form_->actSave));
+        QVERIFY(gui.window()->fileName().isEmpty());
+        driver.add(cancelDialog());
+        QVERIFY(gui.window()->execute(gui.action("actSave")));
         QCOMPARE(driver.pending(), 0);
-        QCOMPARE(ReadAll(renamed), earlier);
+        QCOMPARE(readAll(renamed), earlier);
     }
     QVERIFY(!QFileInfo::exists(chosen));
 }
 
 void TestSaveFile::chosenNameExistsIsAskedByTheDialog() {
-    AddRows(1);
-    const QString path = Path(QStringLiteral("kept.orv"));
+    addRows(1);
+    const QString path = filePath(QStringLiteral("kept.orv"));
     const QByteArray earlier("kept\r\n");
-    QVERIFY(WriteAll(path, earlier));
+    QVERIFY(writeAll(path, earlier));
 
     ModalDriver driver(false);
     QPointer<QFileDialog> fileDialog;
     driver.add([&](QWidget* w) {
         fileDialog = qobject_cast<QFileDialog*>(w);
-        Choose(path)(w);
+        choose(path)(w);
     });
     // The dialog's own question: No leaves it open; then Cancel.
     driver.add([&](QWidget* w) {
@@ -423,11 +417,11 @@ void TestSaveFile::chosenNameExistsIsAskedByTheDialog() {
         QVERIFY(fileDialog);
         QMetaObject::invokeMethod(fileDialog, &QFileDialog::reject, Qt::QueuedConnection);
     });
-    QVERIFY(form_->execute(form_->actSaveAs));
+    QVERIFY(gui.window()->execute(gui.action("actSaveAs")));
     QCOMPARE(driver.pending(), 0);
     QVERIFY(driver.unexpected.isEmpty());
-    QCOMPARE(ReadAll(path), earlier);
-    QCOMPARE(form_->FileName, QString());
+    QCOMPARE(readAll(path), earlier);
+    QCOMPARE(gui.window()->fileName(), QString());
 }
 
 void TestSaveFile::failures_data() {
@@ -449,16 +443,16 @@ void TestSaveFile::failures() {
     if (target == QLatin1String("/dev/full") && !QFileInfo::exists(target)) {
         QSKIP("This system has no /dev/full");
     }
-    QVERIFY(WriteAll(Path(QStringLiteral("plain.orv")), "x"));
-    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("folder.orv")));
-    AddRows(3);
-    const QString path = QDir::isAbsolutePath(target) ? target : Path(target);
-    form_->FileName = path;
+    QVERIFY(writeAll(filePath(QStringLiteral("plain.orv")), "x"));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.orv")));
+    addRows(3);
+    const QString path = QDir::isAbsolutePath(target) ? target : filePath(target);
+    gui.window()->setFileName(path);
 
     ModalDriver driver(false);
     Shown report;
-    driver.add(Answer(QMessageBox::Ok, &report));
-    QVERIFY(form_->execute(form_->actSave));
+    driver.add(answerBox(QMessageBox::Ok, &report));
+    QVERIFY(gui.window()->execute(gui.action("actSave")));
     QCOMPARE(driver.pending(), 0);
     QVERIFY(driver.unexpected.isEmpty());
     QCOMPARE(report.text, message);
@@ -469,49 +463,49 @@ void TestSaveFile::failures() {
     QVERIFY(!report.busyCursor);
     QVERIFY(QApplication::overrideCursor() == nullptr);
     // Name and list stay; the window is still there.
-    QCOMPARE(form_->FileName, path);
-    QCOMPARE(form_->Results->count(), 3);
-    QVERIFY(form_->isVisible());
+    QCOMPARE(gui.window()->fileName(), path);
+    QCOMPARE(gui.results()->count(), 3);
+    QVERIFY(gui.window()->isVisible());
 }
 
 void TestSaveFile::failureAfterSaveAsKeepsName() {
     // "out" becomes "out.orv", which is a folder: the user is asked, says Yes,
     // and the write fails.
-    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("out.orv")));
-    AddRows(1);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("out.orv")));
+    addRows(1);
     ModalDriver driver(false);
     Shown question;
     Shown report;
-    driver.add(Choose(Path(QStringLiteral("out"))));
-    driver.add(Answer(QMessageBox::Yes, &question));
-    driver.add(Answer(QMessageBox::Ok, &report));
-    QVERIFY(form_->execute(form_->actSaveAs));
+    driver.add(choose(filePath(QStringLiteral("out"))));
+    driver.add(answerBox(QMessageBox::Yes, &question));
+    driver.add(answerBox(QMessageBox::Ok, &report));
+    QVERIFY(gui.window()->execute(gui.action("actSaveAs")));
     QCOMPARE(driver.pending(), 0);
     QCOMPARE(question.icon, QMessageBox::Question);
     QCOMPARE(report.text, QStringLiteral("I/O error 21."));
-    QCOMPARE(form_->FileName, Path(QStringLiteral("out.orv")));
+    QCOMPARE(gui.window()->fileName(), filePath(QStringLiteral("out.orv")));
 
     // The next Save tries the same file again, without a dialog.
     Shown again;
-    driver.add(Answer(QMessageBox::Ok, &again));
-    QVERIFY(form_->execute(form_->actSave));
+    driver.add(answerBox(QMessageBox::Ok, &again));
+    QVERIFY(gui.window()->execute(gui.action("actSave")));
     QCOMPARE(driver.pending(), 0);
     QCOMPARE(again.text, QStringLiteral("I/O error 21."));
     QVERIFY(driver.unexpected.isEmpty());
 
     // Once the folder is gone, the same Save succeeds.
-    QVERIFY(QDir(Path(QStringLiteral("out.orv"))).removeRecursively());
-    QVERIFY(form_->execute(form_->actSave));
-    QCOMPARE(ReadAll(Path(QStringLiteral("out.orv"))), ExpectedBytes());
+    QVERIFY(QDir(filePath(QStringLiteral("out.orv"))).removeRecursively());
+    QVERIFY(gui.window()->execute(gui.action("actSave")));
+    QCOMPARE(readAll(filePath(QStringLiteral("out.orv"))), expectedBytes());
 }
 
 void TestSaveFile::busyCursorWhileWriting() {
     // A pipe as the target: the writer blocks once the pipe is full, and a
     // reader looks at the cursor before it takes anything out of the pipe.
-    AddRows(5000);
-    const QByteArray expected = ExpectedBytes();
+    addRows(5000);
+    const QByteArray expected = expectedBytes();
     QVERIFY(expected.size() > 4 * 65536);
-    const QString fifo = Path(QStringLiteral("pipe.orv"));
+    const QString fifo = filePath(QStringLiteral("pipe.orv"));
     const QByteArray native = QFile::encodeName(fifo);
     QCOMPARE(::mkfifo(native.constData(), 0600), 0);
 
@@ -533,9 +527,9 @@ void TestSaveFile::busyCursorWhileWriting() {
         }
         ::close(fd);
     });
-    form_->FileName = fifo;
+    gui.window()->setFileName(fifo);
     ModalDriver driver(false);
-    const bool ran = form_->execute(form_->actSave);
+    const bool ran = gui.window()->execute(gui.action("actSave"));
     // Should the save not have opened the pipe, release the reader.
     const int release = ::open(native.constData(), O_WRONLY | O_NONBLOCK);
     if (release >= 0) {

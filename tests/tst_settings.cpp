@@ -22,12 +22,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "Application.h"
+#include "GuiFixture.h"
 #include "MainWindow.h"
-#include "ModalHelpers.h"
 #include "QuerySettings.h"
 #include "QueryThread.h"
 #include "ResultModel.h"
+#include "ResultView.h"
 #include "StatusLine.h"
 #include "TestAgent.h"
 #include "store/RegStore.h"
@@ -35,6 +35,8 @@
 using orv::MainWindow;
 using orv::RegStore;
 using orv::RegValue;
+using orv::test::findByName;
+using orv::test::GuiFixture;
 using orv::test::MessageCatcher;
 using orv::test::TestAgent;
 
@@ -60,42 +62,42 @@ const QByteArray kCommunitySection =
 const QByteArray kOidSection =
     "\n[HKEY_CURRENT_USER\\Software\\Tessarow\\Orvane\\History Lists\\hlOid]\n";
 
-QByteArray Dword(const char* name, qint32 value) {
+QByteArray dword(const char* name, qint32 value) {
     return '"' + QByteArray(name) + "\"=dword:" +
            QByteArray::number(static_cast<quint32>(value), 16).rightJustified(8, '0') + '\n';
 }
 
 // `text` goes between the quotes as it is (escapes included).
-QByteArray Sz(const char* name, const QByteArray& text) {
+QByteArray sz(const char* name, const QByteArray& text) {
     return '"' + QByteArray(name) + "\"=\"" + text + "\"\n";
 }
 
-QByteArray Placement(int state, int top, int left, int height, int width) {
-    return Dword("WindowState", state) + Dword("Top", top) + Dword("Left", left) +
-           Dword("Height", height) + Dword("Width", width);
+QByteArray placementValues(int state, int top, int left, int height, int width) {
+    return dword("WindowState", state) + dword("Top", top) + dword("Left", left) +
+           dword("Height", height) + dword("Width", width);
 }
 
-QString StorePath() {
+QString storePath() {
     return RegStore::defaultPath();
 }
 
-bool WriteFile(const QString& path, const QByteArray& bytes) {
+bool writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 // Writes the settings file: the header line and the given sections.
-bool WriteStore(const QByteArray& body) {
-    return WriteFile(StorePath(), "REGEDIT4\n" + body);
+bool writeStore(const QByteArray& body) {
+    return writeFile(storePath(), "REGEDIT4\n" + body);
 }
 
-QByteArray ReadFile(const QString& path) {
+QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-int Mode(const QString& path) {
+int mode(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
         return -1;
@@ -103,13 +105,34 @@ int Mode(const QString& path) {
     return static_cast<int>(st.st_mode & 07777);
 }
 
-// What the three input boxes show.
-QStringList BoxTexts(const MainWindow& form) {
-    return {form.cboAgent->currentText(), form.cboCommunity->currentText(),
-            form.cboOid->currentText()};
+// Parts of a main window by object name.
+QComboBox* box(const MainWindow& form, const char* name) {
+    return findByName<QComboBox>(&form, name);
 }
 
-QStringList Items(const QComboBox* box) {
+QAction* command(const MainWindow& form, const char* name) {
+    return findByName<QAction>(&form, name);
+}
+
+QToolBar* band(const MainWindow& form, const char* name) {
+    return findByName<QToolBar>(&form, name);
+}
+
+orv::StatusLine* statusLine(const MainWindow& form) {
+    return findByName<orv::StatusLine>(&form, "StatusBar");
+}
+
+orv::ResultModel* results(const MainWindow& form) {
+    return qobject_cast<orv::ResultModel*>(findByName<orv::ResultView>(&form, "ListView")->model());
+}
+
+// What the three input boxes show.
+QStringList boxTexts(const MainWindow& form) {
+    return {box(form, "cboAgent")->currentText(), box(form, "cboCommunity")->currentText(),
+            box(form, "cboOid")->currentText()};
+}
+
+QStringList items(const QComboBox* box) {
     QStringList out;
     for (int i = 0; i < box->count(); ++i) {
         out << box->itemText(i);
@@ -120,28 +143,28 @@ QStringList Items(const QComboBox* box) {
 // The settings file as written at exit, read back through the store.
 class Stored {
 public:
-    Stored() { ok_ = store_.load(&error_); }
-    bool Ok() const { return ok_; }
-    const QString& Error() const { return error_; }
+    Stored() { m_ok = m_store.load(&m_error); }
+    bool ok() const { return m_ok; }
+    const QString& error() const { return m_error; }
 
-    bool HasKey(const QString& key) const { return store_.keyExists(key); }
+    bool hasKey(const QString& key) const { return m_store.keyExists(key); }
 
-    QStringList Names(const QString& key) {
-        if (!store_.openKey(key, false)) {
+    QStringList names(const QString& key) {
+        if (!m_store.openKey(key, false)) {
             return {QStringLiteral("<no key>")};
         }
-        const QStringList names = store_.valueNames();
-        store_.closeKey();
+        const QStringList names = m_store.valueNames();
+        m_store.closeKey();
         return names;
     }
 
     // A value in a form that compares well: "dword:N", "sz:text", "type T:hex" or "<missing>".
-    QString Value(const QString& key, const QString& name) {
-        if (!store_.openKey(key, false)) {
+    QString value(const QString& key, const QString& name) {
+        if (!m_store.openKey(key, false)) {
             return QStringLiteral("<no key>");
         }
-        const std::optional<RegValue> v = store_.readRaw(name);
-        store_.closeKey();
+        const std::optional<RegValue> v = m_store.readRaw(name);
+        m_store.closeKey();
         if (!v) {
             return QStringLiteral("<missing>");
         }
@@ -160,20 +183,20 @@ public:
     // The texts of a history key, in the order of its values.
     QStringList texts(const QString& key) {
         QStringList out;
-        for (const QString& name : Names(key)) {
-            QString v = Value(key, name);
+        for (const QString& name : names(key)) {
+            QString v = value(key, name);
             out << (v.startsWith(QLatin1String("sz:")) ? v.mid(3) : v);
         }
         return out;
     }
 
 private:
-    RegStore store_{RegStore::defaultPath()};
-    bool ok_ = false;
-    QString error_;
+    RegStore m_store{RegStore::defaultPath()};
+    bool m_ok = false;
+    QString m_error;
 };
 
-QString Int(int n) {
+QString dwordText(int n) {
     return QStringLiteral("dword:%1").arg(n);
 }
 
@@ -214,44 +237,42 @@ private slots:
 
 private:
     std::unique_ptr<MainWindow> start();
-    void Exit(std::unique_ptr<MainWindow>& form);
-    QStringList TakeReports();
+    void exitProgram(std::unique_ptr<MainWindow>& form);
+    QStringList takeReports();
 
-    QTemporaryDir config_;
-    std::unique_ptr<MessageCatcher> catcher_;
+    GuiFixture gui;
+    std::unique_ptr<MessageCatcher> m_catcher;
     // The main window's placement from its layout, as a first start shows it.
-    QRect layoutFrame_;
-    QRect layoutGeometry_;
+    QRect m_layoutFrame;
+    QRect m_layoutGeometry;
 };
 
 void TestSettings::initTestCase() {
-    QVERIFY(config_.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
-    orv::initialiseApplication();
-    QCOMPARE(StorePath(), config_.path() + QStringLiteral("/Tessarow/Orvane.reg"));
+    QVERIFY(gui.setUp());
+    QCOMPARE(storePath(), gui.configPath() + QStringLiteral("/Tessarow/Orvane.reg"));
 
-    catcher_ = std::make_unique<MessageCatcher>();
+    m_catcher = std::make_unique<MessageCatcher>();
     std::unique_ptr<MainWindow> form = start();
-    layoutFrame_ = form->frameGeometry();
-    layoutGeometry_ = form->geometry();
+    m_layoutFrame = form->frameGeometry();
+    m_layoutGeometry = form->geometry();
     // The layout's placement is the outer frame's.
-    QCOMPARE(layoutFrame_, QRect(189, 104, 571, 375));
-    Exit(form);
-    QCOMPARE(TakeReports(), QStringList());
-    catcher_.reset();
+    QCOMPARE(m_layoutFrame, QRect(189, 104, 571, 375));
+    exitProgram(form);
+    QCOMPARE(takeReports(), QStringList());
+    m_catcher.reset();
 }
 
 void TestSettings::init() {
-    QDir(config_.path() + QStringLiteral("/Tessarow")).removeRecursively();
-    QFile::remove(config_.path() + QStringLiteral("/Tessarow"));
+    QDir(gui.configPath() + QStringLiteral("/Tessarow")).removeRecursively();
+    QFile::remove(gui.configPath() + QStringLiteral("/Tessarow"));
     orv::TimeOut = orv::kDefaultTimeOut;
     orv::Retries = orv::kDefaultRetries;
-    catcher_ = std::make_unique<MessageCatcher>();
+    m_catcher = std::make_unique<MessageCatcher>();
 }
 
 void TestSettings::cleanup() {
-    catcher_.reset();
-    QFile::remove(config_.path() + QStringLiteral("/Tessarow"));
+    m_catcher.reset();
+    QFile::remove(gui.configPath() + QStringLiteral("/Tessarow"));
 }
 
 std::unique_ptr<MainWindow> TestSettings::start() {
@@ -265,75 +286,75 @@ std::unique_ptr<MainWindow> TestSettings::start() {
     return form;
 }
 
-void TestSettings::Exit(std::unique_ptr<MainWindow>& form) {
+void TestSettings::exitProgram(std::unique_ptr<MainWindow>& form) {
     // As the program ends: hidden first, then destroyed.
     form->close();
     form.reset();
     QCoreApplication::processEvents();
 }
 
-QStringList TestSettings::TakeReports() {
+QStringList TestSettings::takeReports() {
     QStringList out;
-    for (const MessageCatcher::Message& m : catcher_->messages) {
+    for (const MessageCatcher::Message& m : m_catcher->messages) {
         // Every report is the default exception report.
         out << (m.isErrorBox() ? m.text
                                : QStringLiteral("<not the exception report: '%1'>").arg(m.caption));
     }
-    catcher_->messages.clear();
+    m_catcher->messages.clear();
     return out;
 }
 
 void TestSettings::firstStart() {
     std::unique_ptr<MainWindow> form = start();
-    QCOMPARE(TakeReports(), QStringList());
+    QCOMPARE(takeReports(), QStringList());
 
-    QCOMPARE(Items(form->cboAgent), QStringList());
-    QCOMPARE(Items(form->cboCommunity), QStringList{"harbor"});
-    QCOMPARE(Items(form->cboOid), (QStringList{".1.3.6.1.2.1.1.1.0", "ALL"}));
+    QCOMPARE(items(box(*form, "cboAgent")), QStringList());
+    QCOMPARE(items(box(*form, "cboCommunity")), QStringList{"harbor"});
+    QCOMPARE(items(box(*form, "cboOid")), (QStringList{".1.3.6.1.2.1.1.1.0", "ALL"}));
     // The boxes show no text; the defaults are only offered in the lists.
-    QCOMPARE(BoxTexts(*form), (QStringList{"", "", ""}));
-    QCOMPARE(form->ActionIndex.load(), 1);
+    QCOMPARE(boxTexts(*form), (QStringList{"", "", ""}));
+    QCOMPARE(form->actionIndex(), 1);
     QCOMPARE(orv::TimeOut.load(), 6000);
     QCOMPARE(orv::Retries.load(), 3);
-    QVERIFY(form->ToolBar->isVisible());
-    QVERIFY(form->StatusBar->isVisible());
+    QVERIFY(band(*form, "ToolBar")->isVisible());
+    QVERIFY(statusLine(*form)->isVisible());
     QVERIFY(!form->isMaximized());
-    QCOMPARE(form->frameGeometry(), layoutFrame_);
-    QCOMPARE(form->StatusBar->simpleText(), QStringLiteral("Ready"));
+    QCOMPARE(form->frameGeometry(), m_layoutFrame);
+    QCOMPARE(statusLine(*form)->simpleText(), QStringLiteral("Ready"));
     // Nothing is left open between the start and the exit.
-    QVERIFY(!form->Registry->hasCurrentKey());
+    QVERIFY(!form->store()->hasCurrentKey());
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    QCOMPARE(QApplication::focusWidget(), form->cboAgent);
+    QCOMPARE(QApplication::focusWidget(), box(*form, "cboAgent"));
 
     const QRect frame = form->frameGeometry();
-    Exit(form);
-    QCOMPARE(TakeReports(), QStringList());
+    exitProgram(form);
+    QCOMPARE(takeReports(), QStringList());
 
     Stored s;
-    QVERIFY2(s.Ok(), qPrintable(s.Error()));
-    QCOMPARE(s.Names(kProgramKey), kProgramValues);
-    QCOMPARE(s.Value(kProgramKey, "Top"), Int(frame.top()));
-    QCOMPARE(s.Value(kProgramKey, "Left"), Int(frame.left()));
-    QCOMPARE(s.Value(kProgramKey, "Height"), Int(frame.height()));
-    QCOMPARE(s.Value(kProgramKey, "Width"), Int(frame.width()));
-    QCOMPARE(s.Value(kProgramKey, "WindowState"), Int(1));
-    QCOMPARE(s.Value(kProgramKey, "ShowToolBar"), Int(1));
-    QCOMPARE(s.Value(kProgramKey, "ShowStatusBar"), Int(1));
-    QCOMPARE(s.Value(kProgramKey, "ActionIndex"), Int(1));
-    QCOMPARE(s.Value(kProgramKey, "TimeOut"), Int(6000));
-    QCOMPARE(s.Value(kProgramKey, "Retries"), Int(3));
-    QVERIFY(s.HasKey(kAgentKey));
-    QCOMPARE(s.Names(kAgentKey), QStringList());
-    QCOMPARE(s.Names(kCommunityKey), QStringList{"Item0"});
-    QCOMPARE(s.Value(kCommunityKey, "Item0"), QStringLiteral("sz:harbor"));
-    QCOMPARE(s.Names(kOidKey), (QStringList{"Item0", "Item1"}));
+    QVERIFY2(s.ok(), qPrintable(s.error()));
+    QCOMPARE(s.names(kProgramKey), kProgramValues);
+    QCOMPARE(s.value(kProgramKey, "Top"), dwordText(frame.top()));
+    QCOMPARE(s.value(kProgramKey, "Left"), dwordText(frame.left()));
+    QCOMPARE(s.value(kProgramKey, "Height"), dwordText(frame.height()));
+    QCOMPARE(s.value(kProgramKey, "Width"), dwordText(frame.width()));
+    QCOMPARE(s.value(kProgramKey, "WindowState"), dwordText(1));
+    QCOMPARE(s.value(kProgramKey, "ShowToolBar"), dwordText(1));
+    QCOMPARE(s.value(kProgramKey, "ShowStatusBar"), dwordText(1));
+    QCOMPARE(s.value(kProgramKey, "ActionIndex"), dwordText(1));
+    QCOMPARE(s.value(kProgramKey, "TimeOut"), dwordText(6000));
+    QCOMPARE(s.value(kProgramKey, "Retries"), dwordText(3));
+    QVERIFY(s.hasKey(kAgentKey));
+    QCOMPARE(s.names(kAgentKey), QStringList());
+    QCOMPARE(s.names(kCommunityKey), QStringList{"Item0"});
+    QCOMPARE(s.value(kCommunityKey, "Item0"), QStringLiteral("sz:harbor"));
+    QCOMPARE(s.names(kOidKey), (QStringList{"Item0", "Item1"}));
     QCOMPARE(s.texts(kOidKey), (QStringList{".1.3.6.1.2.1.1.1.0", "ALL"}));
     // "History Lists" holds no values of its own.
-    QCOMPARE(s.Names(QStringLiteral("\\Software\\Tessarow\\Orvane\\History Lists\\")),
+    QCOMPARE(s.names(QStringLiteral("\\Software\\Tessarow\\Orvane\\History Lists\\")),
              QStringList());
     // Community strings are passwords: the file is its owner's alone.
-    QCOMPARE(Mode(StorePath()), 0600);
+    QCOMPARE(mode(storePath()), 0600);
 }
 
 void TestSettings::secondStartHasNoDefaults_data() {
@@ -348,11 +369,11 @@ void TestSettings::secondStartHasNoDefaults_data() {
         << QByteArray(kAgentSection + kCommunitySection + kOidSection) << QStringList()
         << QStringList() << QStringList();
     QTest::newRow("community key missing")
-        << QByteArray(kAgentSection + Sz("Item0", "10.0.0.1") + kOidSection +
-                      Sz("Item0", ".1.3.6.1.2.1.1.5.0"))
+        << QByteArray(kAgentSection + sz("Item0", "10.0.0.1") + kOidSection +
+                      sz("Item0", ".1.3.6.1.2.1.1.5.0"))
         << QStringList{"10.0.0.1"} << QStringList() << QStringList{".1.3.6.1.2.1.1.5.0"};
     QTest::newRow("oid key empty")
-        << QByteArray(kAgentSection + kCommunitySection + Sz("Item0", "private") + kOidSection)
+        << QByteArray(kAgentSection + kCommunitySection + sz("Item0", "private") + kOidSection)
         << QStringList() << QStringList{"private"} << QStringList();
 }
 
@@ -361,26 +382,26 @@ void TestSettings::secondStartHasNoDefaults() {
     QFETCH(QStringList, agent);
     QFETCH(QStringList, community);
     QFETCH(QStringList, oid);
-    QVERIFY(WriteStore(kProgramSection + Dword("ActionIndex", 2) + histories));
+    QVERIFY(writeStore(kProgramSection + dword("ActionIndex", 2) + histories));
 
     std::unique_ptr<MainWindow> form = start();
-    QCOMPARE(TakeReports(), QStringList());
-    QCOMPARE(Items(form->cboAgent), agent);
-    QCOMPARE(Items(form->cboCommunity), community);
-    QCOMPARE(Items(form->cboOid), oid);
-    QCOMPARE(form->ActionIndex.load(), 2);
-    QCOMPARE(form->StatusBar->simpleText(), QStringLiteral("Ready"));
-    QVERIFY(!form->Registry->hasCurrentKey());
-    Exit(form);
-    QCOMPARE(TakeReports(), QStringList());
+    QCOMPARE(takeReports(), QStringList());
+    QCOMPARE(items(box(*form, "cboAgent")), agent);
+    QCOMPARE(items(box(*form, "cboCommunity")), community);
+    QCOMPARE(items(box(*form, "cboOid")), oid);
+    QCOMPARE(form->actionIndex(), 2);
+    QCOMPARE(statusLine(*form)->simpleText(), QStringLiteral("Ready"));
+    QVERIFY(!form->store()->hasCurrentKey());
+    exitProgram(form);
+    QCOMPARE(takeReports(), QStringList());
 
     // A missing history key is created at exit, empty when its list is.
     Stored s;
-    QVERIFY2(s.Ok(), qPrintable(s.Error()));
+    QVERIFY2(s.ok(), qPrintable(s.error()));
     QCOMPARE(s.texts(kAgentKey), agent);
     QCOMPARE(s.texts(kCommunityKey), community);
     QCOMPARE(s.texts(kOidKey), oid);
-    QCOMPARE(s.Value(kProgramKey, "ActionIndex"), Int(2));
+    QCOMPARE(s.value(kProgramKey, "ActionIndex"), dwordText(2));
 }
 
 // A placement value that the file does not hold.
@@ -413,79 +434,79 @@ void TestSettings::placement() {
     QFETCH(bool, applied);
     QByteArray values;
     if (state != kNone) {
-        values += Dword("WindowState", state);
+        values += dword("WindowState", state);
     }
     const std::pair<const char*, int> placement[] = {
         {"Top", top}, {"Left", left}, {"Height", height}, {"Width", width}};
     for (const auto& [name, value] : placement) {
         if (value != kNone) {
-            values += Dword(name, value);
+            values += dword(name, value);
         }
     }
-    QVERIFY(WriteStore(kProgramSection + values));
+    QVERIFY(writeStore(kProgramSection + values));
     // Each stored value applied as it is; what is not stored keeps the layout's.
-    QRect expected = layoutFrame_;
+    QRect expected = m_layoutFrame;
     if (applied) {
-        expected = QRect(left != kNone ? left : layoutFrame_.left(),
-                         top != kNone ? top : layoutFrame_.top(),
-                         width != kNone ? width : layoutFrame_.width(),
-                         height != kNone ? height : layoutFrame_.height());
+        expected = QRect(left != kNone ? left : m_layoutFrame.left(),
+                         top != kNone ? top : m_layoutFrame.top(),
+                         width != kNone ? width : m_layoutFrame.width(),
+                         height != kNone ? height : m_layoutFrame.height());
     }
 
     std::unique_ptr<MainWindow> form = start();
-    QCOMPARE(TakeReports(), QStringList());
+    QCOMPARE(takeReports(), QStringList());
     QVERIFY(!form->isMaximized());
     QVERIFY(!form->isMinimized());
     QCOMPARE(form->frameGeometry(), expected);
-    Exit(form);
-    QCOMPARE(TakeReports(), QStringList());
+    exitProgram(form);
+    QCOMPARE(takeReports(), QStringList());
 
     // Written back as the window had them, and the state as normal.
     Stored s;
-    QVERIFY2(s.Ok(), qPrintable(s.Error()));
-    QCOMPARE(s.Value(kProgramKey, "WindowState"), Int(1));
-    QCOMPARE(s.Value(kProgramKey, "Top"), Int(expected.top()));
-    QCOMPARE(s.Value(kProgramKey, "Left"), Int(expected.left()));
-    QCOMPARE(s.Value(kProgramKey, "Height"), Int(expected.height()));
-    QCOMPARE(s.Value(kProgramKey, "Width"), Int(expected.width()));
+    QVERIFY2(s.ok(), qPrintable(s.error()));
+    QCOMPARE(s.value(kProgramKey, "WindowState"), dwordText(1));
+    QCOMPARE(s.value(kProgramKey, "Top"), dwordText(expected.top()));
+    QCOMPARE(s.value(kProgramKey, "Left"), dwordText(expected.left()));
+    QCOMPARE(s.value(kProgramKey, "Height"), dwordText(expected.height()));
+    QCOMPARE(s.value(kProgramKey, "Width"), dwordText(expected.width()));
 }
 
 void TestSettings::maximizedExit() {
-    QVERIFY(WriteStore(kProgramSection + Placement(1, 50, 60, 300, 400)));
+    QVERIFY(writeStore(kProgramSection + placementValues(1, 50, 60, 300, 400)));
     std::unique_ptr<MainWindow> form = start();
     QCOMPARE(form->frameGeometry(), QRect(60, 50, 400, 300));
     form->showMaximized();
     QCoreApplication::processEvents();
     QVERIFY(form->isMaximized());
-    Exit(form);
-    QCOMPARE(TakeReports(), QStringList());
+    exitProgram(form);
+    QCOMPARE(takeReports(), QStringList());
     {
         Stored s;
-        QVERIFY2(s.Ok(), qPrintable(s.Error()));
-        QCOMPARE(s.Value(kProgramKey, "WindowState"), Int(3));
+        QVERIFY2(s.ok(), qPrintable(s.error()));
+        QCOMPARE(s.value(kProgramKey, "WindowState"), dwordText(3));
         // The placement values keep what they held.
-        QCOMPARE(s.Value(kProgramKey, "Top"), Int(50));
-        QCOMPARE(s.Value(kProgramKey, "Left"), Int(60));
-        QCOMPARE(s.Value(kProgramKey, "Height"), Int(300));
-        QCOMPARE(s.Value(kProgramKey, "Width"), Int(400));
+        QCOMPARE(s.value(kProgramKey, "Top"), dwordText(50));
+        QCOMPARE(s.value(kProgramKey, "Left"), dwordText(60));
+        QCOMPARE(s.value(kProgramKey, "Height"), dwordText(300));
+        QCOMPARE(s.value(kProgramKey, "Width"), dwordText(400));
     }
 
     // The next start opens maximized; restored, it has the layout's placement.
     form = start();
-    QCOMPARE(TakeReports(), QStringList());
+    QCOMPARE(takeReports(), QStringList());
     QVERIFY(form->isMaximized());
-    QCOMPARE(form->StatusBar->simpleText(), QStringLiteral("Ready"));
+    QCOMPARE(statusLine(*form)->simpleText(), QStringLiteral("Ready"));
     form->showNormal();
     QCoreApplication::processEvents();
     QVERIFY(!form->isMaximized());
-    QCOMPARE(form->geometry(), layoutGeometry_);
+    QCOMPARE(form->geometry(), m_layoutGeometry);
     form->showMaximized();
     QCoreApplication::processEvents();
-    Exit(form);
+    exitProgram(form);
     Stored s;
-    QCOMPARE(s.Value(kProgramKey, "WindowState"), Int(3));
-    QCOMPARE(s.Value(kProgramKey, "Top"), Int(50));
-    QCOMPARE(s.Value(kProgramKey, "Width"), Int(400));
+    QCOMPARE(s.value(kProgramKey, "WindowState"), dwordText(3));
+    QCOMPARE(s.value(kProgramKey, "Top"), dwordText(50));
+    QCOMPARE(s.value(kProgramKey, "Width"), dwordText(400));
 }
 
 void TestSettings::firstExitMaximized() {
@@ -493,23 +514,23 @@ void TestSettings::firstExitMaximized() {
     form->showMaximized();
     QCoreApplication::processEvents();
     QVERIFY(form->isMaximized());
-    Exit(form);
-    QCOMPARE(TakeReports(), QStringList());
+    exitProgram(form);
+    QCOMPARE(takeReports(), QStringList());
 
     // No placement is written for a window that is not in its normal state.
     Stored s;
-    QVERIFY2(s.Ok(), qPrintable(s.Error()));
-    QCOMPARE(s.Names(kProgramKey), kProgramValues.mid(4));
-    QCOMPARE(s.Value(kProgramKey, "WindowState"), Int(3));
+    QVERIFY2(s.ok(), qPrintable(s.error()));
+    QCOMPARE(s.names(kProgramKey), kProgramValues.mid(4));
+    QCOMPARE(s.value(kProgramKey, "WindowState"), dwordText(3));
 
     // Without placement values the window is restored to its layout's.
     form = start();
     QVERIFY(form->isMaximized());
     form->showNormal();
     QCoreApplication::processEvents();
-    QCOMPARE(form->frameGeometry(), layoutFrame_);
-    Exit(form);
-    QCOMPARE(TakeReports(), QStringList());
+    QCOMPARE(form->frameGeometry(), m_layoutFrame);
+    exitProgram(form);
+    QCOMPARE(takeReports(), QStringList());
 }
 
 void TestSettings::minimizedExit_data() {
@@ -520,7 +541,7 @@ void TestSettings::minimizedExit_data() {
 
 void TestSettings::minimizedExit() {
     QFETCH(bool, fromMaximized);
-    QVERIFY(WriteStore(kProgramSection + Placement(1, 50, 60, 300, 400)));
+    QVERIFY(writeStore(kProgramSection + placementValues(1, 50, 60, 300, 400)));
     std::unique_ptr<MainWindow> form = start();
     if (fromMaximized) {
         form->showMaximized();
@@ -530,30 +551,30 @@ void TestSettings::minimizedExit() {
     form->showMinimized();
     QCoreApplication::processEvents();
     if (!form->isMinimized()) {
-        Exit(form);
+        exitProgram(form);
         QSKIP("the platform does not minimize windows");
     }
-    Exit(form);
-    QCOMPARE(TakeReports(), QStringList());
+    exitProgram(form);
+    QCOMPARE(takeReports(), QStringList());
     {
         Stored s;
-        QVERIFY2(s.Ok(), qPrintable(s.Error()));
-        QCOMPARE(s.Value(kProgramKey, "WindowState"), Int(2));
+        QVERIFY2(s.ok(), qPrintable(s.error()));
+        QCOMPARE(s.value(kProgramKey, "WindowState"), dwordText(2));
         // The window was not moved: the stored placement is still the one it had.
-        QCOMPARE(s.Value(kProgramKey, "Top"), Int(50));
-        QCOMPARE(s.Value(kProgramKey, "Left"), Int(60));
-        QCOMPARE(s.Value(kProgramKey, "Height"), Int(300));
-        QCOMPARE(s.Value(kProgramKey, "Width"), Int(400));
+        QCOMPARE(s.value(kProgramKey, "Top"), dwordText(50));
+        QCOMPARE(s.value(kProgramKey, "Left"), dwordText(60));
+        QCOMPARE(s.value(kProgramKey, "Height"), dwordText(300));
+        QCOMPARE(s.value(kProgramKey, "Width"), dwordText(400));
     }
 
     // The next start is in the normal state at the stored placement, also
     // after a window minimized from maximized.
     form = start();
-    QCOMPARE(TakeReports(), QStringList());
+    QCOMPARE(takeReports(), QStringList());
     QVERIFY(!form->isMaximized());
     QVERIFY(!form->isMinimized());
     QCOMPARE(form->frameGeometry(), QRect(60, 50, 400, 300));
-    Exit(form);
+    exitProgram(form);
 }
 
 void TestSettings::bars_data() {
@@ -561,12 +582,12 @@ void TestSettings::bars_data() {
     QTest::addColumn<bool>("toolBar");
     QTest::addColumn<bool>("statusBar");
 
-    QTest::newRow("tool bar 0") << Dword("ShowToolBar", 0) << false << true;
-    QTest::newRow("tool bar 7 reads as visible") << Dword("ShowToolBar", 7) << true << true;
-    QTest::newRow("status bar 0") << Dword("ShowStatusBar", 0) << true << false;
+    QTest::newRow("tool bar 0") << dword("ShowToolBar", 0) << false << true;
+    QTest::newRow("tool bar 7 reads as visible") << dword("ShowToolBar", 7) << true << true;
+    QTest::newRow("status bar 0") << dword("ShowStatusBar", 0) << true << false;
     QTest::newRow("status bar -1, tool bar 0")
-        << QByteArray(Dword("ShowToolBar", 0) + Dword("ShowStatusBar", -1)) << false << true;
-    QTest::newRow("both 1") << QByteArray(Dword("ShowToolBar", 1) + Dword("ShowStatusBar", 1))
+        << QByteArray(dword("ShowToolBar", 0) + dword("ShowStatusBar", -1)) << false << true;
+    QTest::newRow("both 1") << QByteArray(dword("ShowToolBar", 1) + dword("ShowStatusBar", 1))
                             << true << true;
 }
 
@@ -574,26 +595,26 @@ void TestSettings::bars() {
     QFETCH(QByteArray, values);
     QFETCH(bool, toolBar);
     QFETCH(bool, statusBar);
-    QVERIFY(WriteStore(kProgramSection + values));
+    QVERIFY(writeStore(kProgramSection + values));
 
     std::unique_ptr<MainWindow> form = start();
-    QCOMPARE(TakeReports(), QStringList());
-    QCOMPARE(form->ToolBar->isVisible(), toolBar);
-    QCOMPARE(form->StatusBar->isVisible(), statusBar);
+    QCOMPARE(takeReports(), QStringList());
+    QCOMPARE(band(*form, "ToolBar")->isVisible(), toolBar);
+    QCOMPARE(statusLine(*form)->isVisible(), statusBar);
     // The View menu's marks follow the bars.
-    form->updateCommandState(form->actToolBar);
-    form->updateCommandState(form->actStatusBar);
-    QCOMPARE(form->actToolBar->isChecked(), toolBar);
-    QCOMPARE(form->actStatusBar->isChecked(), statusBar);
+    form->updateCommandState(command(*form, "actToolBar"));
+    form->updateCommandState(command(*form, "actStatusBar"));
+    QCOMPARE(command(*form, "actToolBar")->isChecked(), toolBar);
+    QCOMPARE(command(*form, "actStatusBar")->isChecked(), statusBar);
     // The other bands stay.
-    QVERIFY(form->AgentBand->isVisible());
-    QVERIFY(form->OidBand->isVisible());
-    Exit(form);
-    QCOMPARE(TakeReports(), QStringList());
+    QVERIFY(band(*form, "AgentBand")->isVisible());
+    QVERIFY(band(*form, "OidBand")->isVisible());
+    exitProgram(form);
+    QCOMPARE(takeReports(), QStringList());
 
     Stored s;
-    QCOMPARE(s.Value(kProgramKey, "ShowToolBar"), Int(toolBar ? 1 : 0));
-    QCOMPARE(s.Value(kProgramKey, "ShowStatusBar"), Int(statusBar ? 1 : 0));
+    QCOMPARE(s.value(kProgramKey, "ShowToolBar"), dwordText(toolBar ? 1 : 0));
+    QCOMPARE(s.value(kProgramKey, "ShowStatusBar"), dwordText(statusBar ? 1 : 0));
 }
 
 void TestSettings::valuesTakenUnchanged_data() {
@@ -611,27 +632,28 @@ void TestSettings::valuesTakenUnchanged() {
     QFETCH(int, actionIndex);
     QFETCH(int, timeOut);
     QFETCH(int, retries);
-    QVERIFY(WriteStore(kProgramSection + Dword("ActionIndex", actionIndex) +
-                       Dword("TimeOut", timeOut) + Dword("Retries", retries)));
+    QVERIFY(writeStore(kProgramSection + dword("ActionIndex", actionIndex) +
+                       dword("TimeOut", timeOut) + dword("Retries", retries)));
 
     std::unique_ptr<MainWindow> form = start();
-    QCOMPARE(TakeReports(), QStringList());
-    QCOMPARE(form->ActionIndex.load(), actionIndex);
+    QCOMPARE(takeReports(), QStringList());
+    QCOMPARE(form->actionIndex(), actionIndex);
     QCOMPARE(orv::TimeOut.load(), timeOut);
     QCOMPARE(orv::Retries.load(), retries);
     // Only an index of 1 to 3 marks one of the action commands.
-    QAction* commands[] = {form->actGet, form->actGetNext, form->actWalk};
+    QAction* commands[] = {command(*form, "actGet"), command(*form, "actGetNext"),
+                           command(*form, "actWalk")};
     for (int i = 0; i < 3; ++i) {
         form->updateCommandState(commands[i]);
         QCOMPARE(commands[i]->isChecked(), actionIndex == i + 1);
     }
-    Exit(form);
-    QCOMPARE(TakeReports(), QStringList());
+    exitProgram(form);
+    QCOMPARE(takeReports(), QStringList());
 
     Stored s;
-    QCOMPARE(s.Value(kProgramKey, "ActionIndex"), Int(actionIndex));
-    QCOMPARE(s.Value(kProgramKey, "TimeOut"), Int(timeOut));
-    QCOMPARE(s.Value(kProgramKey, "Retries"), Int(retries));
+    QCOMPARE(s.value(kProgramKey, "ActionIndex"), dwordText(actionIndex));
+    QCOMPARE(s.value(kProgramKey, "TimeOut"), dwordText(timeOut));
+    QCOMPARE(s.value(kProgramKey, "Retries"), dwordText(retries));
 }
 
 void TestSettings::wrongTimeOut_data() {
@@ -648,42 +670,42 @@ void TestSettings::wrongTimeOut_data() {
 void TestSettings::wrongTimeOut() {
     QFETCH(QByteArray, text);
     QFETCH(QString, report);
-    QVERIFY(WriteStore(kProgramSection + Dword("ShowToolBar", 0) + Dword("ActionIndex", 2) +
-                       Sz("TimeOut", text) + Dword("Retries", 9) + kAgentSection +
-                       Sz("Item0", "10.1.1.1") + kCommunitySection + Sz("Item0", "secret")));
+    QVERIFY(writeStore(kProgramSection + dword("ShowToolBar", 0) + dword("ActionIndex", 2) +
+                       sz("TimeOut", text) + dword("Retries", 9) + kAgentSection +
+                       sz("Item0", "10.1.1.1") + kCommunitySection + sz("Item0", "secret")));
 
     std::unique_ptr<MainWindow> form = start();
-    QCOMPARE(TakeReports(), QStringList{report});
+    QCOMPARE(takeReports(), QStringList{report});
     // What came before the failure is in effect, nothing after it.
-    QVERIFY(!form->ToolBar->isVisible());
-    QCOMPARE(form->ActionIndex.load(), 2);
+    QVERIFY(!band(*form, "ToolBar")->isVisible());
+    QCOMPARE(form->actionIndex(), 2);
     QCOMPARE(orv::TimeOut.load(), 6000);
     QCOMPARE(orv::Retries.load(), 3);
-    QCOMPARE(Items(form->cboAgent), QStringList());
-    QCOMPARE(Items(form->cboCommunity), QStringList());
-    QCOMPARE(Items(form->cboOid), QStringList());
-    QVERIFY(form->StatusBar->simpleText() != QLatin1String("Ready"));
+    QCOMPARE(items(box(*form, "cboAgent")), QStringList());
+    QCOMPARE(items(box(*form, "cboCommunity")), QStringList());
+    QCOMPARE(items(box(*form, "cboOid")), QStringList());
+    QVERIFY(statusLine(*form)->simpleText() != QLatin1String("Ready"));
     QVERIFY(form->isVisible());
-    Exit(form);
-    QCOMPARE(TakeReports(), QStringList());
+    exitProgram(form);
+    QCOMPARE(takeReports(), QStringList());
 
     // The exit writes every value anew with its proper type.
     Stored s;
-    QVERIFY2(s.Ok(), qPrintable(s.Error()));
-    QCOMPARE(s.Value(kProgramKey, "TimeOut"), Int(6000));
-    QCOMPARE(s.Value(kProgramKey, "Retries"), Int(3));
-    QCOMPARE(s.Value(kProgramKey, "ActionIndex"), Int(2));
-    QCOMPARE(s.Value(kProgramKey, "ShowToolBar"), Int(0));
+    QVERIFY2(s.ok(), qPrintable(s.error()));
+    QCOMPARE(s.value(kProgramKey, "TimeOut"), dwordText(6000));
+    QCOMPARE(s.value(kProgramKey, "Retries"), dwordText(3));
+    QCOMPARE(s.value(kProgramKey, "ActionIndex"), dwordText(2));
+    QCOMPARE(s.value(kProgramKey, "ShowToolBar"), dwordText(0));
     // The histories that were not read are still there.
     QCOMPARE(s.texts(kAgentKey), QStringList{"10.1.1.1"});
     QCOMPARE(s.texts(kCommunityKey), QStringList{"secret"});
 
     form = start();
-    QCOMPARE(TakeReports(), QStringList());
+    QCOMPARE(takeReports(), QStringList());
     QCOMPARE(orv::TimeOut.load(), 6000);
     QCOMPARE(orv::Retries.load(), 3);
-    QCOMPARE(Items(form->cboAgent), QStringList{"10.1.1.1"});
-    Exit(form);
+    QCOMPARE(items(box(*form, "cboAgent")), QStringList{"10.1.1.1"});
+    exitProgram(form);
 }
 
 void TestSettings::twelveEntries() {
@@ -691,70 +713,70 @@ void TestSettings::twelveEntries() {
     QStringList texts;
     for (int i = 0; i < 12; ++i) {
         const QByteArray text = "1.3.6.1.2.1.1." + QByteArray::number(i + 1) + ".0";
-        values += Sz(QByteArray("Item" + QByteArray::number(i)).constData(), text);
+        values += sz(QByteArray("Item" + QByteArray::number(i)).constData(), text);
         texts << QString::fromLatin1(text);
     }
-    QVERIFY(WriteStore(kProgramSection + kOidSection + values));
+    QVERIFY(writeStore(kProgramSection + kOidSection + values));
 
     std::unique_ptr<MainWindow> form = start();
-    QCOMPARE(TakeReports(), QStringList());
-    QCOMPARE(Items(form->cboOid), texts);
-    QCOMPARE(BoxTexts(*form), (QStringList{"", "", ""}));
-    Exit(form);
+    QCOMPARE(takeReports(), QStringList());
+    QCOMPARE(items(box(*form, "cboOid")), texts);
+    QCOMPARE(boxTexts(*form), (QStringList{"", "", ""}));
+    exitProgram(form);
 
     Stored s;
     QCOMPARE(s.texts(kOidKey), texts);
-    QCOMPARE(s.Names(kOidKey).last(), QStringLiteral("Item11"));
+    QCOMPARE(s.names(kOidKey).last(), QStringLiteral("Item11"));
 }
 
 void TestSettings::foreignValueBetweenItems() {
-    QVERIFY(WriteStore(kProgramSection + kCommunitySection + Sz("Item0", "one") +
-                       Sz("Note", "by hand") + Sz("Item1", "two")));
+    QVERIFY(writeStore(kProgramSection + kCommunitySection + sz("Item0", "one") +
+                       sz("Note", "by hand") + sz("Item1", "two")));
 
     std::unique_ptr<MainWindow> form = start();
-    QCOMPARE(TakeReports(), QStringList());
-    QCOMPARE(Items(form->cboCommunity), (QStringList{"one", "by hand", "two"}));
-    Exit(form);
+    QCOMPARE(takeReports(), QStringList());
+    QCOMPARE(items(box(*form, "cboCommunity")), (QStringList{"one", "by hand", "two"}));
+    exitProgram(form);
     {
         Stored s;
-        QCOMPARE(s.Names(kCommunityKey), (QStringList{"Item0", "Note", "Item1", "Item2"}));
-        QCOMPARE(s.Value(kCommunityKey, "Note"), QStringLiteral("sz:by hand"));
-        QCOMPARE(s.Value(kCommunityKey, "Item0"), QStringLiteral("sz:one"));
-        QCOMPARE(s.Value(kCommunityKey, "Item1"), QStringLiteral("sz:by hand"));
-        QCOMPARE(s.Value(kCommunityKey, "Item2"), QStringLiteral("sz:two"));
+        QCOMPARE(s.names(kCommunityKey), (QStringList{"Item0", "Note", "Item1", "Item2"}));
+        QCOMPARE(s.value(kCommunityKey, "Note"), QStringLiteral("sz:by hand"));
+        QCOMPARE(s.value(kCommunityKey, "Item0"), QStringLiteral("sz:one"));
+        QCOMPARE(s.value(kCommunityKey, "Item1"), QStringLiteral("sz:by hand"));
+        QCOMPARE(s.value(kCommunityKey, "Item2"), QStringLiteral("sz:two"));
     }
 
     // Each start takes the foreign value once more.
     form = start();
-    QCOMPARE(Items(form->cboCommunity), (QStringList{"one", "by hand", "by hand", "two"}));
-    Exit(form);
+    QCOMPARE(items(box(*form, "cboCommunity")), (QStringList{"one", "by hand", "by hand", "two"}));
+    exitProgram(form);
     Stored s;
-    QCOMPARE(s.Value(kCommunityKey, "Note"), QStringLiteral("sz:by hand"));
-    QCOMPARE(s.Names(kCommunityKey).size(), 5);
+    QCOMPARE(s.value(kCommunityKey, "Note"), QStringLiteral("sz:by hand"));
+    QCOMPARE(s.names(kCommunityKey).size(), 5);
 }
 
 void TestSettings::historyValueOfWrongType() {
-    QVERIFY(WriteStore(kProgramSection + kAgentSection + Sz("Item0", "agent") + kCommunitySection +
-                       Sz("Item0", "c0") + Sz("Item1", "c1") + Dword("Item2", 2) +
-                       Sz("Item3", "c3") + kOidSection + Sz("Item0", ".1")));
+    QVERIFY(writeStore(kProgramSection + kAgentSection + sz("Item0", "agent") + kCommunitySection +
+                       sz("Item0", "c0") + sz("Item1", "c1") + dword("Item2", 2) +
+                       sz("Item3", "c3") + kOidSection + sz("Item0", ".1")));
 
     std::unique_ptr<MainWindow> form = start();
-    QCOMPARE(TakeReports(), QStringList{"Invalid data type for 'Item2'"});
-    QCOMPARE(Items(form->cboAgent), QStringList{"agent"});
-    QCOMPARE(Items(form->cboCommunity), (QStringList{"c0", "c1"}));
-    QCOMPARE(Items(form->cboOid), QStringList());
-    QCOMPARE(BoxTexts(*form), (QStringList{"", "", ""}));
-    QVERIFY(form->StatusBar->simpleText() != QLatin1String("Ready"));
-    Exit(form);
-    QCOMPARE(TakeReports(), QStringList());
+    QCOMPARE(takeReports(), QStringList{"Invalid data type for 'Item2'"});
+    QCOMPARE(items(box(*form, "cboAgent")), QStringList{"agent"});
+    QCOMPARE(items(box(*form, "cboCommunity")), (QStringList{"c0", "c1"}));
+    QCOMPARE(items(box(*form, "cboOid")), QStringList());
+    QCOMPARE(boxTexts(*form), (QStringList{"", "", ""}));
+    QVERIFY(statusLine(*form)->simpleText() != QLatin1String("Ready"));
+    exitProgram(form);
+    QCOMPARE(takeReports(), QStringList());
 
     // No value is deleted: what was not loaded stays as it was.
     Stored s;
-    QVERIFY2(s.Ok(), qPrintable(s.Error()));
+    QVERIFY2(s.ok(), qPrintable(s.error()));
     QCOMPARE(s.texts(kAgentKey), QStringList{"agent"});
-    QCOMPARE(s.Names(kCommunityKey), (QStringList{"Item0", "Item1", "Item2", "Item3"}));
-    QCOMPARE(s.Value(kCommunityKey, "Item1"), QStringLiteral("sz:c1"));
-    QCOMPARE(s.Value(kCommunityKey, "Item2"), Int(2));
+    QCOMPARE(s.names(kCommunityKey), (QStringList{"Item0", "Item1", "Item2", "Item3"}));
+    QCOMPARE(s.value(kCommunityKey, "Item1"), QStringLiteral("sz:c1"));
+    QCOMPARE(s.value(kCommunityKey, "Item2"), dwordText(2));
     QCOMPARE(s.texts(kOidKey), QStringList{".1"});
 }
 
@@ -778,19 +800,19 @@ void TestSettings::historyTexts_data() {
 void TestSettings::historyTexts() {
     QFETCH(QByteArray, value);
     QFETCH(QString, entry);
-    QVERIFY(WriteStore(kProgramSection + kAgentSection + value + Sz("Item1", "next")));
+    QVERIFY(writeStore(kProgramSection + kAgentSection + value + sz("Item1", "next")));
 
     std::unique_ptr<MainWindow> form = start();
-    QCOMPARE(TakeReports(), QStringList());
-    QCOMPARE(Items(form->cboAgent), (QStringList{entry, "next"}));
-    QCOMPARE(BoxTexts(*form), (QStringList{"", "", ""}));
-    Exit(form);
-    QCOMPARE(TakeReports(), QStringList());
+    QCOMPARE(takeReports(), QStringList());
+    QCOMPARE(items(box(*form, "cboAgent")), (QStringList{entry, "next"}));
+    QCOMPARE(boxTexts(*form), (QStringList{"", "", ""}));
+    exitProgram(form);
+    QCOMPARE(takeReports(), QStringList());
 
     // Written back as plain text values.
     Stored s;
-    QCOMPARE(s.Value(kAgentKey, "Item0"), QStringLiteral("sz:") + entry);
-    QCOMPARE(s.Value(kAgentKey, "Item1"), QStringLiteral("sz:next"));
+    QCOMPARE(s.value(kAgentKey, "Item0"), QStringLiteral("sz:") + entry);
+    QCOMPARE(s.value(kAgentKey, "Item1"), QStringLiteral("sz:next"));
 }
 
 void TestSettings::corruptFile_data() {
@@ -799,10 +821,10 @@ void TestSettings::corruptFile_data() {
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("not REGEDIT4") << QByteArray("Windows Registry Editor Version 5.00\n" +
-                                                kProgramSection + Dword("ActionIndex", 2))
+                                                kProgramSection + dword("ActionIndex", 2))
                                   << 1 << "the first line is not REGEDIT4";
     QTest::newRow("bad line") << QByteArray("REGEDIT4\n" + kProgramSection +
-                                            Dword("ActionIndex", 2) + "\"Top\"=dword:zz\n")
+                                            dword("ActionIndex", 2) + "\"Top\"=dword:zz\n")
                               << 5 << "bad dword data";
     QTest::newRow("not text") << QByteArray("REGEDIT4\n\n\x01\x02\x00\x03", 14) << 3
                               << "not a text file";
@@ -812,32 +834,32 @@ void TestSettings::corruptFile() {
     QFETCH(QByteArray, bytes);
     QFETCH(int, line);
     QFETCH(QString, reason);
-    QVERIFY(WriteFile(StorePath(), bytes));
+    QVERIFY(writeFile(storePath(), bytes));
 
     std::unique_ptr<MainWindow> form = start();
-    const QString bad = StorePath() + QStringLiteral(".bad");
-    QCOMPARE(TakeReports(),
+    const QString bad = storePath() + QStringLiteral(".bad");
+    QCOMPARE(takeReports(),
              QStringList{QStringLiteral("Cannot read the settings file '%1', line %2: %3. It has "
                                         "been kept as '%4'.")
-                             .arg(StorePath())
+                             .arg(storePath())
                              .arg(line)
                              .arg(reason, bad)});
     // As a first start.
-    QCOMPARE(Items(form->cboCommunity), QStringList{"harbor"});
-    QCOMPARE(Items(form->cboOid), (QStringList{".1.3.6.1.2.1.1.1.0", "ALL"}));
-    QCOMPARE(form->ActionIndex.load(), 1);
-    QCOMPARE(form->StatusBar->simpleText(), QStringLiteral("Ready"));
-    QCOMPARE(ReadFile(bad), bytes);
-    Exit(form);
-    QCOMPARE(TakeReports(), QStringList());
+    QCOMPARE(items(box(*form, "cboCommunity")), QStringList{"harbor"});
+    QCOMPARE(items(box(*form, "cboOid")), (QStringList{".1.3.6.1.2.1.1.1.0", "ALL"}));
+    QCOMPARE(form->actionIndex(), 1);
+    QCOMPARE(statusLine(*form)->simpleText(), QStringLiteral("Ready"));
+    QCOMPARE(readFile(bad), bytes);
+    exitProgram(form);
+    QCOMPARE(takeReports(), QStringList());
 
     // A new, valid file; what the user wrote is kept beside it.
     Stored s;
-    QVERIFY2(s.Ok(), qPrintable(s.Error()));
-    QCOMPARE(s.Names(kProgramKey), kProgramValues);
+    QVERIFY2(s.ok(), qPrintable(s.error()));
+    QCOMPARE(s.names(kProgramKey), kProgramValues);
     QCOMPARE(s.texts(kCommunityKey), QStringList{"harbor"});
-    QCOMPARE(ReadFile(bad), bytes);
-    QCOMPARE(Mode(StorePath()), 0600);
+    QCOMPARE(readFile(bad), bytes);
+    QCOMPARE(mode(storePath()), 0600);
 }
 
 void TestSettings::unwritableAtExit_data() {
@@ -848,32 +870,32 @@ void TestSettings::unwritableAtExit_data() {
 
 void TestSettings::unwritableAtExit() {
     QFETCH(bool, folderIsFile);
-    const QString folder = config_.path() + QStringLiteral("/Tessarow");
+    const QString folder = gui.configPath() + QStringLiteral("/Tessarow");
     QByteArray old;
     if (folderIsFile) {
-        QVERIFY(WriteFile(folder, "not a folder\n"));
+        QVERIFY(writeFile(folder, "not a folder\n"));
     } else {
-        old = "REGEDIT4\n" + kProgramSection + Dword("ActionIndex", 3) + kAgentSection +
-              Sz("Item0", "kept");
-        QVERIFY(WriteFile(StorePath(), old));
+        old = "REGEDIT4\n" + kProgramSection + dword("ActionIndex", 3) + kAgentSection +
+              sz("Item0", "kept");
+        QVERIFY(writeFile(storePath(), old));
     }
 
     std::unique_ptr<MainWindow> form = start();
-    QCOMPARE(TakeReports(), QStringList());
+    QCOMPARE(takeReports(), QStringList());
     QPointer<orv::QueryThread> worker;
     std::unique_ptr<TestAgent> agent;
     if (folderIsFile) {
         // A walk that is still running when the program ends.
-        agent = TestAgent::StartSnmpsim(QStringLiteral("slow"));
-        QVERIFY2(agent, qPrintable(TestAgent::LastStartError()));
-        QVERIFY(form->execute(form->actWalk));
-        form->cboAgent->setEditText(agent->Address());
-        form->cboCommunity->setEditText(agent->Community());
-        form->cboOid->setEditText(QStringLiteral(".1.3.6.1.4.1.99999.2"));
-        QVERIFY(form->execute(form->actRun));
-        QTRY_VERIFY_WITH_TIMEOUT(form->Results->count() >= 1, 10000);
+        agent = TestAgent::startSnmpsim(QStringLiteral("slow"));
+        QVERIFY2(agent, qPrintable(TestAgent::lastStartError()));
+        QVERIFY(form->execute(command(*form, "actWalk")));
+        box(*form, "cboAgent")->setEditText(agent->address());
+        box(*form, "cboCommunity")->setEditText(agent->community());
+        box(*form, "cboOid")->setEditText(QStringLiteral(".1.3.6.1.4.1.99999.2"));
+        QVERIFY(form->execute(command(*form, "actRun")));
+        QTRY_VERIFY_WITH_TIMEOUT(results(*form)->count() >= 1, 10000);
         QVERIFY(form->isBusy());
-        worker = form->RunThread;
+        worker = form->queryThread();
         QVERIFY(!worker.isNull());
     }
 
@@ -882,13 +904,13 @@ void TestSettings::unwritableAtExit() {
         expected = QStringLiteral(
                        "Cannot save the settings file '%1': cannot create the folder "
                        "'%2': %3.")
-                       .arg(StorePath(), folder, qt_error_string(ENOTDIR));
-        Exit(form);
+                       .arg(storePath(), folder, qt_error_string(ENOTDIR));
+        exitProgram(form);
     } else {
         expected = QStringLiteral(
                        "Cannot save the settings file '%1': cannot write the new "
                        "file: %2.")
-                       .arg(StorePath(), qt_error_string(EFBIG));
+                       .arg(storePath(), qt_error_string(EFBIG));
         struct rlimit saved {};
         QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
         struct rlimit small = saved;
@@ -901,15 +923,15 @@ void TestSettings::unwritableAtExit() {
         std::signal(SIGXFSZ, oldHandler);
         QCoreApplication::processEvents();
     }
-    QCOMPARE(TakeReports(), QStringList{expected});
+    QCOMPARE(takeReports(), QStringList{expected});
 
     // The query was stopped all the same, and nothing was left behind.
     QVERIFY(worker.isNull() || worker->isFinished());
     QVERIFY(QApplication::overrideCursor() == nullptr);
     if (folderIsFile) {
-        QCOMPARE(ReadFile(folder), QByteArray("not a folder\n"));
+        QCOMPARE(readFile(folder), QByteArray("not a folder\n"));
     } else {
-        QCOMPARE(ReadFile(StorePath()), old);
+        QCOMPARE(readFile(storePath()), old);
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"Orvane.reg"});
     }
@@ -920,40 +942,40 @@ void TestSettings::roundTripKeepsWhatAPersonWrote() {
     // in it: a start and an exit that change nothing give the same bytes.
     const QByteArray root = "\n[HKEY_CURRENT_USER\\Software";
     const QByteArray text =
-        "REGEDIT4\n" + root + "]\n" + root + "\\Tessarow]\n" + kProgramSection + Dword("Top", 120) +
-        Dword("Left", 140) + Dword("Height", 330) + Dword("Width", 480) + Dword("WindowState", 1) +
-        Dword("ShowToolBar", 0) + Dword("ShowStatusBar", 1) + Dword("ActionIndex", 2) +
-        Dword("TimeOut", 2500) + Dword("Retries", 1) +
-        Sz("Comment", "set by \\\"hand\\\" in C:\\\\Temp") + "\"Blob\"=hex:00,ff,10\n" +
+        "REGEDIT4\n" + root + "]\n" + root + "\\Tessarow]\n" + kProgramSection + dword("Top", 120) +
+        dword("Left", 140) + dword("Height", 330) + dword("Width", 480) + dword("WindowState", 1) +
+        dword("ShowToolBar", 0) + dword("ShowStatusBar", 1) + dword("ActionIndex", 2) +
+        dword("TimeOut", 2500) + dword("Retries", 1) +
+        sz("Comment", "set by \\\"hand\\\" in C:\\\\Temp") + "\"Blob\"=hex:00,ff,10\n" +
         "\n[HKEY_CURRENT_USER\\Software\\Tessarow\\Orvane\\Extra]\n" + "@=\"default\"\n" +
         "\"Path\"=hex(2):25,48,4f,4d,45,25,00\n" + "\"Odd\"=hex(7):61,00,00\n" +
         "\n[HKEY_CURRENT_USER\\Software\\Tessarow\\Orvane\\History Lists]\n" + kAgentSection +
-        Sz("Item0", "127.0.0.1:1161") + Sz("Item1", "router") + kCommunitySection +
-        Sz("Item0", "public") + kOidSection + Sz("Item0", "ALL") + Sz("Item1", ".1.3.6.1") + root +
-        "\\Other Vendor]\n" + Dword("Level", -1) + Sz("Name", "theirs") + "\n";
-    QVERIFY(WriteFile(StorePath(), text));
-    QVERIFY(QFile::setPermissions(StorePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+        sz("Item0", "127.0.0.1:1161") + sz("Item1", "router") + kCommunitySection +
+        sz("Item0", "public") + kOidSection + sz("Item0", "ALL") + sz("Item1", ".1.3.6.1") + root +
+        "\\Other Vendor]\n" + dword("Level", -1) + sz("Name", "theirs") + "\n";
+    QVERIFY(writeFile(storePath(), text));
+    QVERIFY(QFile::setPermissions(storePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                    QFileDevice::ReadGroup |
                                                    QFileDevice::ReadOther));
-    QCOMPARE(Mode(StorePath()), 0644);
+    QCOMPARE(mode(storePath()), 0644);
 
     std::unique_ptr<MainWindow> form = start();
-    QCOMPARE(TakeReports(), QStringList());
+    QCOMPARE(takeReports(), QStringList());
     QCOMPARE(form->frameGeometry(), QRect(140, 120, 480, 330));
-    QVERIFY(!form->ToolBar->isVisible());
-    QCOMPARE(form->ActionIndex.load(), 2);
+    QVERIFY(!band(*form, "ToolBar")->isVisible());
+    QCOMPARE(form->actionIndex(), 2);
     QCOMPARE(orv::TimeOut.load(), 2500);
     QCOMPARE(orv::Retries.load(), 1);
-    QCOMPARE(Items(form->cboAgent), (QStringList{"127.0.0.1:1161", "router"}));
-    QCOMPARE(Items(form->cboCommunity), QStringList{"public"});
-    QCOMPARE(Items(form->cboOid), (QStringList{"ALL", ".1.3.6.1"}));
-    QCOMPARE(BoxTexts(*form), (QStringList{"", "", ""}));
-    Exit(form);
-    QCOMPARE(TakeReports(), QStringList());
+    QCOMPARE(items(box(*form, "cboAgent")), (QStringList{"127.0.0.1:1161", "router"}));
+    QCOMPARE(items(box(*form, "cboCommunity")), QStringList{"public"});
+    QCOMPARE(items(box(*form, "cboOid")), (QStringList{"ALL", ".1.3.6.1"}));
+    QCOMPARE(boxTexts(*form), (QStringList{"", "", ""}));
+    exitProgram(form);
+    QCOMPARE(takeReports(), QStringList());
 
-    QCOMPARE(QString::fromUtf8(ReadFile(StorePath())), QString::fromUtf8(text));
-    QCOMPARE(Mode(StorePath()), 0600);
-    QCOMPARE(QDir(config_.path() + QStringLiteral("/Tessarow"))
+    QCOMPARE(QString::fromUtf8(readFile(storePath())), QString::fromUtf8(text));
+    QCOMPARE(mode(storePath()), 0600);
+    QCOMPARE(QDir(gui.configPath() + QStringLiteral("/Tessarow"))
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"Orvane.reg"});
 }

@@ -194,43 +194,43 @@ bool ProcessGone(qint64 pid) {
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-// Sends fd 1 and 2 to a temporary file until Finish().
+// Sends fd 1 and 2 to a temporary file until finish().
 class OutputCapture {
 public:
     OutputCapture() {
         std::fflush(stdout);
         std::fflush(stderr);
-        if (!file_.open()) {
+        if (!m_file.open()) {
             return;
         }
-        savedOut_ = ::dup(1);
-        savedErr_ = ::dup(2);
-        ::dup2(file_.handle(), 1);
-        ::dup2(file_.handle(), 2);
-        active_ = true;
+        m_savedOut = ::dup(1);
+        m_savedErr = ::dup(2);
+        ::dup2(m_file.handle(), 1);
+        ::dup2(m_file.handle(), 2);
+        m_active = true;
     }
-    ~OutputCapture() { Finish(); }
+    ~OutputCapture() { finish(); }
 
-    QByteArray Finish() {
-        if (!active_) {
+    QByteArray finish() {
+        if (!m_active) {
             return QByteArray();
         }
         std::fflush(stdout);
         std::fflush(stderr);
-        ::dup2(savedOut_, 1);
-        ::dup2(savedErr_, 2);
-        ::close(savedOut_);
-        ::close(savedErr_);
-        active_ = false;
-        file_.seek(0);
-        return file_.readAll();
+        ::dup2(m_savedOut, 1);
+        ::dup2(m_savedErr, 2);
+        ::close(m_savedOut);
+        ::close(m_savedErr);
+        m_active = false;
+        m_file.seek(0);
+        return m_file.readAll();
     }
 
 private:
-    QTemporaryFile file_;
-    int savedOut_ = -1;
-    int savedErr_ = -1;
-    bool active_ = false;
+    QTemporaryFile m_file;
+    int m_savedOut = -1;
+    int m_savedErr = -1;
+    bool m_active = false;
 };
 
 }  // namespace
@@ -272,34 +272,34 @@ private slots:
     void librarySilent();
 
 private:
-    std::unique_ptr<Session> OpenTo(const TestAgent& agent);
-    bool Ask(std::uint8_t pdu, VarBindList& list, std::int32_t& status, std::int32_t& index,
+    std::unique_ptr<Session> openTo(const TestAgent& agent);
+    bool ask(std::uint8_t pdu, VarBindList& list, std::int32_t& status, std::int32_t& index,
              const TestAgent& agent);
 
-    std::unique_ptr<TestAgent> types_;
-    std::unique_ptr<TestAgent> snmpd_;
-    QByteArray initOutput_;
+    std::unique_ptr<TestAgent> m_types;
+    std::unique_ptr<TestAgent> m_snmpd;
+    QByteArray m_initOutput;
 };
 
-std::unique_ptr<Session> TestSnmpLayer::OpenTo(const TestAgent& agent) {
+std::unique_ptr<Session> TestSnmpLayer::openTo(const TestAgent& agent) {
     orv::snmp::OpenResult opened = Session::open(
-        agent.Address().toStdString(), agent.Community().toStdString(), kTimeoutMs, kRetries);
+        agent.address().toStdString(), agent.community().toStdString(), kTimeoutMs, kRetries);
     if (!opened.session) {
-        qWarning("Open %s failed (%d): %s", qPrintable(agent.Address()), opened.error.code,
+        qWarning("Open %s failed (%d): %s", qPrintable(agent.address()), opened.error.code,
                  opened.error.reason.c_str());
     }
     return std::move(opened.session);
 }
 
 // One request on a new session; false (with a warning) when it fails.
-bool TestSnmpLayer::Ask(std::uint8_t pdu, VarBindList& list, std::int32_t& status,
+bool TestSnmpLayer::ask(std::uint8_t pdu, VarBindList& list, std::int32_t& status,
                         std::int32_t& index, const TestAgent& agent) {
-    auto session = OpenTo(agent);
+    auto session = openTo(agent);
     if (!session) {
         return false;
     }
     if (!Send(*session, pdu, list, status, index)) {
-        qWarning("Request to %s failed (%d): %s", qPrintable(agent.Address()), session->lastError(),
+        qWarning("Request to %s failed (%d): %s", qPrintable(agent.address()), session->lastError(),
                  session->lastReason().c_str());
         return false;
     }
@@ -310,20 +310,20 @@ void TestSnmpLayer::initTestCase() {
     {
         OutputCapture capture;
         orv::snmp::initialise(ORVANE_BUILD_MIBS);
-        initOutput_ = capture.Finish();
+        m_initOutput = capture.finish();
     }
     QVERIFY(orv::snmp::isInitialised());
-    types_ = TestAgent::StartSnmpsim(QStringLiteral("types"));
-    QVERIFY2(types_, qPrintable(TestAgent::LastStartError()));
-    snmpd_ = TestAgent::StartSnmpd();
-    QVERIFY2(snmpd_, qPrintable(TestAgent::LastStartError()));
+    m_types = TestAgent::startSnmpsim(QStringLiteral("types"));
+    QVERIFY2(m_types, qPrintable(TestAgent::lastStartError()));
+    m_snmpd = TestAgent::startSnmpd();
+    QVERIFY2(m_snmpd, qPrintable(TestAgent::lastStartError()));
 }
 
 void TestSnmpLayer::cleanupTestCase() {
     std::vector<qint64> pids;
-    for (auto* agent : {&types_, &snmpd_}) {
+    for (auto* agent : {&m_types, &m_snmpd}) {
         if (*agent) {
-            pids.push_back((*agent)->ProcessId());
+            pids.push_back((*agent)->processId());
             agent->reset();
         }
     }
@@ -347,7 +347,7 @@ void TestSnmpLayer::getEveryType() {
     list[0].name = name;
     std::int32_t status = -1;
     std::int32_t index = -1;
-    QVERIFY(Ask(orv::snmp::kGetRequest, list, status, index, *types_));
+    QVERIFY(ask(orv::snmp::kGetRequest, list, status, index, *m_types));
     QCOMPARE(status, 0);
     QCOMPARE(index, 0);
     QCOMPARE(list.size(), std::size_t(1));
@@ -366,7 +366,7 @@ void TestSnmpLayer::getManyInOneRequest() {
     }
     std::int32_t status = -1;
     std::int32_t index = -1;
-    QVERIFY(Ask(orv::snmp::kGetRequest, list, status, index, *types_));
+    QVERIFY(ask(orv::snmp::kGetRequest, list, status, index, *m_types));
     QCOMPARE(status, 0);
     QCOMPARE(index, 0);
     QCOMPARE(list.size(), objects.size());
@@ -398,7 +398,7 @@ void TestSnmpLayer::getNext() {
     list[0].name = from;
     std::int32_t status = -1;
     std::int32_t index = -1;
-    QVERIFY(Ask(orv::snmp::kGetNextRequest, list, status, index, *types_));
+    QVERIFY(ask(orv::snmp::kGetNextRequest, list, status, index, *m_types));
     QCOMPARE(status, 0);
     QCOMPARE(index, 0);
     QCOMPARE(list.size(), std::size_t(1));
@@ -447,7 +447,8 @@ void TestSnmpLayer::exceptionsAsNoSuchName() {
     }
     std::int32_t status = -1;
     std::int32_t index = -1;
-    QVERIFY(Ask(static_cast<std::uint8_t>(pdu), list, status, index, onSnmpd ? *snmpd_ : *types_));
+    QVERIFY(
+        ask(static_cast<std::uint8_t>(pdu), list, status, index, onSnmpd ? *m_snmpd : *m_types));
     QCOMPARE(status, 2);
     QCOMPARE(index, expectedIndex);
     QCOMPARE(list.size(), std::size_t(names.size()));
@@ -459,7 +460,7 @@ void TestSnmpLayer::exceptionsAsNoSuchName() {
 }
 
 void TestSnmpLayer::walkSnmpd() {
-    auto session = OpenTo(*snmpd_);
+    auto session = openTo(*m_snmpd);
     QVERIFY(session);
     Oid last = O(QStringLiteral("1.3"));
     int objects = 0;
@@ -496,11 +497,11 @@ void TestSnmpLayer::walkSnmpd() {
 // The slow data answers its subtree late but exactly; the agent ends with its
 // TestAgent and its port falls silent.
 void TestSnmpLayer::slowAgent() {
-    auto slow = TestAgent::StartSnmpsim(QStringLiteral("slow"));
-    QVERIFY2(slow, qPrintable(TestAgent::LastStartError()));
-    QCOMPARE(slow->Community(), QStringLiteral("slow"));
-    QCOMPARE(slow->Address(), QStringLiteral("127.0.0.1:%1").arg(slow->Port()));
-    auto session = OpenTo(*slow);
+    auto slow = TestAgent::startSnmpsim(QStringLiteral("slow"));
+    QVERIFY2(slow, qPrintable(TestAgent::lastStartError()));
+    QCOMPARE(slow->community(), QStringLiteral("slow"));
+    QCOMPARE(slow->address(), QStringLiteral("127.0.0.1:%1").arg(slow->port()));
+    auto session = openTo(*slow);
     QVERIFY(session);
     Oid last = O(kSlow);
     for (std::int32_t n = 1; n <= 8; ++n) {
@@ -516,9 +517,9 @@ void TestSnmpLayer::slowAgent() {
         last = list[0].name;
     }
 
-    const qint64 pid = slow->ProcessId();
+    const qint64 pid = slow->processId();
     QVERIFY(pid > 0);
-    const QString address = slow->Address();
+    const QString address = slow->address();
     slow.reset();
     QVERIFY(ProcessGone(pid));
     auto [gone, openError] = Session::open(address.toStdString(), "slow", 200, 0);
@@ -534,14 +535,14 @@ void TestSnmpLayer::slowAgent() {
 
 void TestSnmpLayer::agentStartFailsClearly() {
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no-such-data")));
-    auto agent = TestAgent::StartSnmpsim(QStringLiteral("no-such-data"));
+    auto agent = TestAgent::startSnmpsim(QStringLiteral("no-such-data"));
     QVERIFY(!agent);
-    QVERIFY2(TestAgent::LastStartError().contains(QStringLiteral("no-such-data.snmprec")),
-             qPrintable(TestAgent::LastStartError()));
+    QVERIFY2(TestAgent::lastStartError().contains(QStringLiteral("no-such-data.snmprec")),
+             qPrintable(TestAgent::lastStartError()));
 }
 
 void TestSnmpLayer::timeout() {
-    const quint16 port = TestAgent::FreeUdpPort();
+    const quint16 port = TestAgent::freeUdpPort();
     QVERIFY(port != 0);
     const std::string agent = "127.0.0.1:" + std::to_string(port);
     auto [session, openError] = Session::open(agent, "public", 200, 1);
@@ -596,7 +597,7 @@ void TestSnmpLayer::badRequest() {
     QFETCH(int, pdu);
     QFETCH(int, names);
     QFETCH(int, nameLength);
-    auto session = OpenTo(*types_);
+    auto session = openTo(*m_types);
     QVERIFY(session);
     VarBindList list(names);
     for (VarBind& vb : list) {
@@ -755,7 +756,7 @@ void TestSnmpLayer::oidToStr() {
 // Nothing of the SNMP library reaches the terminal: not while it loads its
 // MIB modules, not when texts, agents or answers are bad.
 void TestSnmpLayer::librarySilent() {
-    QVERIFY2(initOutput_.isEmpty(), initOutput_.constData());
+    QVERIFY2(m_initOutput.isEmpty(), m_initOutput.constData());
     QByteArray output;
     {
         OutputCapture capture;
@@ -769,7 +770,7 @@ void TestSnmpLayer::librarySilent() {
         orv::snmp::oidToStr(O(QStringLiteral("1.3.6.1.4.1.99999.1.1.0")), name);
         Session::open("no-such-host..invalid", "public", 200, 0);
         auto session =
-            Session::open("127.0.0.1:" + std::to_string(TestAgent::FreeUdpPort()), "public", 100, 0)
+            Session::open("127.0.0.1:" + std::to_string(TestAgent::freeUdpPort()), "public", 100, 0)
                 .session;
         if (session) {
             VarBindList list(1);
@@ -778,7 +779,7 @@ void TestSnmpLayer::librarySilent() {
             std::int32_t index = 0;
             Send(*session, orv::snmp::kGetRequest, list, status, index);
         }
-        output = capture.Finish();
+        output = capture.finish();
     }
     QVERIFY2(output.isEmpty(), output.constData());
 }

@@ -44,7 +44,7 @@ struct ToolTable {
 };
 
 // The MIB folders the program reads, in its order, for snmptable's -M.
-QString MibPath() {
+QString mibPath() {
     return QStringList{orv::programMibDir(),         QDir::homePath() + "/.snmp/mibs",
                        "/usr/local/share/snmp/mibs", "/usr/share/snmp/mibs",
                        "/usr/share/snmp/mibs/iana",  "/usr/share/snmp/mibs/ietf"}
@@ -52,7 +52,7 @@ QString MibPath() {
 }
 
 // snmptable -Ci with numeric enumerations and raw TimeTicks, fields split by tabs.
-bool RunSnmptable(const TestAgent& agent, const QString& table, ToolTable& out, QString& error) {
+bool runSnmptable(const TestAgent& agent, const QString& table, ToolTable& out, QString& error) {
     QTemporaryDir config;
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -60,8 +60,8 @@ bool RunSnmptable(const TestAgent& agent, const QString& table, ToolTable& out, 
     env.insert(QStringLiteral("SNMPCONFPATH"), config.path());
     tool.setProcessEnvironment(env);
     tool.start(QStringLiteral("snmptable"),
-               {"-v2c", "-c", agent.Community(), "-M", MibPath(), "-m", "ALL", "-Ci", "-Cf", "\t",
-                "-Oe", "-Ot", agent.Address(), table});
+               {"-v2c", "-c", agent.community(), "-M", mibPath(), "-m", "ALL", "-Ci", "-Cf", "\t",
+                "-Oe", "-Ot", agent.address(), table});
     if (!tool.waitForFinished(30000) || tool.exitCode() != 0) {
         error = QString::fromLocal8Bit(tool.readAllStandardError()).right(500);
         return false;
@@ -81,7 +81,7 @@ bool RunSnmptable(const TestAgent& agent, const QString& table, ToolTable& out, 
 }
 
 // snmptable quotes strings that are not of a display hint and escapes quotes in them.
-QString Unquoted(QString text) {
+QString unquoted(QString text) {
     if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"'))) {
         text = text.mid(1, text.size() - 2);
         text.replace(QLatin1String("\\\""), QLatin1String("\""));
@@ -113,18 +113,17 @@ private:
     TestAgent* agent(const QString& name);
     // Walks `oid` on `agent`; with `asTable` the table view is shown first.
     bool walk(TestAgent* agent, const QString& oid, bool asTable = true);
-    orv::ResultTools* tools() const { return gui.window()->Tools; }
-    orv::TableModel* model() const { return tools()->tableModel(); }
-    orv::ResultView* view() const { return tools()->tablePanel()->TableView; }
+    orv::TableModel* model() const { return gui.tools()->tableModel(); }
+    orv::ResultView* view() const { return gui.child<orv::ResultView>("TableView"); }
     QStringList headers() const;
     QStringList column(int c) const;
     // The list's row behind a cell of the view, -1 for none.
     int sourceRowAt(int row, int column) const;
 
     GuiFixture gui;
-    std::unique_ptr<TestAgent> snmpd_;
-    std::unique_ptr<TestAgent> tables_;
-    QTemporaryDir dir_;
+    std::unique_ptr<TestAgent> m_snmpd;
+    std::unique_ptr<TestAgent> m_tables;
+    QTemporaryDir m_dir;
 };
 
 void TestTableView::initTestCase() {
@@ -143,18 +142,18 @@ void TestTableView::cleanup() {
 }
 
 void TestTableView::cleanupTestCase() {
-    snmpd_.reset();
-    tables_.reset();
+    m_snmpd.reset();
+    m_tables.reset();
 }
 
 TestAgent* TestTableView::agent(const QString& name) {
-    std::unique_ptr<TestAgent>& slot = name == QLatin1String("snmpd") ? snmpd_ : tables_;
+    std::unique_ptr<TestAgent>& slot = name == QLatin1String("snmpd") ? m_snmpd : m_tables;
     if (!slot) {
-        slot = name == QLatin1String("snmpd") ? TestAgent::StartSnmpd()
-                                              : TestAgent::StartSnmpsim(QStringLiteral("tables"));
+        slot = name == QLatin1String("snmpd") ? TestAgent::startSnmpd()
+                                              : TestAgent::startSnmpsim(QStringLiteral("tables"));
     }
     if (!slot) {
-        qWarning("%s", qPrintable(TestAgent::LastStartError()));
+        qWarning("%s", qPrintable(TestAgent::lastStartError()));
     }
     return slot.get();
 }
@@ -163,7 +162,7 @@ bool TestTableView::walk(TestAgent* agent, const QString& oid, bool asTable) {
     if (asTable && !gui.triggerAction("actTableView")) {
         return false;
     }
-    const auto outcome = gui.runQuery("actWalk", agent->Address(), agent->Community(), oid);
+    const auto outcome = gui.runQuery("actWalk", agent->address(), agent->community(), oid);
     if (!outcome.finished || !outcome.messages.isEmpty() || outcome.rows.isEmpty()) {
         qWarning("the walk of %s failed", qPrintable(oid));
         return false;
@@ -228,7 +227,7 @@ void TestTableView::matchesSnmptable() {
     QVERIFY(peer);
     ToolTable tool;
     QString error;
-    QVERIFY2(RunSnmptable(*peer, table, tool, error), qPrintable(error));
+    QVERIFY2(runSnmptable(*peer, table, tool, error), qPrintable(error));
     QVERIFY(walk(peer, table, asTableFirst));
 
     // The table and its columns, titled by their MIB names.
@@ -265,7 +264,7 @@ void TestTableView::matchesSnmptable() {
                 (countersMove && type.startsWith(QLatin1String("Counter")))) {
                 continue;  // named by snmptable, numeric here; or moved since
             }
-            QString expected = Unquoted(row.value(c));
+            QString expected = unquoted(row.value(c));
             QString shown = value;
             if (type == QLatin1String("TimeTicks")) {
                 shown = value.section(QLatin1Char(' '), 0, 0);
@@ -323,7 +322,7 @@ void TestTableView::mixedWalk() {
     // In the order of the walk; the scalars together as one more choice.
     QCOMPARE(names, (QStringList{orv::TableModel::plainRowsName(), "ifTable", "ipAddrTable",
                                  "ifXTable", "ifStackTable", "ifRcvAddressTable"}));
-    auto* choice = tools()->tablePanel()->cboTable;
+    auto* choice = gui.box("cboTable");
     QCOMPARE(choice->count(), names.size());
     // The first table is shown, not the plain rows.
     QCOMPARE(model()->currentTable(), 1);
@@ -374,7 +373,7 @@ void TestTableView::copyFindExport() {
     QTRY_VERIFY(view()->hasFocus());
     // Select All and Copy: the table's rows, the index first.
     QTest::keyClick(view(), Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(tools()->selectedRows(), (QList<int>{0, 1}));
+    QCOMPARE(gui.tools()->selectedRows(), (QList<int>{0, 1}));
     QApplication::clipboard()->clear();
     QTest::keyClick(view(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(),
@@ -382,13 +381,13 @@ void TestTableView::copyFindExport() {
                             "192.0.2.2\t192.0.2.2\t2\t255.255.255.0\t1\t\n"));
     // Find in the table.
     QTest::keyClick(view(), Qt::Key_F, Qt::ControlModifier);
-    QLineEdit* field = tools()->findBar()->edtFind;
+    QLineEdit* field = gui.child<orv::FindBar>("FindBar")->edtFind;
     QTRY_VERIFY(field->hasFocus());
     QTest::keyClicks(field, QStringLiteral("255.255"));
     QCOMPARE(view()->currentIndex().row(), 1);
-    QCOMPARE(tools()->selectedRows(), QList<int>{1});
+    QCOMPARE(gui.tools()->selectedRows(), QList<int>{1});
     // Export: the table as it is shown.
-    const QString path = dir_.filePath(QStringLiteral("addresses"));
+    const QString path = m_dir.filePath(QStringLiteral("addresses"));
     ModalDriver driver(false);
     driver.add([path](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
@@ -409,7 +408,7 @@ void TestTableView::copyFindExport() {
 void TestTableView::offGivesListBack() {
     TestAgent* peer = agent(QStringLiteral("tables"));
     QVERIFY(peer);
-    const auto outcome = gui.runQuery("actWalk", peer->Address(), peer->Community(),
+    const auto outcome = gui.runQuery("actWalk", peer->address(), peer->community(),
                                       QStringLiteral("IF-MIB::ifTable"));
     QVERIFY(outcome.finished);
     orv::ResultView* list = gui.list();
@@ -425,7 +424,7 @@ void TestTableView::offGivesListBack() {
     QVERIFY(!gui.action("actDetail")->isEnabled());
     QVERIFY(gui.triggerAction("actTableView"));
     QVERIFY(list->isVisible());
-    QVERIFY(!tools()->tablePanel()->isVisible());
+    QVERIFY(!gui.child<orv::TablePanel>("TablePanel")->isVisible());
     QCOMPARE(gui.results()->count(), outcome.rows.size());
     QCOMPARE(list->currentIndex().row(), 4);
     QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
@@ -437,7 +436,7 @@ void TestTableView::keyboard() {
     TestAgent* peer = agent(QStringLiteral("tables"));
     QVERIFY(peer);
     QVERIFY(walk(peer, QStringLiteral(".1.3.6.1.2.1"), false));
-    auto* choice = tools()->tablePanel()->cboTable;
+    auto* choice = gui.box("cboTable");
     // Ctrl+Shift+T was the key; Alt+T reaches the choice, Tab the table.
     gui.box("cboOid")->setFocus();
     QTRY_VERIFY(gui.box("cboOid")->hasFocus());
@@ -450,9 +449,9 @@ void TestTableView::keyboard() {
     QCOMPARE(model()->currentTable(), 2);
     // Ctrl+Shift+T turns the view off and on.
     QTest::keyClick(view(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
-    QVERIFY(!tools()->isTableViewShown());
+    QVERIFY(!gui.tools()->isTableViewShown());
     QTest::keyClick(gui.list(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
-    QVERIFY(tools()->isTableViewShown());
+    QVERIFY(gui.tools()->isTableViewShown());
     // Names for a screen reader.
     QCOMPARE(choice->accessibleName(), QStringLiteral("Table"));
     QCOMPARE(view()->accessibleName(), QStringLiteral("Table rows"));

@@ -219,7 +219,7 @@ private slots:
     void maxRepetitions();
 
 private:
-    QString Agent() const { return m_agent->Address(); }
+    QString agent() const { return m_agent->address(); }
 
     std::unique_ptr<TestAgent> m_agent;
     std::unique_ptr<HostileAgent> m_hostile;
@@ -228,13 +228,13 @@ private:
 
 void TestVersionsCore::initTestCase() {
     orv::snmp::initialise(ORVANE_BUILD_MIBS);
-    m_agent = TestAgent::StartSnmpd(AgentConfig());
-    QVERIFY2(m_agent, qPrintable(TestAgent::LastStartError()));
-    m_hostile = HostileAgent::Start();
-    QVERIFY2(m_hostile, qPrintable(HostileAgent::LastStartError()));
+    m_agent = TestAgent::startSnmpd(AgentConfig());
+    QVERIFY2(m_agent, qPrintable(TestAgent::lastStartError()));
+    m_hostile = HostileAgent::start();
+    QVERIFY2(m_hostile, qPrintable(HostileAgent::lastStartError()));
     Recorder v2c;
     orv::runQuery(
-        Request(QueryAction::Walk, Agent(), QStringLiteral("public"), kSystem, SessionOptions()),
+        Request(QueryAction::Walk, agent(), QStringLiteral("public"), kSystem, SessionOptions()),
         v2c);
     QVERIFY2(v2c.rows.size() > 10, qPrintable(v2c.calls.join(QLatin1Char('\n'))));
     m_v2cRows = Comparable(v2c.rows);
@@ -271,7 +271,7 @@ void TestVersionsCore::v3WalkAsV2c() {
     QFETCH(AuthProtocol, auth);
     QFETCH(PrivProtocol, priv);
     Recorder recorder;
-    orv::runQuery(Request(QueryAction::Walk, Agent(), user, kSystem,
+    orv::runQuery(Request(QueryAction::Walk, agent(), user, kSystem,
                           V3(user, level, auth, AuthPass(user), priv, PrivPass(user))),
                   recorder);
     QCOMPARE(recorder.calls.first(), QStringLiteral("busy"));
@@ -357,10 +357,10 @@ void TestVersionsCore::v3Failures() {
     QFETCH(SessionOptions, options);
     QFETCH(QString, error);
     Recorder recorder;
-    orv::runQuery(Request(static_cast<QueryAction>(action), Agent(), user,
+    orv::runQuery(Request(static_cast<QueryAction>(action), agent(), user,
                           action == 1 ? kSystem + ".1.0" : kSystem, options, kShortTimeoutMs, 0),
                   recorder);
-    QCOMPARE(recorder.calls, Failed(QString(error).replace(QStringLiteral("%1"), Agent())));
+    QCOMPARE(recorder.calls, Failed(QString(error).replace(QStringLiteral("%1"), agent())));
 }
 
 // Reports that snmpd does not send: the hostile agent's, picked by the user
@@ -392,11 +392,11 @@ void TestVersionsCore::v3Reports() {
                                 QStringLiteral("privacy passphrase"));
     options.contextName = "some-context";
     Recorder recorder;
-    orv::runQuery(Request(QueryAction::Walk, m_hostile->Address(), user, kSystem, options,
+    orv::runQuery(Request(QueryAction::Walk, m_hostile->address(), user, kSystem, options,
                           kShortTimeoutMs, 0),
                   recorder);
     QCOMPARE(recorder.calls,
-             Failed(QString(error).replace(QStringLiteral("%1"), m_hostile->Address())));
+             Failed(QString(error).replace(QStringLiteral("%1"), m_hostile->address())));
 }
 
 // Credentials that cannot make keys: the session is not opened.
@@ -418,7 +418,7 @@ void TestVersionsCore::v3OpenFailures() {
     QFETCH(SessionOptions, options);
     QFETCH(QString, error);
     Recorder recorder;
-    orv::runQuery(Request(QueryAction::Get, Agent(), QString::fromStdString(options.securityName),
+    orv::runQuery(Request(QueryAction::Get, agent(), QString::fromStdString(options.securityName),
                           kSystem + ".1.0", options),
                   recorder);
     QCOMPARE(recorder.calls, QStringList{QStringLiteral("error ") + error});
@@ -426,7 +426,7 @@ void TestVersionsCore::v3OpenFailures() {
 
 // No agent at the port: the first request cannot learn the engine ID.
 void TestVersionsCore::engineIdDiscoveryFails() {
-    const QString agent = QStringLiteral("127.0.0.1:%1").arg(TestAgent::FreeUdpPort());
+    const QString agent = QStringLiteral("127.0.0.1:%1").arg(TestAgent::freeUdpPort());
     Recorder recorder;
     orv::runQuery(Request(QueryAction::Walk, agent, QStringLiteral("noauth"), kSystem,
                           V3("noauth", SecurityLevel::NoAuthNoPriv), kShortTimeoutMs, 0),
@@ -452,7 +452,7 @@ void TestVersionsCore::notInTimeWindow() {
         V3(QStringLiteral("not-in-time-window"), SecurityLevel::AuthNoPriv, AuthProtocol::Sha256,
            QStringLiteral("authentication passphrase"));
     auto [session, openError] =
-        Session::open(m_hostile->Address().toStdString(), options, kTimeoutMs, retries);
+        Session::open(m_hostile->address().toStdString(), options, kTimeoutMs, retries);
     QVERIFY2(session, openError.reason.c_str());
     const std::optional<orv::snmp::Response> response = session->request(
         orv::snmp::kGetRequest,
@@ -462,7 +462,7 @@ void TestVersionsCore::notInTimeWindow() {
     QCOMPARE(QString::fromStdString(session->lastReason()),
              QStringLiteral("Not in time window: %1 did not accept the request's engine boots "
                             "and time, also when it was sent again.")
-                 .arg(m_hostile->Address()));
+                 .arg(m_hostile->address()));
     QCOMPARE(session->counts().get, 2);
 }
 
@@ -500,7 +500,7 @@ void TestVersionsCore::changedCredentialsCountAtOnce() {
          QStringLiteral("error SnmpMgrRequest error: 2. | No response from %1 within 500 ms, 0 "
                         "retries. An agent drops a request that it cannot decrypt without a word: "
                         "the privacy passphrase or protocol may be wrong.")
-             .arg(Agent())},
+             .arg(agent())},
         {"right again", &good, row},
         {"wrong authentication protocol", &wrongProtocol, digest},
         {"right again", &good, row},
@@ -510,7 +510,7 @@ void TestVersionsCore::changedCredentialsCountAtOnce() {
     };
     for (const Step& step : steps) {
         Recorder recorder;
-        orv::runQuery(Request(QueryAction::Get, Agent(), user, QStringLiteral("sysName.0"),
+        orv::runQuery(Request(QueryAction::Get, agent(), user, QStringLiteral("sysName.0"),
                               *step.options, kShortTimeoutMs, 0),
                       recorder);
         QVERIFY2(recorder.calls == (QStringList{"busy", step.call, "ready", "closed"}),
@@ -525,11 +525,11 @@ void TestVersionsCore::v1Walk() {
     SessionOptions v1;
     v1.version = Version::V1;
     Recorder recorder;
-    orv::runQuery(Request(QueryAction::Walk, Agent(), kV1Community, kSystem, v1), recorder);
+    orv::runQuery(Request(QueryAction::Walk, agent(), kV1Community, kSystem, v1), recorder);
     QCOMPARE(Comparable(recorder.rows), m_v2cRows);
 
     v1.community = kV1Community.toStdString();
-    auto [session, openError] = Session::open(Agent().toStdString(), v1, kTimeoutMs, kRetries);
+    auto [session, openError] = Session::open(agent().toStdString(), v1, kTimeoutMs, kRetries);
     QVERIFY2(session, openError.reason.c_str());
     session->setBulkEnabled(true);
     QVERIFY(!session->bulkEnabled());
@@ -544,12 +544,12 @@ void TestVersionsCore::v1Walk() {
     QCOMPARE(session->counts().getNext, names.size() + 1);
 
     Recorder v2c;
-    orv::runQuery(Request(QueryAction::Get, Agent(), kV1Community, kSystem + ".1.0",
+    orv::runQuery(Request(QueryAction::Get, agent(), kV1Community, kSystem + ".1.0",
                           SessionOptions(), kShortTimeoutMs, 0),
                   v2c);
     QCOMPARE(v2c.calls, Failed(QStringLiteral("SnmpMgrRequest error: 2. | No response from %1 "
                                               "within 500 ms, 0 retries.")
-                                   .arg(Agent())));
+                                   .arg(agent())));
 }
 
 // A v1 agent's own error status: noSuchName (2) for a Get of a missing
@@ -579,7 +579,7 @@ void TestVersionsCore::v1ErrorStatus() {
     SessionOptions v1;
     v1.version = Version::V1;
     Recorder recorder;
-    orv::runQuery(Request(static_cast<QueryAction>(action), Agent(), kV1Community, oid, v1),
+    orv::runQuery(Request(static_cast<QueryAction>(action), agent(), kV1Community, oid, v1),
                   recorder);
     QCOMPARE(recorder.calls, calls);
 }
@@ -607,7 +607,7 @@ void TestVersionsCore::maxRepetitions() {
     if (cap >= 0) {
         options.maxRepetitions = cap;
     }
-    auto [session, openError] = Session::open(Agent().toStdString(), options, kTimeoutMs, kRetries);
+    auto [session, openError] = Session::open(agent().toStdString(), options, kTimeoutMs, kRetries);
     QVERIFY2(session, openError.reason.c_str());
     QCOMPARE(session->bulkEnabled(), cap != 0);
     orv::snmp::Oid root;

@@ -2,16 +2,43 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QMenu>
+#include <QTimer>
+#include <QToolBar>
 
 #include "Application.h"
 #include "MainWindow.h"
 #include "ResultModel.h"
+#include "ResultTools.h"
 #include "ResultView.h"
 #include "StatusLine.h"
 #include "store/RegStore.h"
 
 namespace orv::test {
+
+QObject* findByName(const QWidget* window, const char* objectName, const QMetaObject& type) {
+    QObject* found = nullptr;
+    if (window) {
+        const QString name = QLatin1String(objectName);
+        if (window->objectName() == name && type.cast(window)) {
+            found = const_cast<QWidget*>(window);
+        } else {
+            const QList<QObject*> named = window->findChildren<QObject*>(name);
+            for (QObject* object : named) {
+                if (type.cast(object)) {
+                    found = object;
+                    break;
+                }
+            }
+        }
+    }
+    if (!found) {
+        qWarning("no %s named '%s'", type.className(), objectName);
+    }
+    return found;
+}
 
 GuiFixture::~GuiFixture() {
     closeWindow();
@@ -49,25 +76,16 @@ void GuiFixture::closeWindow() {
     m_window.reset();
 }
 
-QObject* GuiFixture::findObject(const char* objectName, const QMetaObject& type) const {
-    if (!m_window) {
-        return nullptr;
-    }
-    const QString name = QLatin1String(objectName);
-    if (m_window->objectName() == name && type.cast(m_window.get())) {
-        return m_window.get();
-    }
-    const QList<QObject*> found = m_window->findChildren<QObject*>(name);
-    for (QObject* object : found) {
-        if (type.cast(object)) {
-            return object;
-        }
-    }
-    return nullptr;
-}
-
 QAction* GuiFixture::action(const char* objectName) const {
     return child<QAction>(objectName);
+}
+
+QToolBar* GuiFixture::band(const char* objectName) const {
+    return child<QToolBar>(objectName);
+}
+
+QMenu* GuiFixture::menu(const char* objectName) const {
+    return child<QMenu>(objectName);
 }
 
 ResultView* GuiFixture::list() const {
@@ -81,6 +99,14 @@ ResultModel* GuiFixture::results() const {
 
 StatusLine* GuiFixture::statusLine() const {
     return child<StatusLine>("StatusBar");
+}
+
+ResultTools* GuiFixture::tools() const {
+    ResultTools* found = m_window ? m_window->findChild<ResultTools*>() : nullptr;
+    if (!found) {
+        qWarning("no ResultTools");
+    }
+    return found;
 }
 
 bool GuiFixture::triggerAction(const char* objectName) const {
@@ -110,18 +136,21 @@ bool GuiFixture::waitForQueryEnd(int timeoutMs) const {
     return ended;
 }
 
-GuiFixture::Outcome GuiFixture::runQuery(const char* actionName, const QString& agent,
-                                         const QString& community, const QString& oid,
-                                         int timeoutMs) const {
-    Outcome outcome;
-    if (!triggerAction(actionName)) {
-        return outcome;
+QStringList GuiFixture::Outcome::texts() const {
+    QStringList out;
+    for (const MessageCatcher::Message& m : messages) {
+        out << m.text;
     }
-    fill(agent, community, oid);
+    return out;
+}
+
+GuiFixture::Outcome GuiFixture::run(int timeoutMs) const {
+    Outcome outcome;
     MessageCatcher catcher;
     if (!triggerAction("actRun")) {
         return outcome;
     }
+    outcome.started = true;
     outcome.finished = waitForQueryEnd(timeoutMs);
     outcome.messages = catcher.messages;
     if (ResultModel* model = results()) {
@@ -130,6 +159,59 @@ GuiFixture::Outcome GuiFixture::runQuery(const char* actionName, const QString& 
         }
     }
     return outcome;
+}
+
+GuiFixture::Outcome GuiFixture::runQuery(const char* actionName, const QString& agent,
+                                         const QString& community, const QString& oid,
+                                         int timeoutMs) const {
+    if (!triggerAction(actionName)) {
+        return Outcome();
+    }
+    fill(agent, community, oid);
+    return run(timeoutMs);
+}
+
+int GuiFixture::driveDialog(const char* actionName, const QMetaObject& type,
+                            const std::function<void(QDialog*)>& drive) const {
+    QAction* command = action(actionName);
+    if (!command) {
+        return -1;
+    }
+    bool driven = false;
+    int result = -1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (driven) {
+            return;
+        }
+        QDialog* dialog = nullptr;
+        for (QDialog* candidate : m_window->findChildren<QDialog*>()) {
+            if (type.cast(candidate) && candidate->isVisible()) {
+                dialog = candidate;
+                break;
+            }
+        }
+        if (!dialog) {
+            return;
+        }
+        driven = true;
+        QObject::connect(dialog, &QDialog::finished, [&result](int r) { result = r; });
+        // Keys, the dialog's own shortcuts and its labels' accelerators go to
+        // the active window.
+        if (!giveKeyboard(dialog)) {
+            dialog->reject();
+            QFAIL(qPrintable(QStringLiteral("the %1 did not get the keyboard")
+                                 .arg(QLatin1String(type.className()))));
+        }
+        drive(dialog);
+        if (dialog->isVisible()) {
+            qWarning("the %s was left open", type.className());
+            dialog->reject();
+        }
+    });
+    poll.start(5);
+    m_window->execute(command);
+    return result;
 }
 
 }  // namespace orv::test

@@ -6,8 +6,8 @@
 // requests get Reports only: the engine-ID discovery works, and then the user
 // name picks the Report ("not-in-time-window", "unknown-context", ...).
 //
-//     auto agent = orv::test::HostileAgent::Start();
-//     QVERIFY2(agent, qPrintable(orv::test::HostileAgent::LastStartError()));
+//     auto agent = orv::test::HostileAgent::start();
+//     QVERIFY2(agent, qPrintable(orv::test::HostileAgent::lastStartError()));
 //
 // The agent ends when the HostileAgent is destroyed, or with the test program
 // (its standard input closes).
@@ -24,22 +24,22 @@ namespace orv::test {
 
 class HostileAgent {
 public:
-    static std::unique_ptr<HostileAgent> Start();
-    static QString LastStartError();
-    static QString Tree() { return QStringLiteral(".1.3.6.1.4.1.99999.9"); }
+    static std::unique_ptr<HostileAgent> start();
+    static QString lastStartError();
+    static QString tree() { return QStringLiteral(".1.3.6.1.4.1.99999.9"); }
 
     ~HostileAgent();
     HostileAgent(const HostileAgent&) = delete;
     HostileAgent& operator=(const HostileAgent&) = delete;
 
-    quint16 Port() const { return port_; }
-    QString Address() const;  // "127.0.0.1:<port>"
+    quint16 port() const { return m_port; }
+    QString address() const;  // "127.0.0.1:<port>"
 
 private:
     HostileAgent() = default;
 
-    quint16 port_ = 0;
-    std::unique_ptr<QProcess> process_;
+    quint16 m_port = 0;
+    std::unique_ptr<QProcess> m_process;
 };
 
 }  // namespace orv::test

@@ -31,7 +31,7 @@ namespace {
 // How long an agent may take to answer its first Get, and how long one poll waits.
 constexpr qint64 kStartTimeoutMs = 20000;
 constexpr std::int32_t kPollTimeoutMs = 200;
-// A port picked by FreeUdpPort can be taken again before the agent binds it;
+// A port picked by freeUdpPort can be taken again before the agent binds it;
 // an agent that exits before answering is started again on another port.
 constexpr int kStartAttempts = 3;
 
@@ -54,7 +54,7 @@ struct Identity {
     gid_t gid = 0;
 };
 
-bool UnprivilegedIdentity(Identity& id, QString& error) {
+bool unprivilegedIdentity(Identity& id, QString& error) {
     id = Identity();
     if (::geteuid() != 0) {
         return true;
@@ -78,34 +78,34 @@ bool UnprivilegedIdentity(Identity& id, QString& error) {
 TestAgent::TestAgent() = default;
 
 TestAgent::~TestAgent() {
-    Stop();
+    stop();
 }
 
-QString TestAgent::Address() const {
-    return QStringLiteral("127.0.0.1:%1").arg(port_);
+QString TestAgent::address() const {
+    return QStringLiteral("127.0.0.1:%1").arg(m_port);
 }
 
-qint64 TestAgent::ProcessId() const {
-    return process_ && process_->state() != QProcess::NotRunning ? process_->processId() : 0;
+qint64 TestAgent::processId() const {
+    return m_process && m_process->state() != QProcess::NotRunning ? m_process->processId() : 0;
 }
 
-QString TestAgent::LastStartError() {
+QString TestAgent::lastStartError() {
     return g_lastStartError;
 }
 
-std::unique_ptr<TestAgent> TestAgent::StartSnmpsim(const QString& dataName) {
-    return Start(Kind::kSnmpsim, dataName);
+std::unique_ptr<TestAgent> TestAgent::startSnmpsim(const QString& dataName) {
+    return start(Kind::kSnmpsim, dataName);
 }
 
-std::unique_ptr<TestAgent> TestAgent::StartSnmpd() {
-    return Start(Kind::kSnmpd, QString());
+std::unique_ptr<TestAgent> TestAgent::startSnmpd() {
+    return start(Kind::kSnmpd, QString());
 }
 
-std::unique_ptr<TestAgent> TestAgent::StartSnmpd(const QStringList& configLines) {
-    return Start(Kind::kSnmpd, QString(), configLines);
+std::unique_ptr<TestAgent> TestAgent::startSnmpd(const QStringList& configLines) {
+    return start(Kind::kSnmpd, QString(), configLines);
 }
 
-quint16 TestAgent::FreeUdpPort() {
+quint16 TestAgent::freeUdpPort() {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return 0;
@@ -124,7 +124,7 @@ quint16 TestAgent::FreeUdpPort() {
     return port;
 }
 
-std::unique_ptr<TestAgent> TestAgent::Start(Kind kind, const QString& dataName,
+std::unique_ptr<TestAgent> TestAgent::start(Kind kind, const QString& dataName,
                                             const QStringList& configLines) {
     // Readiness is checked with a real Get, which needs the SNMP interface.
     if (!orv::snmp::isInitialised()) {
@@ -134,7 +134,7 @@ std::unique_ptr<TestAgent> TestAgent::Start(Kind kind, const QString& dataName,
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         std::unique_ptr<TestAgent> agent(new TestAgent());
         bool retry = false;
-        if (agent->Prepare(kind, dataName, configLines, error) && agent->Launch(retry, error)) {
+        if (agent->prepare(kind, dataName, configLines, error) && agent->launch(retry, error)) {
             g_lastStartError.clear();
             return agent;
         }
@@ -147,30 +147,30 @@ std::unique_ptr<TestAgent> TestAgent::Start(Kind kind, const QString& dataName,
     return nullptr;
 }
 
-bool TestAgent::Prepare(Kind kind, const QString& dataName, const QStringList& configLines,
+bool TestAgent::prepare(Kind kind, const QString& dataName, const QStringList& configLines,
                         QString& error) {
-    kind_ = kind;
+    m_kind = kind;
     const QString what =
         kind == Kind::kSnmpsim ? QStringLiteral("snmpsimd") : QStringLiteral("snmpd");
-    program_ = QStandardPaths::findExecutable(what);
-    if (program_.isEmpty()) {
-        program_ = QStandardPaths::findExecutable(
+    m_program = QStandardPaths::findExecutable(what);
+    if (m_program.isEmpty()) {
+        m_program = QStandardPaths::findExecutable(
             what, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
     }
-    if (program_.isEmpty()) {
+    if (m_program.isEmpty()) {
         error = QStringLiteral("%1 is not installed").arg(what);
         return false;
     }
-    dir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvane-") + what +
-                                           QStringLiteral("-XXXXXX"));
+    m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvane-") + what +
+                                            QStringLiteral("-XXXXXX"));
     // Added configuration may hold passphrases: then the folder is the owner's alone.
     const bool privateDir = !configLines.isEmpty();
-    if (!dir_->isValid() ||
-        !QFile::setPermissions(dir_->path(), privateDir ? kPrivateDirMode : kDirMode)) {
+    if (!m_dir->isValid() ||
+        !QFile::setPermissions(m_dir->path(), privateDir ? kPrivateDirMode : kDirMode)) {
         error = QStringLiteral("cannot set up a temporary folder for %1").arg(what);
         return false;
     }
-    logPath_ = dir_->filePath(QStringLiteral("output.log"));
+    m_logPath = m_dir->filePath(QStringLiteral("output.log"));
 
     if (kind == Kind::kSnmpsim) {
         static const QRegularExpression kName(QStringLiteral("^[A-Za-z0-9_-]+$"));
@@ -186,9 +186,9 @@ bool TestAgent::Prepare(Kind kind, const QString& dataName, const QStringList& c
         }
         // snmpsimd reads the data and writes its index as an unprivileged
         // user; only the one data file goes into its data folder.
-        QDir root(dir_->path());
-        const QString data = dir_->filePath(QStringLiteral("data"));
-        const QString cache = dir_->filePath(QStringLiteral("cache"));
+        QDir root(m_dir->path());
+        const QString data = m_dir->filePath(QStringLiteral("data"));
+        const QString cache = m_dir->filePath(QStringLiteral("cache"));
         const QString copy = data + QStringLiteral("/") + dataName + QStringLiteral(".snmprec");
         if (!root.mkdir(QStringLiteral("data")) || !root.mkdir(QStringLiteral("cache")) ||
             !QFile::setPermissions(data, kDirMode) || !QFile::copy(source, copy) ||
@@ -196,7 +196,7 @@ bool TestAgent::Prepare(Kind kind, const QString& dataName, const QStringList& c
             error = QStringLiteral("cannot copy %1 into %2").arg(source, data);
             return false;
         }
-        community_ = dataName;
+        m_community = dataName;
         return true;
     }
 
@@ -207,44 +207,44 @@ bool TestAgent::Prepare(Kind kind, const QString& dataName, const QStringList& c
         return false;
     }
     QString text = QString::fromUtf8(templ.readAll());
-    const QString persist = dir_->filePath(QStringLiteral("persist"));
+    const QString persist = m_dir->filePath(QStringLiteral("persist"));
     text.replace(QStringLiteral("@PERSISTENT_DIR@"), persist);
     for (const QString& line : configLines) {
         text += line + QLatin1Char('\n');
     }
-    QFile conf(dir_->filePath(QStringLiteral("snmpd.conf")));
-    if (!QDir(dir_->path()).mkdir(QStringLiteral("persist")) ||
-        !QDir(dir_->path()).mkdir(QStringLiteral("mibs")) || !conf.open(QIODevice::WriteOnly) ||
+    QFile conf(m_dir->filePath(QStringLiteral("snmpd.conf")));
+    if (!QDir(m_dir->path()).mkdir(QStringLiteral("persist")) ||
+        !QDir(m_dir->path()).mkdir(QStringLiteral("mibs")) || !conf.open(QIODevice::WriteOnly) ||
         conf.write(text.toUtf8()) < 0) {
         error = QStringLiteral("cannot write %1").arg(conf.fileName());
         return false;
     }
 
-    community_ = QStringLiteral("public");
+    m_community = QStringLiteral("public");
     return true;
 }
 
-bool TestAgent::Launch(bool& retry, QString& error) {
+bool TestAgent::launch(bool& retry, QString& error) {
     retry = false;
-    port_ = FreeUdpPort();
-    if (port_ == 0) {
+    m_port = freeUdpPort();
+    if (m_port == 0) {
         error = QStringLiteral("no free UDP port on 127.0.0.1");
         return false;
     }
-    const QString endpoint = Address();
+    const QString endpoint = address();
     QStringList args;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     Identity id;
-    if (kind_ == Kind::kSnmpsim) {
-        if (!UnprivilegedIdentity(id, error)) {
+    if (m_kind == Kind::kSnmpsim) {
+        if (!unprivilegedIdentity(id, error)) {
             return false;
         }
-        const QString cache = dir_->filePath(QStringLiteral("cache"));
+        const QString cache = m_dir->filePath(QStringLiteral("cache"));
         if (id.drop && ::chown(QFile::encodeName(cache).constData(), id.uid, id.gid) != 0) {
             error = QStringLiteral("cannot hand %1 to the user snmpsimd runs as").arg(cache);
             return false;
         }
-        args << QStringLiteral("--data-dir=") + dir_->filePath(QStringLiteral("data"))
+        args << QStringLiteral("--data-dir=") + m_dir->filePath(QStringLiteral("data"))
              << QStringLiteral("--cache-dir=") + cache
              << QStringLiteral("--agent-udpv4-endpoint=") + endpoint;
         // snmpsimd looks for variation modules under $HOME.
@@ -252,33 +252,33 @@ bool TestAgent::Launch(bool& retry, QString& error) {
         env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
     } else {
         args << QStringLiteral("-f") << QStringLiteral("-Le") << QStringLiteral("-C")
-             << QStringLiteral("-c") << dir_->filePath(QStringLiteral("snmpd.conf"))
-             << QStringLiteral("-p") << dir_->filePath(QStringLiteral("snmpd.pid"))
+             << QStringLiteral("-c") << m_dir->filePath(QStringLiteral("snmpd.conf"))
+             << QStringLiteral("-p") << m_dir->filePath(QStringLiteral("snmpd.pid"))
              << QStringLiteral("-I") << QStringLiteral("-smux,mteTrigger,mteTriggerConf")
              << QStringLiteral("udp:") + endpoint;
         // No MIB modules: snmpd answers numerically and stays silent about
         // modules it cannot find.
-        env.insert(QStringLiteral("SNMPCONFPATH"), dir_->path());
+        env.insert(QStringLiteral("SNMPCONFPATH"), m_dir->path());
         env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"),
-                   dir_->filePath(QStringLiteral("persist")));
+                   m_dir->filePath(QStringLiteral("persist")));
         env.insert(QStringLiteral("MIBS"), QString());
-        env.insert(QStringLiteral("MIBDIRS"), dir_->filePath(QStringLiteral("mibs")));
+        env.insert(QStringLiteral("MIBDIRS"), m_dir->filePath(QStringLiteral("mibs")));
     }
 
-    process_ = std::make_unique<QProcess>();
-    process_->setProgram(program_);
-    process_->setArguments(args);
-    process_->setProcessEnvironment(env);
-    process_->setWorkingDirectory(dir_->path());
-    process_->setStandardInputFile(QProcess::nullDevice());
-    process_->setProcessChannelMode(QProcess::MergedChannels);
-    process_->setStandardOutputFile(logPath_);
+    m_process = std::make_unique<QProcess>();
+    m_process->setProgram(m_program);
+    m_process->setArguments(args);
+    m_process->setProcessEnvironment(env);
+    m_process->setWorkingDirectory(m_dir->path());
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setStandardOutputFile(m_logPath);
     // In the child, between fork and exec: only system calls here. As root,
     // snmpsimd becomes nobody before it starts (rather than with its own
     // --process-user, which would also clear the parent-death signal). The
     // agent is ended when the test program dies without stopping it.
     const pid_t parent = ::getpid();
-    process_->setChildProcessModifier([id, parent]() {
+    m_process->setChildProcessModifier([id, parent]() {
         if (id.drop &&
             (::setgroups(0, nullptr) != 0 || ::setgid(id.gid) != 0 || ::setuid(id.uid) != 0)) {
             ::_exit(126);
@@ -289,28 +289,28 @@ bool TestAgent::Launch(bool& retry, QString& error) {
         }
     });
 
-    const QString command = program_ + QStringLiteral(" ") + args.join(QLatin1Char(' '));
-    process_->start();
-    if (!process_->waitForStarted(5000)) {
-        error = QStringLiteral("cannot run %1: %2").arg(command, process_->errorString());
-        process_.reset();
+    const QString command = m_program + QStringLiteral(" ") + args.join(QLatin1Char(' '));
+    m_process->start();
+    if (!m_process->waitForStarted(5000)) {
+        error = QStringLiteral("cannot run %1: %2").arg(command, m_process->errorString());
+        m_process.reset();
         return false;
     }
 
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < kStartTimeoutMs) {
-        if (Answers()) {
+        if (answers()) {
             return true;
         }
         // A short pause that also notices an agent that gave up.
-        if (process_->state() == QProcess::NotRunning || process_->waitForFinished(50)) {
+        if (m_process->state() == QProcess::NotRunning || m_process->waitForFinished(50)) {
             error =
                 QStringLiteral("%1 ended (exit code %2) before answering on %3; its output:\n%4")
                     .arg(command)
-                    .arg(process_->exitCode())
-                    .arg(endpoint, OutputTail());
-            process_.reset();
+                    .arg(m_process->exitCode())
+                    .arg(endpoint, outputTail());
+            m_process.reset();
             retry = true;
             return false;
         }
@@ -319,14 +319,14 @@ bool TestAgent::Launch(bool& retry, QString& error) {
         QStringLiteral("%1 did not answer a Get of sysDescr.0 on %2 within %3 ms; its output:\n%4")
             .arg(command, endpoint)
             .arg(kStartTimeoutMs)
-            .arg(OutputTail());
-    Stop();
+            .arg(outputTail());
+    stop();
     return false;
 }
 
-bool TestAgent::Answers() const {
+bool TestAgent::answers() const {
     const orv::snmp::OpenResult opened = orv::snmp::Session::open(
-        Address().toStdString(), community_.toStdString(), kPollTimeoutMs, 0);
+        address().toStdString(), m_community.toStdString(), kPollTimeoutMs, 0);
     if (!opened.session) {
         return false;
     }
@@ -337,8 +337,8 @@ bool TestAgent::Answers() const {
     return response && response->errorStatus == 0;
 }
 
-QString TestAgent::OutputTail() const {
-    QFile log(logPath_);
+QString TestAgent::outputTail() const {
+    QFile log(m_logPath);
     if (!log.open(QIODevice::ReadOnly)) {
         return QStringLiteral("(no output)");
     }
@@ -349,18 +349,18 @@ QString TestAgent::OutputTail() const {
     return QString::fromUtf8(log.readAll());
 }
 
-void TestAgent::Stop() {
-    if (!process_) {
+void TestAgent::stop() {
+    if (!m_process) {
         return;
     }
-    if (process_->state() != QProcess::NotRunning) {
-        process_->terminate();
-        if (!process_->waitForFinished(5000)) {
-            process_->kill();
-            process_->waitForFinished(5000);
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(5000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
         }
     }
-    process_.reset();
+    m_process.reset();
 }
 
 }  // namespace orv::test

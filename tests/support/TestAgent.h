@@ -3,9 +3,9 @@
 // configuration). Each one is a child process answering SNMPv2c on 127.0.0.1
 // at a free high UDP port, and it is stopped when the TestAgent is destroyed.
 //
-//     auto agent = orv::test::TestAgent::StartSnmpsim("types");
-//     QVERIFY2(agent, qPrintable(orv::test::TestAgent::LastStartError()));
-//     ... Session::open(agent->Address().toStdString(), agent->Community().toStdString(), ...)
+//     auto agent = orv::test::TestAgent::startSnmpsim("types");
+//     QVERIFY2(agent, qPrintable(orv::test::TestAgent::lastStartError()));
+//     ... Session::open(agent->address().toStdString(), agent->community().toStdString(), ...)
 //
 // Starting an agent sets the SNMP interface up (initialise with the build's MIB
 // folder) when the test has not done it yet, because readiness is checked with
@@ -28,59 +28,59 @@ class TestAgent {
 public:
     // snmpsimd serving tests/data/<dataName>.snmprec; snmpsim takes the file
     // name as the community, so the community is <dataName>. Null on failure.
-    static std::unique_ptr<TestAgent> StartSnmpsim(const QString& dataName);
+    static std::unique_ptr<TestAgent> startSnmpsim(const QString& dataName);
 
     // snmpd with its own MIB, read-only community "public", bound to
     // 127.0.0.1 only, reading no system configuration. Null on failure.
-    static std::unique_ptr<TestAgent> StartSnmpd();
+    static std::unique_ptr<TestAgent> startSnmpd();
 
     // The same snmpd with `configLines` added to its configuration file:
     // SNMPv3 users ("createUser NAME SHA-256 authpass AES privpass" and
     // "rouser NAME priv"), a v1-only community ("com2sec", "group ... v1",
     // "view", "access" lines), and so on. The file is in a folder that only
     // the owner can read, and nothing of it is passed on a command line.
-    static std::unique_ptr<TestAgent> StartSnmpd(const QStringList& configLines);
+    static std::unique_ptr<TestAgent> startSnmpd(const QStringList& configLines);
 
     ~TestAgent();
     TestAgent(const TestAgent&) = delete;
     TestAgent& operator=(const TestAgent&) = delete;
 
-    quint16 Port() const { return port_; }
-    QString Address() const;  // "127.0.0.1:<port>"
-    QString Community() const { return community_; }
-    qint64 ProcessId() const;  // 0 once stopped
+    quint16 port() const { return m_port; }
+    QString address() const;  // "127.0.0.1:<port>"
+    QString community() const { return m_community; }
+    qint64 processId() const;  // 0 once stopped
 
     // Stops the agent and waits until its process has ended. The destructor
     // does it too; calling it again does nothing.
-    void Stop();
+    void stop();
 
-    // Why the last StartSnmpsim/StartSnmpd returned null, with the tail of the
+    // Why the last startSnmpsim/startSnmpd returned null, with the tail of the
     // agent's output (the same text is given to qWarning).
-    static QString LastStartError();
+    static QString lastStartError();
 
     // A UDP port on 127.0.0.1 that was free a moment ago (bind to port 0,
     // read the port, close). 0 when no socket could be bound.
-    static quint16 FreeUdpPort();
+    static quint16 freeUdpPort();
 
 private:
     enum class Kind { kSnmpsim, kSnmpd };
 
     TestAgent();
-    static std::unique_ptr<TestAgent> Start(Kind kind, const QString& dataName,
+    static std::unique_ptr<TestAgent> start(Kind kind, const QString& dataName,
                                             const QStringList& configLines = {});
-    bool Prepare(Kind kind, const QString& dataName, const QStringList& configLines,
+    bool prepare(Kind kind, const QString& dataName, const QStringList& configLines,
                  QString& error);
-    bool Launch(bool& retry, QString& error);
-    bool Answers() const;
-    QString OutputTail() const;
+    bool launch(bool& retry, QString& error);
+    bool answers() const;
+    QString outputTail() const;
 
-    Kind kind_ = Kind::kSnmpsim;
-    quint16 port_ = 0;
-    QString community_;
-    QString program_;
-    QString logPath_;
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<QProcess> process_;
+    Kind m_kind = Kind::kSnmpsim;
+    quint16 m_port = 0;
+    QString m_community;
+    QString m_program;
+    QString m_logPath;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QProcess> m_process;
 };
 
 }  // namespace orv::test
