@@ -190,6 +190,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     qApp->installEventFilter(this);
 
     restoreSettings();
+    setUpMibModules();
 }
 
 MainWindow::~MainWindow() {
@@ -256,6 +257,8 @@ void MainWindow::createCommands() {
         "actAbout", QStringLiteral("&About Orvane..."),
         QStringLiteral("About|Displays program information, version number, and copyright."),
         QKeySequence(), 0, &MainWindow::showAbout);
+
+    createMibCommands();
 
     actRun->setIcon(QIcon(drawPicture(Picture::Run)));
     actStop->setIcon(QIcon(drawPicture(Picture::Stop)));
@@ -326,6 +329,7 @@ void MainWindow::createMenus() {
     miView->addAction(actDetail);
     miView->addSeparator()->setObjectName(QStringLiteral("N3"));
     miView->addAction(actOptions);
+    miView->addAction(actMibFolders);
 
     miAction =
         addMenu("miAction", QStringLiteral("&Action"), QStringLiteral("Contains action commands."));
@@ -338,6 +342,8 @@ void MainWindow::createMenus() {
     miAction->addAction(actWalk);
 
     miHelp = addMenu("miHelp", QStringLiteral("&Help"), QStringLiteral("Help topics."));
+    miHelp->addAction(actMibModules);
+    miHelp->addSeparator()->setObjectName(QStringLiteral("N5"));
     miHelp->addAction(actAbout);
 }
 
@@ -540,6 +546,9 @@ void MainWindow::updateCommandState(QAction* command) {
     setEnabled(actRun, actSaveAs->isEnabled());
     setEnabled(actStop, !actRun->isEnabled());
     setEnabled(actClear, actRun->isEnabled() && Results->count() > 0);
+    // MIB modules load in the background: their commands are always there.
+    setEnabled(actMibModules, true);
+    setEnabled(actMibFolders, true);
     if (command && command != actToolBar && command != actStatusBar) {
         setChecked(command, command->data().toInt() == ActionIndex.load());
     }
@@ -847,6 +856,7 @@ void MainWindow::readSettings() {
     if (reg.valueExists(str::retries())) {
         Retries.store(reg.readInteger(str::retries()));
     }
+    readMibFolders();
     reg.closeKey();
 
     const std::pair<QString, QComboBox*> histories[] = {{str::agentHistoryKey(), cboAgent},
@@ -896,6 +906,7 @@ void MainWindow::writeSettings() {
     reg.writeInteger(str::actionIndex(), ActionIndex.load());
     reg.writeInteger(str::timeOut(), TimeOut.load());
     reg.writeInteger(str::retries(), Retries.load());
+    writeMibFolders();
     reg.closeKey();
 
     const std::pair<QString, QComboBox*> histories[] = {{str::agentHistoryKey(), cboAgent},
