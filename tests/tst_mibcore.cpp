@@ -1,5 +1,5 @@
 // MIB modules without any window: the catalog of a load with the parser's
-// reasons, the folder list of the settings store, and names
+// reasons, hostile files, the folder list of the settings store, and names
 // waiting for a load in the background.
 #include <QtTest>
 
@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,6 +56,16 @@ QString nameOf(const QString& dotted) {
     return QString::fromStdString(name);
 }
 
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The start of a module that imports what the hostile files below use.
+const QByteArray kModuleHead =
+    "IMPORTS OBJECT-TYPE, Integer32, enterprises FROM SNMPv2-SMI;\n"
+    "orvHostile OBJECT IDENTIFIER ::= { enterprises 99999 43 }\n";
+
 }  // namespace
 
 class TestMibCore : public QObject {
@@ -70,6 +81,9 @@ private slots:
     void nothingOnStandardError();
     void laterFileIsUsed();
     void namesFromTheNewModules();
+    void hostileFiles_data();
+    void hostileFiles();
+    void specialFiles();
     void folderList_data();
     void folderList();
     void backgroundLoadHoldsNames();
@@ -284,6 +298,120 @@ void TestMibCore::namesFromTheNewModules() {
     QVERIFY(orv::snmp::strToOid("ORVANE-TEST-MIB::orvPortMac.2", id));
     QCOMPARE(QString::fromStdString(orv::snmp::oidToA(id)),
              QStringLiteral("1.3.6.1.4.1.99999.40.1.10.1.4.2"));
+}
+
+void TestMibCore::hostileFiles_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<ModuleState>("state");
+    QTest::addColumn<QString>("reasonStart");
+
+    const QByteArray module = "ORVANE-HOSTILE-MIB DEFINITIONS ::= BEGIN\n" + kModuleHead;
+    QTest::newRow("truncated") << "truncated.mib"
+                               << module + "orvCut OBJECT-TYPE\n SYNTAX INTEGER { up(1),\n do"
+                               << ModuleState::NotLoaded
+                               << "truncated.mib, line 6: Expected \"(\" (EOF)";
+    QTest::newRow("nested braces")
+        << "braces.mib"
+        << module + "orvDeep OBJECT IDENTIFIER ::= " + QByteArray(400000, '{') + "\nEND\n"
+        << ModuleState::NotLoaded << "braces.mib, line 4: Expected label or number ({)";
+    QTest::newRow("nested sequences")
+        << "sequences.mib"
+        << module + "orvDeep OBJECT-TYPE SYNTAX " + QByteArray("SEQUENCE { a ").repeated(200000) +
+               "\n"
+        << ModuleState::NotLoaded << "sequences.mib, line 4: Should be ACCESS ({)";
+    QTest::newRow("nested ranges")
+        << "ranges.mib"
+        << module + "orvDeep OBJECT-TYPE SYNTAX Integer32 " + QByteArray(400000, '(') + "\nEND\n"
+        << ModuleState::NotLoaded << "ranges.mib, line 4: Expected \")\" (()";
+    QTest::newRow("10 MB of one line")
+        << "oneline.mib" << module + QByteArray(10 * 1024 * 1024, 'a') + "\nEND\n"
+        << ModuleState::NotLoaded << "oneline.mib, line ";
+    QByteArray noise(200000, '\0');
+    for (int i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+    }
+    QTest::newRow("binary after a module's first line")
+        << "binary.mib"
+        << "ORVANE-BINARY-MIB DEFINITIONS ::= BEGIN\n" + noise << ModuleState::NotLoaded
+        << "binary.mib, line ";
+    QTest::newRow("binary") << "noise.bin" << noise << ModuleState::NotAModule
+                            << "noise.bin: binary data, not a MIB module";
+    QTest::newRow("empty") << "empty.mib" << QByteArray() << ModuleState::NotAModule
+                           << "empty.mib: the file is empty, not a MIB module";
+    QTest::newRow("one long word") << "word.txt" << QByteArray(10 * 1024 * 1024, 'x')
+                                   << ModuleState::NotAModule << "word.txt: not a MIB module";
+    // Well formed, only long: it loads.
+    QTest::newRow("10 MB description")
+        << "description.mib"
+        << module +
+               "orvLong OBJECT-TYPE SYNTAX Integer32 MAX-ACCESS read-only STATUS current "
+               "DESCRIPTION \"" +
+               QByteArray(10 * 1024 * 1024, 'q') + "\" ::= { orvHostile 1 }\nEND\n"
+        << ModuleState::Loaded << "";
+}
+
+void TestMibCore::hostileFiles() {
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, content);
+    QFETCH(ModuleState, state);
+    QFETCH(QString, reasonStart);
+    QTemporaryDir folder;
+    QVERIFY(writeFile(folder.filePath(fileName), content));
+    QVERIFY(QFile::copy(kGood + QStringLiteral("/ORVANE-TEST-MIB.mib"),
+                        folder.filePath(QStringLiteral("ORVANE-TEST-MIB.mib"))));
+
+    const Catalog catalog = orv::mib::loadModules(foldersWith({folder.path()}));
+    QVERIFY(catalog.complete);
+    const ModuleEntry* hostile = entryOf(catalog, fileName);
+    QVERIFY(hostile);
+    QStringList said;
+    for (const auto& m : hostile->messages) {
+        said << QStringLiteral("%1 %2 %3 %4").arg(int(m.kind)).arg(m.line).arg(m.file, m.text);
+    }
+    QVERIFY2(hostile->state == state, qPrintable(said.join(QLatin1Char('\n'))));
+    QVERIFY2(
+        reasonStart.isEmpty() ? hostile->reason.isEmpty() : hostile->reason.startsWith(reasonStart),
+        qPrintable(hostile->reason));
+    QVERIFY(hostile->reason.size() < 400);
+    QVERIFY(!hostile->reason.contains(QLatin1Char('\n')));
+    QVERIFY(hostile->messages.size() <= orv::mib::kMaxMessages);
+
+    // Nothing else changes: the other modules load and name their objects.
+    const ModuleEntry* good = entryOf(catalog, QStringLiteral("ORVANE-TEST-MIB.mib"));
+    QVERIFY(good);
+    QCOMPARE(good->state, ModuleState::Loaded);
+    QCOMPARE(entryOf(catalog, QStringLiteral("SNMPv2-MIB.mib"))->state, ModuleState::Loaded);
+    QCOMPARE(nameOf(QStringLiteral(".1.3.6.1.4.1.99999.40.1.10.1.3.1")),
+             QStringLiteral("ORVANE-TEST-MIB::orvPortStatus.1"));
+    QCOMPARE(nameOf(QStringLiteral(".1.3.6.1.2.1.2.2.1.8.1")),
+             QStringLiteral("IF-MIB::ifOperStatus.1"));
+}
+
+void TestMibCore::specialFiles() {
+    // A pipe would hold the parser forever; it, a link to nothing, a folder
+    // and the names net-snmp leaves out are not read.
+    QTemporaryDir folder;
+    QVERIFY(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe.mib"))).constData(),
+                     0600) == 0);
+    QVERIFY(QFile::link(folder.filePath(QStringLiteral("nowhere")),
+                        folder.filePath(QStringLiteral("dangling.mib"))));
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("SUB-MIB.mib")));
+    for (const char* skipped : {".hidden.mib", "#autosave#", "backup.mib~"}) {
+        QVERIFY(writeFile(folder.filePath(QLatin1String(skipped)),
+                          "X-MIB DEFINITIONS ::= BEGIN\nEND\n"));
+    }
+    const Catalog catalog = orv::mib::loadModules(foldersWith({folder.path()}));
+    QVERIFY(catalog.complete);
+    for (const char* name : {"pipe.mib", "dangling.mib"}) {
+        const ModuleEntry* e = entryOf(catalog, QLatin1String(name));
+        QVERIFY(e);
+        QCOMPARE(e->state, ModuleState::NotAModule);
+        QCOMPARE(e->reason, QLatin1String(name) + QStringLiteral(": not a regular file"));
+    }
+    for (const char* name : {"SUB-MIB.mib", ".hidden.mib", "#autosave#", "backup.mib~"}) {
+        QVERIFY2(!entryOf(catalog, QLatin1String(name)), name);
+    }
 }
 
 void TestMibCore::folderList_data() {
