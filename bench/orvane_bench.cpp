@@ -3,7 +3,7 @@
 // window's commands (boxes, Walk, Run) until the worker has ended. Prints one
 // line of key=value pairs for scripts/bench:
 //
-//   orvane_bench <agent> <community> <oid>
+//   orvane_bench <agent> <community> <oid> [--parts] [--results] [--table-stream]
 //
 // startup-ms   process start (as the kernel counts it) to the window exposed
 // walk-ms      Run to the worker's end
@@ -19,6 +19,14 @@
 // paints       how often the result list was painted during the walk
 // handoff-us   one round trip of an empty operation from a worker thread
 //              to the UI thread and back (UiBridge::Call), averaged
+//
+// With "--results", after the walk, the work on its rows through the commands:
+// copy-ms        Select All, then Copy of every row of the list to the clipboard
+// table-view-ms  As Table until the table view has taken in every row
+// table-stall-ms the longest lateness of the 5 ms timer meanwhile
+//
+// With "--table-stream" the table view is shown before Run, so that stall-ms
+// is the longest stall while the walk streams into the table view.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -39,6 +47,8 @@
 #include "Application.h"
 #include "MainWindow.h"
 #include "ResultModel.h"
+#include "ResultTools.h"
+#include "TableModel.h"
 #include "UiBridge.h"
 #include "render/Render.h"
 #include "snmp/Oid.h"
@@ -159,9 +169,22 @@ protected:
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    const bool parts = argc == 5 && QByteArray(argv[4]) == "--parts";
-    if (argc != 4 && !parts) {
-        std::fprintf(stderr, "usage: orvane_bench <agent> <community> <oid> [--parts]\n");
+    bool parts = false;
+    bool results = false;
+    bool tableStream = false;
+    for (int i = 4; i < argc; ++i) {
+        const QByteArray flag(argv[i]);
+        parts = parts || flag == "--parts";
+        results = results || flag == "--results";
+        tableStream = tableStream || flag == "--table-stream";
+        if (flag != "--parts" && flag != "--results" && flag != "--table-stream") {
+            argc = 0;
+        }
+    }
+    if (argc < 4) {
+        std::fprintf(stderr,
+                     "usage: orvane_bench <agent> <community> <oid> [--parts] [--results] "
+                     "[--table-stream]\n");
         return 2;
     }
     orv::initialiseApplication();
@@ -209,6 +232,11 @@ int main(int argc, char* argv[]) {
         lastTick = now;
     });
 
+    // The table view's state is remembered from run to run: each run sets its own.
+    if (tableStream != form->Tools->isTableViewShown() && !form->execute(form->actTableView)) {
+        std::fprintf(stderr, "As Table did not run\n");
+        return 1;
+    }
     PaintCounter painted;
     form->ListView->viewport()->installEventFilter(&painted);
     ResetPeak();
@@ -233,6 +261,36 @@ int main(int argc, char* argv[]) {
         "rss-growth=%lld",
         startupMs, walkNs / 1e6, form->Results->count(), firstRow / 1e6, stall / 1e6,
         static_cast<long long>(peak - rssBefore));
+    if (results) {
+        // Copy of every row, then the list as tables, the timer still watching the UI thread.
+        QElapsedTimer step;
+        if (!form->execute(form->actSelectAll)) {
+            std::fprintf(stderr, "Select All did not run\n");
+            return 1;
+        }
+        step.start();
+        if (!form->execute(form->actCopy)) {
+            std::fprintf(stderr, "Copy did not run\n");
+            return 1;
+        }
+        const double copyMs = step.nsecsElapsed() / 1e6;
+        QCoreApplication::processEvents();
+        stall = 0;
+        lastTick = clock.nsecsElapsed();
+        tick.start(kTickMs);
+        step.restart();
+        if (!form->execute(form->actTableView)) {
+            std::fprintf(stderr, "As Table did not run\n");
+            return 1;
+        }
+        while (!form->Tools->tableModel()->isComplete()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        const double tableMs = step.nsecsElapsed() / 1e6;
+        tick.stop();
+        std::printf(" copy-ms=%.1f table-view-ms=%.1f table-stall-ms=%.1f table-rows=%d", copyMs,
+                    tableMs, stall / 1e6, form->Tools->tableModel()->rowCount());
+    }
     if (parts) {
         int rows = 0;
         const double layerMs = LayerWalk(argv[1], argv[2], QString::fromLocal8Bit(argv[3]), rows);

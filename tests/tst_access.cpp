@@ -47,6 +47,34 @@ QString accessibleText(QObject* object, QAccessible::Text kind) {
 
 // The widget that has the keyboard, seen from the window: an editable
 // combo box counts with its edit field.
+// The controls of `root`'s accessible tree that are shown and have no name,
+// as "Role(objectName)" texts.
+QStringList unnamedControls(QAccessibleInterface* root) {
+    static const QSet<QAccessible::Role> controls = {
+        QAccessible::PushButton,   QAccessible::ComboBox,    QAccessible::EditableText,
+        QAccessible::Table,        QAccessible::ToolBar,     QAccessible::MenuBar,
+        QAccessible::MenuItem,     QAccessible::StatusBar,   QAccessible::SpinBox,
+        QAccessible::CheckBox,     QAccessible::RadioButton, QAccessible::ButtonMenu,
+        QAccessible::ColumnHeader, QAccessible::Dialog,      QAccessible::Window,
+        QAccessible::Grouping};
+    QStringList missing;
+    std::function<void(QAccessibleInterface*)> visit = [&](QAccessibleInterface* node) {
+        if (!node || node->state().invisible) {
+            return;
+        }
+        if (controls.contains(node->role()) && node->text(QAccessible::Name).trimmed().isEmpty()) {
+            missing << QStringLiteral("%1(%2)")
+                           .arg(int(node->role()))
+                           .arg(node->object() ? node->object()->objectName() : QString());
+        }
+        for (int i = 0; i < node->childCount(); ++i) {
+            visit(node->child(i));
+        }
+    };
+    visit(root);
+    return missing;
+}
+
 QWidget* focusOwner() {
     QWidget* focus = QApplication::focusWidget();
     if (focus && qobject_cast<QComboBox*>(focus->parentWidget()) &&
@@ -80,6 +108,7 @@ private slots:
     void toolButtonsAndStatusLine();
     void dialogControlsNamed();
     void messageBoxReadable();
+    void everyControlNamed();
     void keyboardOnlyPath();
 
 private:
@@ -448,6 +477,23 @@ void TestAccess::messageBoxReadable() {
     QVERIFY2(text.contains(message) || childTexts.contains(message),
              qPrintable(text + QLatin1Char('/') + childTexts.join(QLatin1Char('|'))));
     QVERIFY2(childTexts.contains(QStringLiteral("OK")), qPrintable(childTexts.join('|')));
+}
+
+void TestAccess::everyControlNamed() {
+    addRows(2);
+    gui.list()->setCurrentIndex(gui.results()->index(0, 0));
+    QStringList missing = unnamedControls(QAccessible::queryAccessibleInterface(gui.window()));
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+    // The dialogs too.
+    ModalDriver driver;
+    for (const char* command : {"actDetail", "actOptions", "actAbout"}) {
+        driver.add([&](QWidget* w) {
+            missing << unnamedControls(QAccessible::queryAccessibleInterface(w));
+        });
+        QVERIFY(gui.triggerAction(command));
+    }
+    QTRY_COMPARE(driver.seen(), 3);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
 }
 
 void TestAccess::keyboardOnlyPath() {

@@ -97,6 +97,9 @@ inline QString showToolBar() {
 inline QString showStatusBar() {
     return QStringLiteral("ShowStatusBar");
 }
+inline QString showTableView() {
+    return QStringLiteral("ShowTableView");
+}
 inline QString actionIndex() {
     return QStringLiteral("ActionIndex");
 }
@@ -105,6 +108,31 @@ inline QString timeOut() {
 }
 inline QString retries() {
     return QStringLiteral("Retries");
+}
+// Each agent's SNMP settings: one key per agent text below this one.
+inline QString agentsKey() {
+    return QStringLiteral("\\Software\\Tessarow\\Orvane\\Agents\\");
+}
+inline QString agentText() {
+    return QStringLiteral("Agent");
+}
+inline QString snmpVersion() {
+    return QStringLiteral("Version");
+}
+inline QString securityLevel() {
+    return QStringLiteral("SecurityLevel");
+}
+inline QString authProtocol() {
+    return QStringLiteral("AuthProtocol");
+}
+inline QString privProtocol() {
+    return QStringLiteral("PrivProtocol");
+}
+inline QString contextName() {
+    return QStringLiteral("ContextName");
+}
+inline QString maxRepetitions() {
+    return QStringLiteral("MaxRepetitions");
 }
 // The user's own MIB folders: a multi-string, written once the user has any.
 inline QString mibFolders() {

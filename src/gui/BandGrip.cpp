@@ -20,13 +20,13 @@ void BandGrip::paintEvent(QPaintEvent*) {
 }
 
 void BandGrip::mousePressEvent(QMouseEvent* event) {
-    startX_ = event->globalPosition().toPoint().x();
-    startWidth_ = m_target->width();
+    m_startX = event->globalPosition().toPoint().x();
+    m_startWidth = m_target->width();
 }
 
 void BandGrip::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::LeftButton) {
-        setTargetWidth(startWidth_ + event->globalPosition().toPoint().x() - startX_);
+        setTargetWidth(m_startWidth + event->globalPosition().toPoint().x() - m_startX);
     }
 }
 

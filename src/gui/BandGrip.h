@@ -25,8 +25,8 @@ private:
     void setTargetWidth(int width);
 
     QWidget* m_target;
-    int startX_ = 0;
-    int startWidth_ = 0;
+    int m_startX = 0;
+    int m_startWidth = 0;
 };
 
 }  // namespace orv

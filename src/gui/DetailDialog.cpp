@@ -155,8 +155,7 @@ void DetailDialog::showItem() {
 }
 
 int DetailDialog::selectedRow() const {
-    const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? -1 : selected.first().row();
+    return m_list->currentSelectedRow();
 }
 
 void DetailDialog::step(int delta) {

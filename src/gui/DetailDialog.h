@@ -46,7 +46,7 @@ protected:
 
 private:
     void prepareToShow();
-    // The row selected in the list (it allows at most one), or -1 when none is.
+    // The list's current row when it is selected (several rows may be), or -1.
     int selectedRow() const;
     // Previous (-1) and Next (+1): selects the row `delta` rows away and shows it.
     void step(int delta);

@@ -37,6 +37,7 @@
 #include "QuerySettings.h"
 #include "QueryThread.h"
 #include "ResultModel.h"
+#include "ResultTools.h"
 #include "ResultView.h"
 #include "StatusLine.h"
 #include "Strings.h"
@@ -174,6 +175,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setTabOrder(cboAgent, cboCommunity);
     setTabOrder(cboCommunity, cboOid);
     setTabOrder(cboOid, ListView);
+    Tools->chainTabOrder(ListView);
 
     // Idle: keep Run, Stop and Clear results current while the user works.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
@@ -258,6 +260,32 @@ void MainWindow::createCommands() {
         QStringLiteral("About|Displays program information, version number, and copyright."),
         QKeySequence(), 0, &MainWindow::showAbout);
 
+    actExport =
+        newCommand("actExport", QStringLiteral("&Export..."),
+                   QStringLiteral("Export the results shown to a CSV file."),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), 0, &MainWindow::exportResults);
+    actCopy = newCommand("actCopy", QStringLiteral("&Copy"),
+                         QStringLiteral("Copy the selected rows to the clipboard."),
+                         QKeySequence(Qt::CTRL | Qt::Key_C), 0, &MainWindow::copyRows);
+    actSelectAll = newCommand("actSelectAll", QStringLiteral("Select &All"),
+                              QStringLiteral("Select every row of the results shown."),
+                              QKeySequence(Qt::CTRL | Qt::Key_A), 0, &MainWindow::selectAllRows);
+    actFind = newCommand("actFind", QStringLiteral("&Find..."),
+                         QStringLiteral("Find a text in the results."),
+                         QKeySequence(Qt::CTRL | Qt::Key_F), 0, &MainWindow::showFind);
+    actFindNext = newCommand("actFindNext", QStringLiteral("Find &Next"),
+                             QStringLiteral("Find the next row that holds the text."),
+                             QKeySequence(Qt::Key_F3), 0, &MainWindow::findNext);
+    actFindPrevious =
+        newCommand("actFindPrevious", QStringLiteral("Find &Previous"),
+                   QStringLiteral("Find the previous row that holds the text."),
+                   QKeySequence(Qt::SHIFT | Qt::Key_F3), 0, &MainWindow::findPrevious);
+    actTableView =
+        newCommand("actTableView", QStringLiteral("&As Table"),
+                   QStringLiteral("Shows the walked tables in the results as tables."),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), 0, &MainWindow::toggleTableView);
+    actTableView->setCheckable(true);
+
     createMibCommands();
 
     actRun->setIcon(QIcon(drawPicture(Picture::Run)));
@@ -280,6 +308,7 @@ void MainWindow::createCommands() {
 void MainWindow::createMenus() {
     MenuBar = new QMenuBar(this);
     MenuBar->setObjectName(QStringLiteral("MenuBar"));
+    MenuBar->setAccessibleName(QStringLiteral("Menu"));
     MenuBar->setNativeMenuBar(false);
     MenuBar->setFocusPolicy(Qt::NoFocus);
     auto* menuStyle = new MenuBarStyle(QApplication::style()->name());
@@ -318,13 +347,24 @@ void MainWindow::createMenus() {
     miFile = addMenu("miFile", QStringLiteral("&File"), QStringLiteral("File related commands."));
     miFile->addAction(actSave);
     miFile->addAction(actSaveAs);
+    miFile->addAction(actExport);
     miFile->addSeparator()->setObjectName(QStringLiteral("N1"));
     miFile->addAction(actExit);
+
+    miEdit = addMenu("miEdit", QStringLiteral("&Edit"),
+                     QStringLiteral("Contains commands for the rows of the results."));
+    miEdit->addAction(actCopy);
+    miEdit->addAction(actSelectAll);
+    miEdit->addSeparator()->setObjectName(QStringLiteral("N5"));
+    miEdit->addAction(actFind);
+    miEdit->addAction(actFindNext);
+    miEdit->addAction(actFindPrevious);
 
     miView = addMenu("miView", QStringLiteral("&View"),
                      QStringLiteral("Contains commands for manipulating the view."));
     miView->addAction(actToolBar);
     miView->addAction(actStatusBar);
+    miView->addAction(actTableView);
     miView->addSeparator()->setObjectName(QStringLiteral("N2"));
     miView->addAction(actDetail);
     miView->addSeparator()->setObjectName(QStringLiteral("N3"));
@@ -343,20 +383,26 @@ void MainWindow::createMenus() {
 
     miHelp = addMenu("miHelp", QStringLiteral("&Help"), QStringLiteral("Help topics."));
     miHelp->addAction(actMibModules);
-    miHelp->addSeparator()->setObjectName(QStringLiteral("N5"));
+    miHelp->addSeparator()->setObjectName(QStringLiteral("N6"));
     miHelp->addAction(actAbout);
 }
 
 void MainWindow::createBands() {
-    auto newBand = [this](const char* name) {
+    auto newBand = [this](const char* name, const QString& title) {
         auto* band = new QToolBar(this);
         band->setObjectName(QLatin1String(name));
+        // What a screen reader calls the band.
+        band->setWindowTitle(title);
         band->setMovable(true);
         band->setFloatable(false);
         band->setAllowedAreas(Qt::TopToolBarArea);
         band->setIconSize(QSize(16, 16));
         band->setContextMenuPolicy(Qt::PreventContextMenu);
         band->toggleViewAction()->setVisible(false);
+        // The button that shows what does not fit in a narrow band.
+        if (auto* more = band->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+            more->setAccessibleName(QStringLiteral("More"));
+        }
         return band;
     };
     auto addLabel = [](QToolBar* band, const QString& text, QWidget* buddy) {
@@ -371,40 +417,45 @@ void MainWindow::createBands() {
             box->lineEdit()->setAccessibleName(text);
         }
     };
+    auto addGrip = [](QToolBar* band, QComboBox* box) {
+        auto* grip = new BandGrip(box, band);
+        grip->setAccessibleName(QStringLiteral("%1 width").arg(box->accessibleName()));
+        band->addWidget(grip);
+    };
 
-    MenuBand = newBand("MenuBand");
+    MenuBand = newBand("MenuBand", QStringLiteral("Menu"));
     MenuBand->addWidget(MenuBar);
     addToolBar(Qt::TopToolBarArea, MenuBand);
     addToolBarBreak(Qt::TopToolBarArea);
 
-    AgentBand = newBand("AgentBand");
+    AgentBand = newBand("AgentBand", QStringLiteral("Agent"));
     cboAgent = newInputBox(AgentBand, "cboAgent", QStringLiteral("IP Address or IP Hostname."), 90);
     addLabel(AgentBand, QStringLiteral("Agent"), cboAgent);
     AgentBand->addWidget(cboAgent);
-    AgentBand->addWidget(new BandGrip(cboAgent, AgentBand));
+    addGrip(AgentBand, cboAgent);
     addToolBar(Qt::TopToolBarArea, AgentBand);
 
-    CommunityBand = newBand("CommunityBand");
+    CommunityBand = newBand("CommunityBand", QStringLiteral("Community"));
     cboCommunity = newInputBox(
         CommunityBand, "cboCommunity",
         QStringLiteral("A community name identifies a collection of SNMP managers and agents."),
         88);
     addLabel(CommunityBand, QStringLiteral("Community"), cboCommunity);
     CommunityBand->addWidget(cboCommunity);
-    CommunityBand->addWidget(new BandGrip(cboCommunity, CommunityBand));
+    addGrip(CommunityBand, cboCommunity);
     addToolBar(Qt::TopToolBarArea, CommunityBand);
 
-    OidBand = newBand("OidBand");
+    OidBand = newBand("OidBand", QStringLiteral("Oid"));
     cboOid = newInputBox(OidBand, "cboOid",
                          QStringLiteral("String format of an object identifier.Option 'all' is "
                                         "applicable only for 'walk' action."),
                          90);
     addLabel(OidBand, QStringLiteral("Oid"), cboOid);
     OidBand->addWidget(cboOid);
-    OidBand->addWidget(new BandGrip(cboOid, OidBand));
+    addGrip(OidBand, cboOid);
     addToolBar(Qt::TopToolBarArea, OidBand);
 
-    ToolBar = newBand("ToolBar");
+    ToolBar = newBand("ToolBar", QStringLiteral("Toolbar"));
     ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     struct ButtonSpec {
         QAction* action;
@@ -442,7 +493,7 @@ void MainWindow::createList() {
     ListView->setModel(Results);
     ListView->setSortingEnabled(false);
     ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView->setIconSize(QSize(16, 16));
     ListView->setTextElideMode(Qt::ElideRight);
@@ -472,6 +523,7 @@ void MainWindow::createList() {
     connect(ListView, &ResultView::doubleClickedAnywhere, this, [this] { listDoubleClicked(); });
     connect(ListView, &ResultView::enterPressed, this, [this] { execute(actDetail); });
     layout->addWidget(ListView);
+    Tools = new ResultTools(ListView, Results, actFindPrevious, actFindNext, layout, this);
     setCentralWidget(holder);
 }
 
@@ -524,7 +576,7 @@ void MainWindow::updateCommandState(QAction* command) {
         }
     };
     auto setChecked = [this](QAction* a, bool on) {
-        const bool toggle = a == actToolBar || a == actStatusBar;
+        const bool toggle = a == actToolBar || a == actStatusBar || a == actTableView;
         const bool radio = a == actGet || a == actGetNext || a == actWalk;
         if (on && !a->isCheckable()) {
             a->setCheckable(true);
@@ -542,14 +594,23 @@ void MainWindow::updateCommandState(QAction* command) {
     setEnabled(actSaveAs, actSave->isEnabled());
     setChecked(actToolBar, ToolBar->isVisibleTo(this));
     setChecked(actStatusBar, StatusBar->isVisibleTo(this));
-    setEnabled(actDetail, ListView->selectionModel()->hasSelection());
+    setEnabled(actDetail, !Tools->isTableViewShown() && ListView->currentSelectedRow() >= 0);
     setEnabled(actRun, actSaveAs->isEnabled());
     setEnabled(actStop, !actRun->isEnabled());
     setEnabled(actClear, actRun->isEnabled() && Results->count() > 0);
+    // The results' own commands: Export as Save; Copy, Select All and the
+    // search on the view shown (the list or the table view); Find and Table
+    // View always.
+    setEnabled(actExport, actSave->isEnabled());
+    setEnabled(actCopy, Tools->hasSelection());
+    setEnabled(actSelectAll, Tools->shownRows() > 0);
+    setEnabled(actFindNext, Tools->hasFindText() && Tools->shownRows() > 0);
+    setEnabled(actFindPrevious, actFindNext->isEnabled());
+    setChecked(actTableView, Tools->isTableViewShown());
     // MIB modules load in the background: their commands are always there.
     setEnabled(actMibModules, true);
     setEnabled(actMibFolders, true);
-    if (command && command != actToolBar && command != actStatusBar) {
+    if (command && command != actToolBar && command != actStatusBar && command != actTableView) {
         setChecked(command, command->data().toInt() == ActionIndex.load());
     }
 }
@@ -616,6 +677,34 @@ void MainWindow::chooseAction() {
 
 void MainWindow::listDoubleClicked() {
     execute(actDetail);
+}
+
+void MainWindow::exportResults() {
+    Tools->exportCsv();
+}
+
+void MainWindow::copyRows() {
+    Tools->copy();
+}
+
+void MainWindow::selectAllRows() {
+    Tools->selectAll();
+}
+
+void MainWindow::showFind() {
+    Tools->openFind();
+}
+
+void MainWindow::findNext() {
+    Tools->findNext();
+}
+
+void MainWindow::findPrevious() {
+    Tools->findPrevious();
+}
+
+void MainWindow::toggleTableView() {
+    Tools->setTableViewShown(!Tools->isTableViewShown());
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -847,6 +936,9 @@ void MainWindow::readSettings() {
     if (reg.valueExists(str::showStatusBar())) {
         StatusBar->setVisible(reg.readBool(str::showStatusBar()));
     }
+    if (reg.valueExists(str::showTableView())) {
+        Tools->setTableViewShown(reg.readBool(str::showTableView()));
+    }
     if (reg.valueExists(str::actionIndex())) {
         ActionIndex.store(reg.readInteger(str::actionIndex()));
     }
@@ -903,6 +995,10 @@ void MainWindow::writeSettings() {
     reg.writeInteger(str::windowState(), showState);
     reg.writeBool(str::showToolBar(), ToolBar->isVisibleTo(this));
     reg.writeBool(str::showStatusBar(), StatusBar->isVisibleTo(this));
+    // Written once the table view has been used: a store without it stays as it was.
+    if (Tools->isTableViewShown() || reg.valueExists(str::showTableView())) {
+        reg.writeBool(str::showTableView(), Tools->isTableViewShown());
+    }
     reg.writeInteger(str::actionIndex(), ActionIndex.load());
     reg.writeInteger(str::timeOut(), TimeOut.load());
     reg.writeInteger(str::retries(), Retries.load());

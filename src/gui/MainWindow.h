@@ -27,6 +27,7 @@ namespace orv {
 
 class RegStore;
 class ResultModel;
+class ResultTools;
 
 class MibModulesWindow;
 class QueryThread;
@@ -97,6 +98,7 @@ public:
     QLabel* MibStatus = nullptr;
 
     QMenu* miFile = nullptr;
+    QMenu* miEdit = nullptr;
     QMenu* miView = nullptr;
     QMenu* miAction = nullptr;
     QMenu* miHelp = nullptr;
@@ -115,6 +117,15 @@ public:
     QAction* actGetNext = nullptr;
     QAction* actWalk = nullptr;
     QAction* actAbout = nullptr;
+    // Working with the results: copy and select rows, export, find, table view.
+    QAction* actExport = nullptr;
+    QAction* actCopy = nullptr;
+    QAction* actSelectAll = nullptr;
+    QAction* actFind = nullptr;
+    QAction* actFindNext = nullptr;
+    QAction* actFindPrevious = nullptr;
+    QAction* actTableView = nullptr;
+    ResultTools* Tools = nullptr;
     QAction* actMibModules = nullptr;
     QAction* actMibFolders = nullptr;
 
@@ -186,6 +197,13 @@ private:
     void showMibModules();
     void showMibFolders();
     void listDoubleClicked();
+    void exportResults();
+    void copyRows();
+    void selectAllRows();
+    void showFind();
+    void findNext();
+    void findPrevious();
+    void toggleTableView();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -44,6 +44,10 @@ public:
     // The rows the list shows.
     int count() const { return m_shown; }
     ResultRow row(int index) const;
+    // One text of a row: 0 OID, 1 Name, 2 Type, 3 Value.
+    QString text(int row, int column) const;
+    // A row as it is kept (see pack).
+    const std::string& packedRow(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
     std::vector<ResultRow> rows() const;
 
     // The picture every row carries.
@@ -53,8 +57,6 @@ public:
     static constexpr int kBatchMs = 30;
 
 private:
-    QString text(int row, int column) const;
-
     std::deque<std::string> m_rows;
     int m_shown = 0;
     bool m_flushPending = false;

@@ -1,5 +1,6 @@
 #include "ResultView.h"
 
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 
@@ -34,6 +35,23 @@ void ResultView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+int ResultView::currentSelectedRow() const {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !selectionModel()->isRowSelected(current.row(), QModelIndex())) {
+        return -1;
+    }
+    return current.row();
+}
+
+void ResultView::mousePressEvent(QMouseEvent* event) {
+    // A press on the empty part below the rows leaves the selection as it is.
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
 }
 
 void ResultView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -71,8 +89,10 @@ QModelIndex ResultView::moveCursor(CursorAction action, Qt::KeyboardModifiers mo
 
 void ResultView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     // One current row: the current index always sits in the first column.
+    // The selection stays as the click or key made it (whole rows).
     if (current.isValid() && current.column() != 0) {
-        setCurrentIndex(current.siblingAtColumn(0));
+        selectionModel()->setCurrentIndex(current.siblingAtColumn(0),
+                                          QItemSelectionModel::NoUpdate);
         return;
     }
     QTableView::currentChanged(current, previous);

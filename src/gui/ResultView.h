@@ -1,7 +1,9 @@
 // The result list's view: a table whose unit is the row. Tab and Shift+Tab
 // leave it like any other control, the arrows move one current row (there is
 // no cell cursor), Enter with any modifier asks for the row's detail, and so
-// does a double-click anywhere in it.
+// does a double-click anywhere in it. Several rows can be selected (Shift and
+// Ctrl with the arrows or the mouse); what concerns one row follows the
+// current row.
 #pragma once
 
 #include <QTableView>
@@ -13,6 +15,9 @@ class ResultView : public QTableView {
 public:
     explicit ResultView(QWidget* parent = nullptr);
 
+    // The current row when it is selected, else -1: the row that Detail shows.
+    int currentSelectedRow() const;
+
 signals:
     // Enter or keypad Enter, whatever modifiers are held.
     void enterPressed();
@@ -21,6 +26,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""A misbehaving SNMPv2c agent for the robustness tests.
+"""A misbehaving SNMPv2c agent for the robustness tests (and SNMPv3 Reports).
 
 Listens on 127.0.0.1 (UDP) and answers every request; the community of the
 request chooses how it misbehaves, so one process serves every mode:
@@ -19,6 +19,17 @@ request chooses how it misbehaves, so one process serves every mode:
   stuck           a GetNext always answers .1.0 (an endless chain)
   descend         a GetNext answers .100.0 first, then ever lower names
   cycle           the successors run .1.0, .2.0, .3.0, .1.0, .2.0, ...
+
+An SNMPv3 request gets a Report, never an answer: the engine-ID discovery
+(empty user name) the usual usmStatsUnknownEngineIDs, which tells the agent's
+engine ID; any other request a Report without authentication whose counter
+the user name picks (nothing of the request is decrypted or checked):
+
+  not-in-time-window   usmStatsNotInTimeWindows, to every request
+  unknown-engine-id    usmStatsUnknownEngineIDs
+  decryption-error     usmStatsDecryptionErrors
+  unknown-context      snmpUnknownContexts
+  (any other user)     usmStatsUnknownUserNames
 
 The tree is TREE.1.0 .. TREE.5.0 (OCTET STRING "row N"). Prints "PORT <n>"
 once it listens; ends on SIGTERM or when its standard input closes.
@@ -128,6 +139,62 @@ def row_value(name):
     return tlv(0x04, ("row %d" % name[len(TREE)]).encode())
 
 
+# --- SNMPv3: Reports only ---------------------------------------------------
+
+ENGINE_ID = b"\x80\x00\x1f\x88\x04" + b"orvane-hostile"
+USM_STATS = (1, 3, 6, 1, 6, 3, 15, 1, 1)
+REPORTS = {
+    b"not-in-time-window": USM_STATS + (2, 0),
+    b"unknown-engine-id": USM_STATS + (4, 0),
+    b"decryption-error": USM_STATS + (6, 0),
+    b"unknown-context": (1, 3, 6, 1, 6, 3, 12, 1, 5, 0),
+}
+UNKNOWN_USER = USM_STATS + (3, 0)
+
+
+def message_version(data):
+    _, msg, _ = dec_tlv(data, 0)
+    _, version, _ = dec_tlv(msg, 0)
+    return dec_int(version)
+
+
+def v3_report(data, started, counts):
+    """The Report for an SNMPv3 request (see the header)."""
+    _, msg, _ = dec_tlv(data, 0)
+    _, _version, pos = dec_tlv(msg, 0)
+    _, header, pos = dec_tlv(msg, pos)
+    _, msg_id, hpos = dec_tlv(header, 0)
+    _, _max_size, hpos = dec_tlv(header, hpos)
+    _, flags, _ = dec_tlv(header, hpos)
+    _, params, pos = dec_tlv(msg, pos)
+    _, usm, _ = dec_tlv(params, 0)
+    _, engine_id, upos = dec_tlv(usm, 0)
+    _, _boots, upos = dec_tlv(usm, upos)
+    _, _time, upos = dec_tlv(usm, upos)
+    _, user, _ = dec_tlv(usm, upos)
+    reqid = 0
+    if not flags[0] & 0x02:  # a scoped PDU in clear: its request-id
+        _, scoped, _ = dec_tlv(msg, pos)
+        _, _ctx_engine, spos = dec_tlv(scoped, 0)
+        _, _ctx_name, spos = dec_tlv(scoped, spos)
+        _, pdu, _ = dec_tlv(scoped, spos)
+        _, rid, _ = dec_tlv(pdu, 0)
+        reqid = dec_int(rid)
+    if not engine_id or not user:
+        stat = USM_STATS + (4, 0)
+    else:
+        stat = REPORTS.get(bytes(user), UNKNOWN_USER)
+    counts[stat] = counts.get(stat, 0) + 1
+    vbl = tlv(0x30, enc_oid(stat) + enc_int(counts[stat], tag=0x41))
+    pdu = tlv(0xA8, enc_int(reqid) + enc_int(0) + enc_int(0) + tlv(0x30, vbl))
+    scoped = tlv(0x30, tlv(0x04, ENGINE_ID) + tlv(0x04, b"") + pdu)
+    elapsed = int(time.monotonic() - started)
+    usm = tlv(0x30, tlv(0x04, ENGINE_ID) + enc_int(1) + enc_int(elapsed) + tlv(0x04, bytes(user)) +
+              tlv(0x04, b"") + tlv(0x04, b""))
+    header = tlv(0x30, enc_int(dec_int(msg_id)) + enc_int(65507) + tlv(0x04, b"\x00") + enc_int(3))
+    return tlv(0x30, enc_int(3) + header + tlv(0x04, usm) + scoped)
+
+
 # --- the modes -------------------------------------------------------------
 
 
@@ -135,6 +202,8 @@ class Agent:
     def __init__(self):
         self.descend = {}
         self.rng = random.Random(8)
+        self.started = time.monotonic()
+        self.v3_counts = {}
 
     def successor(self, mode, name):
         """The next (name, value) after `name`, as this mode sees it."""
@@ -166,6 +235,8 @@ class Agent:
 
     def answer(self, data):
         """The datagram to send back (or None) and the delay in seconds."""
+        if message_version(data) == 3:
+            return v3_report(data, self.started, self.v3_counts), 0.0
         community, pdu_type, reqid, f1, f2, names = parse_request(data)
         mode = community
         delay = 0.0

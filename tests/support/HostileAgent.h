@@ -2,7 +2,9 @@
 // on 127.0.0.1 at a free UDP port. The community of a request picks how it
 // misbehaves ("garbage", "wrong-id", "cycle", "status-5", "delay-300", ...;
 // the script's header lists them); "normal" is a well-behaved agent. The tree
-// it serves lies under .1.3.6.1.4.1.99999.9 (rows .1.0 to .5.0).
+// it serves lies under .1.3.6.1.4.1.99999.9 (rows .1.0 to .5.0). SNMPv3
+// requests get Reports only: the engine-ID discovery works, and then the user
+// name picks the Report ("not-in-time-window", "unknown-context", ...).
 //
 //     auto agent = orv::test::HostileAgent::Start();
 //     QVERIFY2(agent, qPrintable(orv::test::HostileAgent::LastStartError()));

@@ -42,6 +42,8 @@ QString g_lastStartError;
 const QFileDevice::Permissions kDirMode =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
     QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+const QFileDevice::Permissions kPrivateDirMode =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 const QFileDevice::Permissions kFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                            QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
@@ -99,6 +101,10 @@ std::unique_ptr<TestAgent> TestAgent::StartSnmpd() {
     return Start(Kind::kSnmpd, QString());
 }
 
+std::unique_ptr<TestAgent> TestAgent::StartSnmpd(const QStringList& configLines) {
+    return Start(Kind::kSnmpd, QString(), configLines);
+}
+
 quint16 TestAgent::FreeUdpPort() {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -118,7 +124,8 @@ quint16 TestAgent::FreeUdpPort() {
     return port;
 }
 
-std::unique_ptr<TestAgent> TestAgent::Start(Kind kind, const QString& dataName) {
+std::unique_ptr<TestAgent> TestAgent::Start(Kind kind, const QString& dataName,
+                                            const QStringList& configLines) {
     // Readiness is checked with a real Get, which needs the SNMP interface.
     if (!orv::snmp::isInitialised()) {
         orv::snmp::initialise(ORVANE_BUILD_MIBS);
@@ -127,7 +134,7 @@ std::unique_ptr<TestAgent> TestAgent::Start(Kind kind, const QString& dataName) 
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         std::unique_ptr<TestAgent> agent(new TestAgent());
         bool retry = false;
-        if (agent->Prepare(kind, dataName, error) && agent->Launch(retry, error)) {
+        if (agent->Prepare(kind, dataName, configLines, error) && agent->Launch(retry, error)) {
             g_lastStartError.clear();
             return agent;
         }
@@ -140,7 +147,8 @@ std::unique_ptr<TestAgent> TestAgent::Start(Kind kind, const QString& dataName) 
     return nullptr;
 }
 
-bool TestAgent::Prepare(Kind kind, const QString& dataName, QString& error) {
+bool TestAgent::Prepare(Kind kind, const QString& dataName, const QStringList& configLines,
+                        QString& error) {
     kind_ = kind;
     const QString what =
         kind == Kind::kSnmpsim ? QStringLiteral("snmpsimd") : QStringLiteral("snmpd");
@@ -155,7 +163,10 @@ bool TestAgent::Prepare(Kind kind, const QString& dataName, QString& error) {
     }
     dir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvane-") + what +
                                            QStringLiteral("-XXXXXX"));
-    if (!dir_->isValid() || !QFile::setPermissions(dir_->path(), kDirMode)) {
+    // Added configuration may hold passphrases: then the folder is the owner's alone.
+    const bool privateDir = !configLines.isEmpty();
+    if (!dir_->isValid() ||
+        !QFile::setPermissions(dir_->path(), privateDir ? kPrivateDirMode : kDirMode)) {
         error = QStringLiteral("cannot set up a temporary folder for %1").arg(what);
         return false;
     }
@@ -198,6 +209,9 @@ bool TestAgent::Prepare(Kind kind, const QString& dataName, QString& error) {
     QString text = QString::fromUtf8(templ.readAll());
     const QString persist = dir_->filePath(QStringLiteral("persist"));
     text.replace(QStringLiteral("@PERSISTENT_DIR@"), persist);
+    for (const QString& line : configLines) {
+        text += line + QLatin1Char('\n');
+    }
     QFile conf(dir_->filePath(QStringLiteral("snmpd.conf")));
     if (!QDir(dir_->path()).mkdir(QStringLiteral("persist")) ||
         !QDir(dir_->path()).mkdir(QStringLiteral("mibs")) || !conf.open(QIODevice::WriteOnly) ||
@@ -205,6 +219,7 @@ bool TestAgent::Prepare(Kind kind, const QString& dataName, QString& error) {
         error = QStringLiteral("cannot write %1").arg(conf.fileName());
         return false;
     }
+
     community_ = QStringLiteral("public");
     return true;
 }

@@ -1,7 +1,7 @@
 // Real SNMP agents for the tests: snmpsimd serving a data file of tests/data,
-// or snmpd with its own MIB. Each one is a child process answering SNMPv2c on
-// 127.0.0.1 at a free high UDP port, and it is stopped when the TestAgent is
-// destroyed.
+// or snmpd with its own MIB (and, if asked, SNMPv3 users and other lines of
+// configuration). Each one is a child process answering SNMPv2c on 127.0.0.1
+// at a free high UDP port, and it is stopped when the TestAgent is destroyed.
 //
 //     auto agent = orv::test::TestAgent::StartSnmpsim("types");
 //     QVERIFY2(agent, qPrintable(orv::test::TestAgent::LastStartError()));
@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <memory>
@@ -32,6 +33,13 @@ public:
     // snmpd with its own MIB, read-only community "public", bound to
     // 127.0.0.1 only, reading no system configuration. Null on failure.
     static std::unique_ptr<TestAgent> StartSnmpd();
+
+    // The same snmpd with `configLines` added to its configuration file:
+    // SNMPv3 users ("createUser NAME SHA-256 authpass AES privpass" and
+    // "rouser NAME priv"), a v1-only community ("com2sec", "group ... v1",
+    // "view", "access" lines), and so on. The file is in a folder that only
+    // the owner can read, and nothing of it is passed on a command line.
+    static std::unique_ptr<TestAgent> StartSnmpd(const QStringList& configLines);
 
     ~TestAgent();
     TestAgent(const TestAgent&) = delete;
@@ -58,8 +66,10 @@ private:
     enum class Kind { kSnmpsim, kSnmpd };
 
     TestAgent();
-    static std::unique_ptr<TestAgent> Start(Kind kind, const QString& dataName);
-    bool Prepare(Kind kind, const QString& dataName, QString& error);
+    static std::unique_ptr<TestAgent> Start(Kind kind, const QString& dataName,
+                                            const QStringList& configLines = {});
+    bool Prepare(Kind kind, const QString& dataName, const QStringList& configLines,
+                 QString& error);
     bool Launch(bool& retry, QString& error);
     bool Answers() const;
     QString OutputTail() const;

@@ -4,13 +4,16 @@
 
 namespace orv {
 
+QString historyMatchKey(const QString& text) {
+    return QLocale().toUpper(text);
+}
+
 HistoryChange updateHistoryList(QStringList& items, const QString& text) {
     HistoryChange change;
-    const QLocale locale;
-    const QString key = locale.toUpper(text);
+    const QString key = historyMatchKey(text);
     const int count = static_cast<int>(items.size());
     for (int i = 0; i < count; ++i) {
-        if (locale.toUpper(items[i]) == key) {
+        if (historyMatchKey(items[i]) == key) {
             items.move(i, 0);
             change.matched = i;
             return change;

@@ -14,6 +14,10 @@ struct HistoryChange {
     bool droppedLast = false;  // an insertion pushed the last entry out
 };
 
+// The form in which the history compares texts: the text upper-cased by the
+// user's locale. Two texts are the same entry when their forms are equal.
+QString historyMatchKey(const QString& text);
+
 // Applies the history rule to `items` (newest first) for the box text `text`:
 // the first entry equal to the text when both are upper-cased by the user's
 // locale moves to the top; with no such entry the text is inserted at the top

@@ -262,31 +262,63 @@ private:
         m_current = -1;
     }
 
-    // Reads every module in the order of the files; a module read before as
+    // Reads every module in net-snmp's own order: the modules of its default
+    // list first, as its start does, then all the others, the module noted
+    // last first, as read_all_mibs does. Where two modules define the same
+    // node, the one read first gives it its clauses (RFC1213-MIB's INDEX of
+    // ipAddrTable, not RFC1158-MIB's table without one), so the order keeps
+    // names and tables as they have always been. A module read before as
     // another one's import is not read again.
     void readModules() {
+        std::vector<int> order;
+        std::vector<bool> queued(m_files.size(), false);
+        auto queue = [&](const char* name) {
+            const int modid = which_module(name);
+            struct module* mp = modid >= 0 ? moduleById(modid) : nullptr;
+            const int at = mp && mp->file ? m_byPath.value(QFile::decodeName(mp->file), -1) : -1;
+            if (at >= 0 && !queued[static_cast<std::size_t>(at)]) {
+                queued[static_cast<std::size_t>(at)] = true;
+                order.push_back(at);
+            }
+        };
+#ifdef NETSNMP_DEFAULT_MIBS
+        for (const QByteArray& name : QByteArray(NETSNMP_DEFAULT_MIBS).split(ENV_SEPARATOR_CHAR)) {
+            if (!name.isEmpty()) {
+                queue(name.constData());
+            }
+        }
+#endif
+        int modules = 0;
+        while (moduleById(modules)) {
+            ++modules;
+        }
+        for (int modid = modules - 1; modid >= 0; --modid) {
+            queue(moduleById(modid)->name);
+        }
+
         const int total = static_cast<int>(m_files.size());
-        int done = 0;
-        for (int i = 0; i < total; ++i) {
+        int done = total - static_cast<int>(order.size());
+        for (int i : order) {
             if (cancelled()) {
                 m_catalog.complete = false;
                 return;
             }
             const FileRecord& file = m_files[static_cast<std::size_t>(i)];
-            if (file.registered && isUsed(file)) {
-                const QByteArray name = file.module.toUtf8();
-                const int modid = which_module(name.constData());
-                struct module* mp = modid >= 0 ? moduleById(modid) : nullptr;
-                if (mp && mp->no_imports == -1) {
-                    m_current = i;
-                    netsnmp_read_module(name.constData());
-                    m_current = -1;
-                }
+            const QByteArray name = file.module.toUtf8();
+            const int modid = which_module(name.constData());
+            struct module* mp = modid >= 0 ? moduleById(modid) : nullptr;
+            if (mp && mp->no_imports == -1) {
+                m_current = i;
+                netsnmp_read_module(name.constData());
+                m_current = -1;
             }
             ++done;
             if (m_progress) {
                 m_progress(done, total);
             }
+        }
+        if (m_progress && order.empty()) {
+            m_progress(total, total);
         }
     }
 

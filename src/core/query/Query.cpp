@@ -25,6 +25,7 @@ public:
 
 private:
     bool startOid();
+    snmp::SessionOptions sessionOptions() const;
     void requests();
     void single();
     void walk();
@@ -52,9 +53,8 @@ void QueryRun::run() {
     }
 
     // 3. The session.
-    snmp::OpenResult opened =
-        snmp::Session::open(m_request.agent.toStdString(), m_request.community.toStdString(),
-                            m_request.timeoutMs, m_request.retries);
+    snmp::OpenResult opened = snmp::Session::open(m_request.agent.toStdString(), sessionOptions(),
+                                                  m_request.timeoutMs, m_request.retries);
     if (!opened.session) {
         m_observer.error(str::openError(opened.error.code),
                          QString::fromStdString(opened.error.reason));
@@ -85,6 +85,18 @@ bool QueryRun::startOid() {
         return true;
     }
     return snmp::strToOid(m_request.oidText.toStdString(), m_start);
+}
+
+snmp::SessionOptions QueryRun::sessionOptions() const {
+    snmp::SessionOptions options = m_request.session;
+    if (options.version == snmp::Version::V3) {
+        options.community.clear();
+        options.securityName = m_request.community.toStdString();
+    } else {
+        options.community = m_request.community.toStdString();
+        options.securityName.clear();
+    }
+    return options;
 }
 
 void QueryRun::requests() {

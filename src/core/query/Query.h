@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "render/Render.h"
+#include "snmp/SessionOptions.h"
 
 namespace orv {
 
@@ -20,10 +21,16 @@ enum class QueryAction : std::int32_t { Get = 1, GetNext = 2, Walk = 3 };
 struct QueryRequest {
     QueryAction action = QueryAction::Get;
     QString agent;
+    // The second input box: the community (v1, v2c), or for SNMPv3 the user
+    // (the security name).
     QString community;
     QString oidText;
     std::int32_t timeoutMs = 6000;
     std::int32_t retries = 3;
+    // How to talk to the agent (its AgentSettings, and for SNMPv3 the
+    // passphrases); SNMPv2c by default. Its community or security name is
+    // not looked at: `community` fills it in.
+    snmp::SessionOptions session;
 };
 
 // What a query reports; every call comes on the query's own thread.
@@ -52,7 +59,9 @@ bool isWholeTreeText(const QString& text);
 // 1. An empty agent, community or OID text: error (the empty-inputs message), nothing else.
 // 2. The start OID: for a Walk of the whole tree .1, else the OID text
 //    converted; one that cannot be converted: error (invalid OID), nothing else.
-// 3. The session; one that cannot be opened: error (open error and reason), nothing else.
+// 3. The session, with the request's session options and the community
+//    text as community or user; one that cannot be opened: error (open
+//    error and reason), nothing else.
 // 4. busy().
 // 5. Get or GetNext: one request; its binding is a row, an error status an
 //    error. Walk: GetNexts, each asking for the successor of the last row,

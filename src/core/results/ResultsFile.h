@@ -30,6 +30,9 @@ private:
 // "results" -> "results.orv", "results.ORV" stays.
 QString resultsFileName(const QString& chosen);
 
+// The same rule for any extension (given in lower case, with its dot).
+QString fileNameWithExtension(const QString& chosen, const QString& extension);
+
 // Creates `path` (or empties it if it exists) and writes one line per row, in
 // order: oid " = " name " = " type " = " value, then CR LF, as UTF-8 with
 // nothing added. Throws ResultsFileError on the first failure; what reached the

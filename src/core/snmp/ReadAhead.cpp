@@ -1,5 +1,6 @@
 #include "snmp/ReadAhead.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace orv::snmp {
@@ -33,9 +34,16 @@ void ReadAhead::drop() {
     m_bulksTaken = 0;
 }
 
+void ReadAhead::setCap(int cap) {
+    m_cap = cap < 1 ? 1 : cap;
+    if (m_repetitions > m_cap) {
+        m_repetitions = m_cap;
+    }
+}
+
 int ReadAhead::nextRepetitions() {
     if (!m_askedBefore && m_getNextNs > kSlowGetNextNs) {
-        m_repetitions = 2;
+        m_repetitions = std::min(2, m_cap);
     }
     m_askedBefore = true;
     return m_repetitions;
@@ -74,9 +82,9 @@ ReadAhead::Intake ReadAhead::takeBulk(const Oid& from, VarBindList answer, int a
     const int asked = askedRepetitions;
     if (bytes > kBulkAnswerBytes) {
         m_repetitions = asked > 1 ? asked / 2 : 1;
-    } else if (bytes * 2 <= kBulkAnswerBytes && asked < kMaxRepetitions && got >= asked &&
+    } else if (bytes * 2 <= kBulkAnswerBytes && asked < m_cap && got >= asked &&
                tookNs <= 2 * m_getNextNs + kGrowSlackNs) {
-        m_repetitions = asked * 2 > kMaxRepetitions ? kMaxRepetitions : asked * 2;
+        m_repetitions = asked > m_cap / 2 ? m_cap : asked * 2;
     }
     // A chain that has gone on past its first GetBulk is likely to go on: the
     // next GetBulk goes out now.

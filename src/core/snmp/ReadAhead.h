@@ -43,6 +43,12 @@ public:
     void setEnabled(bool on) { m_enabled = on; }
     bool enabled() const { return m_enabled; }
 
+    // The largest max-repetitions a GetBulk may ask for (kMaxRepetitions
+    // unless set; at least 1). A cap below kFirstRepetitions is also the
+    // size of the first GetBulk.
+    void setCap(int cap);
+    int cap() const { return m_cap; }
+
     // True once GetBulk has been given up for errors or unusable answers.
     bool fallback() const { return m_broken; }
     // GetBulk brings this agent no speed.
@@ -98,6 +104,7 @@ private:
     Oid m_lastName;
     std::deque<VarBind> m_buffered;         // the bindings that follow m_lastName, in order
     int m_repetitions = kFirstRepetitions;  // max-repetitions of the next GetBulk
+    int m_cap = kMaxRepetitions;            // ... and its upper bound
     int m_bulksTaken = 0;                   // GetBulk answers taken in for the current chain
 };
 

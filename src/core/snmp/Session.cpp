@@ -3,7 +3,12 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
+#include <net-snmp/library/keytools.h>
 #include <net-snmp/library/large_fd_set.h>
+#include <net-snmp/library/snmpusm.h>
+#include <net-snmp/library/transform_oids.h>
+
+#include <string.h>  // explicit_bzero
 
 #include <cerrno>
 #include <chrono>
@@ -121,6 +126,173 @@ std::int64_t nowNs() {
         .count();
 }
 
+static_assert(kDefaultMaxRepetitions == ReadAhead::kMaxRepetitions,
+              "an agent without settings is read ahead as before");
+
+// A protocol's object identifier, from net-snmp's own tables.
+struct ProtocolOid {
+    const oid* id = nullptr;
+    std::size_t length = 0;
+};
+
+template <std::size_t N>
+ProtocolOid protocolOid(const oid (&id)[N]) {
+    return ProtocolOid{id, N};
+}
+
+ProtocolOid authProtocolOid(AuthProtocol protocol) {
+    switch (protocol) {
+#ifndef NETSNMP_DISABLE_MD5
+        case AuthProtocol::Md5:
+            return protocolOid(usmHMACMD5AuthProtocol);
+#endif
+        case AuthProtocol::Sha:
+            return protocolOid(usmHMACSHA1AuthProtocol);
+        case AuthProtocol::Sha224:
+            return protocolOid(usmHMAC128SHA224AuthProtocol);
+        case AuthProtocol::Sha256:
+            return protocolOid(usmHMAC192SHA256AuthProtocol);
+        case AuthProtocol::Sha384:
+            return protocolOid(usmHMAC256SHA384AuthProtocol);
+        case AuthProtocol::Sha512:
+            return protocolOid(usmHMAC384SHA512AuthProtocol);
+        default:
+            return ProtocolOid{};
+    }
+}
+
+ProtocolOid privProtocolOid(PrivProtocol protocol) {
+    switch (protocol) {
+#ifndef NETSNMP_DISABLE_DES
+        case PrivProtocol::Des:
+            return protocolOid(usmDESPrivProtocol);
+#endif
+        case PrivProtocol::Aes:
+            return protocolOid(usmAESPrivProtocol);
+#ifdef NETSNMP_DRAFT_BLUMENTHAL_AES_04
+        case PrivProtocol::Aes192:
+            return protocolOid(usmAES192PrivProtocol);
+        case PrivProtocol::Aes256:
+            return protocolOid(usmAES256PrivProtocol);
+#endif
+        default:
+            return ProtocolOid{};
+    }
+}
+
+bool sameOid(const oid* id, std::size_t length, const ProtocolOid& protocol) {
+    return id && protocol.id && snmp_oid_compare(id, length, protocol.id, protocol.length) == 0;
+}
+
+// Key material, overwritten when it goes out of scope.
+struct KeyBuffer {
+    u_char bytes[USM_AUTH_KU_LEN > USM_PRIV_KU_LEN ? USM_AUTH_KU_LEN : USM_PRIV_KU_LEN] = {};
+    std::size_t length = sizeof(bytes);
+
+    KeyBuffer() = default;
+    KeyBuffer(const KeyBuffer&) = delete;
+    KeyBuffer& operator=(const KeyBuffer&) = delete;
+    ~KeyBuffer() { explicit_bzero(bytes, sizeof(bytes)); }
+};
+
+// The keys of one SNMPv3 session before they are localised for an engine.
+struct MasterKeys {
+    SecurityLevel level = SecurityLevel::NoAuthNoPriv;
+    ProtocolOid auth;
+    KeyBuffer authKu;
+    ProtocolOid priv;
+    KeyBuffer privKu;
+};
+
+// Whether a user that net-snmp keeps for an engine holds what a session with
+// `keys` would give it: the same protocols, and the same keys localised for
+// that engine. A noAuthNoPriv session uses none of them.
+bool cachedUserMatches(const usmUser& user, const MasterKeys& keys) {
+    if (keys.level == SecurityLevel::NoAuthNoPriv) {
+        return true;
+    }
+    if (!sameOid(user.authProtocol, user.authProtocolLen, keys.auth)) {
+        return false;
+    }
+    KeyBuffer kul;
+    if (generate_kul(keys.auth.id, static_cast<u_int>(keys.auth.length), user.engineID,
+                     user.engineIDLen, keys.authKu.bytes, keys.authKu.length, kul.bytes,
+                     &kul.length) != SNMPERR_SUCCESS ||
+        !user.authKey || user.authKeyLen != kul.length ||
+        std::memcmp(user.authKey, kul.bytes, kul.length) != 0) {
+        return false;
+    }
+    if (keys.level != SecurityLevel::AuthPriv) {
+        return true;
+    }
+    if (!sameOid(user.privProtocol, user.privProtocolLen, keys.priv)) {
+        return false;
+    }
+    // The privacy key is localised with the authentication protocol's hash,
+    // and extended beyond that where the cipher needs more (AES-192, AES-256).
+    KeyBuffer privKul;
+    return generate_kul(keys.auth.id, static_cast<u_int>(keys.auth.length), user.engineID,
+                        user.engineIDLen, keys.privKu.bytes, keys.privKu.length, privKul.bytes,
+                        &privKul.length) == SNMPERR_SUCCESS &&
+           user.privKey && user.privKeyLen >= privKul.length &&
+           std::memcmp(user.privKey, privKul.bytes, privKul.length) == 0;
+}
+
+// net-snmp creates a user for each engine from the first session that talks
+// to it as that user, and from then on uses that user's keys for every
+// session of the process, whatever keys a later session brings. Drops every
+// such user named `name` whose protocols or keys are not the ones of `keys`;
+// the next request creates it again from its own session.
+void dropStaleUsers(const std::string& name, const MasterKeys& keys) {
+    usmUser* user = usm_get_userList();
+    while (user) {
+        usmUser* next = user->next;
+        if (user->secName && name == user->secName && user->engineID && user->engineIDLen > 0 &&
+            !cachedUserMatches(*user, keys)) {
+            usm_remove_user(user);
+            user->next = nullptr;
+            user->prev = nullptr;
+            usm_free_user(user);  // overwrites its keys
+        }
+        user = next;
+    }
+}
+
+// net-snmp's error numbers of USM and of the SNMPv3 message processing.
+bool isSecurityError(int snmpErrno) {
+    switch (snmpErrno) {
+        case SNMPERR_BAD_ENG_ID:
+        case SNMPERR_BAD_SEC_NAME:
+        case SNMPERR_BAD_SEC_LEVEL:
+        case SNMPERR_UNKNOWN_SEC_MODEL:
+        case SNMPERR_UNKNOWN_ENG_ID:
+        case SNMPERR_UNKNOWN_USER_NAME:
+        case SNMPERR_UNSUPPORTED_SEC_LEVEL:
+        case SNMPERR_AUTHENTICATION_FAILURE:
+        case SNMPERR_NOT_IN_TIME_WINDOW:
+        case SNMPERR_DECRYPTION_ERR:
+        case SNMPERR_SC_GENERAL_FAILURE:
+        case SNMPERR_SC_NOT_CONFIGURED:
+        case SNMPERR_KT_NOT_AVAILABLE:
+        case SNMPERR_USM_GENERICERROR:
+        case SNMPERR_USM_UNKNOWNSECURITYNAME:
+        case SNMPERR_USM_UNSUPPORTEDSECURITYLEVEL:
+        case SNMPERR_USM_ENCRYPTIONERROR:
+        case SNMPERR_USM_AUTHENTICATIONFAILURE:
+        case SNMPERR_USM_PARSEERROR:
+        case SNMPERR_USM_UNKNOWNENGINEID:
+        case SNMPERR_USM_NOTINTIMEWINDOW:
+        case SNMPERR_USM_DECRYPTIONERROR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool hasZero(const std::string& text) {
+    return text.find('\0') != std::string::npos;
+}
+
 }  // namespace
 
 namespace detail {
@@ -135,6 +307,7 @@ struct PendingRequest {
     bool released = false;  // net-snmp holds no reference to it any more
     bool taken = false;     // the session has read the outcome, or never will
     int how = 0;            // NETSNMP_CALLBACK_OP_..., or kWrongPdu
+    int securityError = 0;  // with NETSNMP_CALLBACK_OP_SEC_ERROR: net-snmp's SNMPERR_...
     int answerPdu = 0;      // the PDU type of what came
     Response answer;
 
@@ -160,14 +333,23 @@ struct Inbox {
 
 namespace {
 
-int onRequestEnd(int op, netsnmp_session*, int, netsnmp_pdu* pdu, void* magic) {
+int onRequestEnd(int op, netsnmp_session* session, int, netsnmp_pdu* pdu, void* magic) {
     auto* request = static_cast<detail::PendingRequest*>(magic);
     if (op == NETSNMP_CALLBACK_OP_RESEND || op == NETSNMP_CALLBACK_OP_CONNECT) {
         return 1;  // news only: the request goes on
     }
-    // After an answer or the end of its time, net-snmp lets go of the
-    // request; after other ends it may not, so it is kept until the close.
-    if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE || op == NETSNMP_CALLBACK_OP_TIMED_OUT) {
+    // An SNMPv3 agent answers a request it refuses with a Report. net-snmp
+    // then either sends the request again (notInTimeWindow, while retries
+    // are left) or ends it with OP_SEC_ERROR right after this call.
+    if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE && pdu && pdu->command == SNMP_MSG_REPORT &&
+        session && session->version == SNMP_VERSION_3) {
+        return 1;
+    }
+    // After an answer, a security failure or the end of its time, net-snmp
+    // lets go of the request; after other ends it may not, so it is kept
+    // until the close.
+    if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE || op == NETSNMP_CALLBACK_OP_TIMED_OUT ||
+        op == NETSNMP_CALLBACK_OP_SEC_ERROR) {
         request->released = true;
     }
     if (request->ended) {
@@ -175,6 +357,13 @@ int onRequestEnd(int op, netsnmp_session*, int, netsnmp_pdu* pdu, void* magic) {
     }
     request->ended = true;
     request->how = op;
+    if (op == NETSNMP_CALLBACK_OP_SEC_ERROR) {
+        request->securityError = pdu ? snmpv3_get_report_type(pdu) : SNMPERR_UNKNOWN_REPORT;
+        if (session && session->s_snmp_errno == SNMPERR_NOT_IN_TIME_WINDOW) {
+            request->securityError = SNMPERR_NOT_IN_TIME_WINDOW;
+        }
+        return 1;
+    }
     if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE && pdu) {
         request->answerPdu = pdu->command;
         if (pdu->command == SNMP_MSG_RESPONSE && !request->taken) {
@@ -227,20 +416,148 @@ OpenResult openFailure(int code, std::string reason) {
 
 OpenResult Session::open(const std::string& agent, const std::string& community,
                          std::int32_t timeoutMs, std::int32_t retries) {
+    return open(agent, SessionOptions::v2c(community), timeoutMs, retries);
+}
+
+namespace {
+
+// Turns the passphrases that the level uses into keys (Ku) in `s` and
+// `keys`; the protocols the level does not use are none. Empty on success,
+// else why not.
+std::string makeKeys(const SessionOptions& options, netsnmp_session& s, MasterKeys& keys) {
+    keys.level = options.securityLevel;
+    if (!options.usesAuthentication()) {
+        s.securityAuthProto = usmNoAuthProtocol;
+        s.securityAuthProtoLen = OID_LENGTH(usmNoAuthProtocol);
+        s.securityPrivProto = usmNoPrivProtocol;
+        s.securityPrivProtoLen = OID_LENGTH(usmNoPrivProtocol);
+        return std::string();
+    }
+    keys.auth = authProtocolOid(options.authProtocol);
+    if (!keys.auth.id) {
+        return std::string("The authentication protocol ") +
+               authProtocolName(options.authProtocol) + " is not available here.";
+    }
+    if (options.authPassphrase.size() < kMinPassphraseLength) {
+        return "The authentication passphrase is shorter than " +
+               std::to_string(kMinPassphraseLength) + " characters, the least that USM takes.";
+    }
+    keys.authKu.length = sizeof(keys.authKu.bytes);
+    if (generate_Ku(keys.auth.id, static_cast<u_int>(keys.auth.length),
+                    reinterpret_cast<const u_char*>(options.authPassphrase.data()),
+                    options.authPassphrase.size(), keys.authKu.bytes,
+                    &keys.authKu.length) != SNMPERR_SUCCESS) {
+        return std::string("No ") + authProtocolName(options.authProtocol) +
+               " key could be made from the authentication passphrase.";
+    }
+    s.securityAuthProto = const_cast<oid*>(keys.auth.id);
+    s.securityAuthProtoLen = keys.auth.length;
+    std::memcpy(s.securityAuthKey, keys.authKu.bytes, keys.authKu.length);
+    s.securityAuthKeyLen = keys.authKu.length;
+
+    if (!options.usesPrivacy()) {
+        s.securityPrivProto = usmNoPrivProtocol;
+        s.securityPrivProtoLen = OID_LENGTH(usmNoPrivProtocol);
+        return std::string();
+    }
+    keys.priv = privProtocolOid(options.privProtocol);
+    if (!keys.priv.id) {
+        return std::string("The privacy protocol ") + privProtocolName(options.privProtocol) +
+               " is not available here.";
+    }
+    if (options.privPassphrase.size() < kMinPassphraseLength) {
+        return "The privacy passphrase is shorter than " + std::to_string(kMinPassphraseLength) +
+               " characters, the least that USM takes.";
+    }
+    // The privacy key comes from its passphrase by the authentication
+    // protocol's hash.
+    keys.privKu.length = sizeof(keys.privKu.bytes);
+    if (generate_Ku(keys.auth.id, static_cast<u_int>(keys.auth.length),
+                    reinterpret_cast<const u_char*>(options.privPassphrase.data()),
+                    options.privPassphrase.size(), keys.privKu.bytes,
+                    &keys.privKu.length) != SNMPERR_SUCCESS) {
+        return std::string("No ") + privProtocolName(options.privProtocol) +
+               " key could be made from the privacy passphrase.";
+    }
+    s.securityPrivProto = const_cast<oid*>(keys.priv.id);
+    s.securityPrivProtoLen = keys.priv.length;
+    std::memcpy(s.securityPrivKey, keys.privKu.bytes, keys.privKu.length);
+    s.securityPrivKeyLen = keys.privKu.length;
+    return std::string();
+}
+
+void clearKeys(netsnmp_session& s) {
+    explicit_bzero(s.securityAuthKey, sizeof(s.securityAuthKey));
+    explicit_bzero(s.securityPrivKey, sizeof(s.securityPrivKey));
+    s.securityAuthKeyLen = 0;
+    s.securityPrivKeyLen = 0;
+}
+
+}  // namespace
+
+OpenResult Session::open(const std::string& agent, const SessionOptions& options,
+                         std::int32_t timeoutMs, std::int32_t retries) {
     if (!isInitialised()) {
         return openFailure(kErrNotInitialised, "The SNMP library has not been set up.");
     }
-    if (agent.find('\0') != std::string::npos || community.find('\0') != std::string::npos) {
+    const bool v3 = options.version == Version::V3;
+    if (v3) {
+        if (hasZero(agent) || hasZero(options.securityName) || hasZero(options.contextName)) {
+            return openFailure(kErrBadAgent,
+                               "The agent, user or context text holds a zero character.");
+        }
+        if (options.securityName.empty()) {
+            return openFailure(kErrInternal, "SNMPv3 needs a user name.");
+        }
+    } else if (hasZero(agent) || hasZero(options.community)) {
         return openFailure(kErrBadAgent, "The agent or community text holds a zero character.");
     }
     netsnmp_session s;
     snmp_sess_init(&s);
-    s.version = SNMP_VERSION_2c;
     std::string peer = agent;
     s.peername = peer.data();
-    std::string comm = community;
-    s.community = reinterpret_cast<u_char*>(comm.data());
-    s.community_len = comm.size();
+    std::string comm = options.community;
+    std::string name = options.securityName;
+    std::string context = options.contextName;
+    MasterKeys keys;
+    switch (options.version) {
+        case Version::V1:
+            s.version = SNMP_VERSION_1;
+            break;
+        case Version::V3:
+            s.version = SNMP_VERSION_3;
+            break;
+        default:
+            s.version = SNMP_VERSION_2c;
+            break;
+    }
+    if (v3) {
+        s.securityModel = SNMP_SEC_MODEL_USM;
+        s.securityName = name.data();
+        s.securityNameLen = name.size();
+        s.contextName = context.data();
+        s.contextNameLen = context.size();
+        switch (options.securityLevel) {
+            case SecurityLevel::AuthNoPriv:
+                s.securityLevel = SNMP_SEC_LEVEL_AUTHNOPRIV;
+                break;
+            case SecurityLevel::AuthPriv:
+                s.securityLevel = SNMP_SEC_LEVEL_AUTHPRIV;
+                break;
+            default:
+                s.securityLevel = SNMP_SEC_LEVEL_NOAUTH;
+                break;
+        }
+        const std::string keyError = makeKeys(options, s, keys);
+        if (!keyError.empty()) {
+            clearKeys(s);
+            return openFailure(kErrInternal, keyError);
+        }
+        dropStaleUsers(name, keys);
+    } else {
+        s.community = reinterpret_cast<u_char*>(comm.data());
+        s.community_len = comm.size();
+    }
     s.timeout = static_cast<long>(timeoutMs) * 1000L;
     s.retries = retries;
     auto inbox = std::make_unique<detail::Inbox>();
@@ -248,6 +565,7 @@ OpenResult Session::open(const std::string& agent, const std::string& community,
     s.callback_magic = inbox.get();
 
     void* handle = snmp_sess_open(&s);
+    clearKeys(s);  // the session has its own copy
     if (!handle) {
         int clib = 0;
         int serr = 0;
@@ -274,12 +592,27 @@ OpenResult Session::open(const std::string& agent, const std::string& community,
     session.m_agent = agent;
     session.m_timeoutMs = timeoutMs;
     session.m_retries = retries;
+    session.m_version = options.version;
+    if (v3) {
+        session.m_securityLevel = options.securityLevel;
+        session.m_securityName = options.securityName;
+        session.m_contextName = options.contextName;
+    }
+    const int cap = options.bulkCap();
+    session.m_bulkAllowed = cap > 0;
+    session.m_readAhead.setEnabled(cap > 0);
+    if (cap > 0) {
+        session.m_readAhead.setCap(cap);
+    }
     return result;
 }
 
 Session::~Session() {
     // Closing may still report on requests; the inbox outlives it.
     if (m_handle) {
+        if (netsnmp_session* settings = snmp_sess_session(m_handle)) {
+            clearKeys(*settings);
+        }
         snmp_sess_close(m_handle);
     }
     m_inbox.reset();
@@ -290,13 +623,76 @@ void Session::fail(int code, std::string reason) {
     m_lastReason = std::move(reason);
 }
 
+std::string Session::timeoutReason() const {
+    std::string reason = "No response from " + m_agent + " within " + std::to_string(m_timeoutMs) +
+                         " ms, " + std::to_string(m_retries) + " retries.";
+    if (m_version == Version::V3 && m_securityLevel == SecurityLevel::AuthPriv) {
+        reason +=
+            " An agent drops a request that it cannot decrypt without a word: the privacy "
+            "passphrase or protocol may be wrong.";
+    }
+    if (m_version == Version::V3 && !m_contextName.empty()) {
+        reason += " Some agents also drop a request for a context they do not have ('" +
+                  m_contextName + "').";
+    }
+    return reason;
+}
+
+void Session::failSecurity(int snmpErrno) {
+    const std::string user = "'" + m_securityName + "'";
+    switch (snmpErrno) {
+        case SNMPERR_UNKNOWN_USER_NAME:
+        case SNMPERR_USM_UNKNOWNSECURITYNAME:
+            fail(kErrInternal, "Unknown user name: " + m_agent + " has no user " + user + ".");
+            return;
+        case SNMPERR_AUTHENTICATION_FAILURE:
+        case SNMPERR_USM_AUTHENTICATIONFAILURE:
+            fail(kErrInternal,
+                 "Authentication failed (wrong digest): the authentication "
+                 "passphrase or protocol of user " +
+                     user + " is wrong.");
+            return;
+        case SNMPERR_UNSUPPORTED_SEC_LEVEL:
+        case SNMPERR_USM_UNSUPPORTEDSECURITYLEVEL:
+            fail(kErrInternal, "Unsupported security level: " + m_agent + " does not know user " +
+                                   user + " at level " + securityLevelName(m_securityLevel) + ".");
+            return;
+        case SNMPERR_NOT_IN_TIME_WINDOW:
+        case SNMPERR_USM_NOTINTIMEWINDOW:
+            fail(kErrInternal, "Not in time window: " + m_agent +
+                                   " did not accept the request's engine boots and time, "
+                                   "also when it was sent again.");
+            return;
+        case SNMPERR_UNKNOWN_ENG_ID:
+        case SNMPERR_USM_UNKNOWNENGINEID:
+            fail(kErrInternal, "Engine-ID discovery failed: " + m_agent +
+                                   " does not know the engine ID that the request carries.");
+            return;
+        case SNMPERR_DECRYPTION_ERR:
+        case SNMPERR_USM_DECRYPTIONERROR:
+            fail(kErrInternal, "Decryption failed: " + m_agent +
+                                   " could not decrypt the request; the privacy passphrase or "
+                                   "protocol of user " +
+                                   user + " is wrong.");
+            return;
+        case SNMPERR_BAD_CONTEXT:
+            fail(kErrInternal,
+                 "Unknown context: " + m_agent + " has no context '" + m_contextName + "'.");
+            return;
+        default:
+            fail(kErrInternal,
+                 "SNMPv3 security failure at " + m_agent + ": " + errorText(snmpErrno) + ".");
+            return;
+    }
+}
+
 void Session::clearError() {
     m_lastError = kErrNone;
     m_lastReason.clear();
 }
 
 void Session::setBulkEnabled(bool on) {
-    m_readAhead.setEnabled(on);
+    m_readAhead.setEnabled(on && m_bulkAllowed);
     dropAhead();
 }
 
@@ -340,10 +736,26 @@ detail::PendingRequest* Session::send(std::uint8_t pduType, const VarBindList& n
         int serr = 0;
         char* msg = nullptr;
         snmp_sess_error(m_handle, &clib, &serr, &msg);
-        fail(kErrSend, "The request to " + m_agent + " could not be sent: " +
-                           (msg ? std::string(msg) : errorText(serr)) + ".");
+        const std::string detail = msg ? std::string(msg) : errorText(serr);
         std::free(msg);
         snmp_free_pdu(pdu);
+        // The first request of an SNMPv3 session discovers the agent's
+        // engine ID before it goes out.
+        const netsnmp_session* settings = snmp_sess_session(m_handle);
+        if (m_version == Version::V3 && settings && settings->securityEngineIDLen == 0) {
+            if (serr == SNMPERR_TIMEOUT) {
+                fail(kErrTimeout, "Engine-ID discovery failed: no response from " + m_agent +
+                                      " within " + std::to_string(m_timeoutMs) + " ms, " +
+                                      std::to_string(m_retries) + " retries.");
+            } else {
+                fail(kErrInternal, "Engine-ID discovery failed: " + m_agent +
+                                       " did not tell its engine ID (" + detail + ").");
+            }
+        } else if (m_version == Version::V3 && isSecurityError(serr)) {
+            failSecurity(serr);
+        } else {
+            fail(kErrSend, "The request to " + m_agent + " could not be sent: " + detail + ".");
+        }
         return nullptr;
     }
     request->reqid = reqid;
@@ -419,9 +831,11 @@ Session::Outcome Session::await(detail::PendingRequest* request, std::int32_t re
         }
         case NETSNMP_CALLBACK_OP_TIMED_OUT:
             outcome.timedOut = true;
-            fail(kErrTimeout, "No response from " + m_agent + " within " +
-                                  std::to_string(m_timeoutMs) + " ms, " +
-                                  std::to_string(m_retries) + " retries.");
+            fail(kErrTimeout, timeoutReason());
+            return outcome;
+        case NETSNMP_CALLBACK_OP_SEC_ERROR:
+            outcome.notInTimeWindow = request->securityError == SNMPERR_NOT_IN_TIME_WINDOW;
+            failSecurity(request->securityError);
             return outcome;
         case NETSNMP_CALLBACK_OP_DISCONNECT:
             fail(kErrSend, "The connection to " + m_agent + " was closed.");
@@ -443,13 +857,23 @@ Session::Outcome Session::exchange(std::uint8_t pduType, const VarBindList& name
 
 std::optional<Response> Session::plain(std::uint8_t pduType, const VarBindList& names,
                                        std::int32_t retries) {
-    if (pduType == kGetRequest) {
-        ++m_counts.get;
-    } else {
-        ++m_counts.getNext;
-    }
-    const std::int64_t sent = nowNs();
+    auto count = [this, pduType] {
+        if (pduType == kGetRequest) {
+            ++m_counts.get;
+        } else {
+            ++m_counts.getNext;
+        }
+    };
+    count();
+    std::int64_t sent = nowNs();
     Outcome outcome = exchange(pduType, names, 0, retries);
+    if (!outcome.response && outcome.notInTimeWindow) {
+        // The agent's clock and ours can disagree for a moment (it has just
+        // been restarted): once more, with the time net-snmp has learnt.
+        count();
+        sent = nowNs();
+        outcome = exchange(pduType, names, 0, retries);
+    }
     if (!outcome.response) {
         dropAhead();
         return std::nullopt;

@@ -1,6 +1,9 @@
-// One manager session to one agent over net-snmp's single-session API,
-// SNMPv2c on the wire: requests with variable binding lists, answers as
-// Response values, a GetNext chain read ahead with GetBulk (see ReadAhead).
+// One manager session to one agent over net-snmp's single-session API:
+// requests with variable binding lists, answers as Response values, a GetNext
+// chain read ahead with GetBulk (see ReadAhead). SNMPv2c with a community
+// unless the session's options say otherwise: SNMPv1 (no GetBulk), or SNMPv3
+// with net-snmp's USM (engine-ID discovery on the first request, keys
+// localised by the library).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +12,7 @@
 #include <string>
 
 #include "snmp/ReadAhead.h"
+#include "snmp/SessionOptions.h"
 #include "snmp/Types.h"
 
 namespace orv::snmp {
@@ -33,6 +37,18 @@ public:
     // host:port, [v6addr]:port, udp6:...). Name resolution happens here, on
     // the calling thread. On failure the result holds no session, and its
     // error tells why.
+    //
+    // SNMPv3: the passphrases become keys here (USM asks for at least eight
+    // characters); the agent's engine ID is discovered by the first request.
+    // net-snmp keeps the keys of each user of each engine it has talked to
+    // for the whole process and would go on using them: a cached user of the
+    // same name whose protocols or keys are not these is dropped here, so
+    // that changed credentials count from this session on. That table of
+    // users has no lock: SNMPv3 sessions are opened and used by one thread
+    // at a time.
+    static OpenResult open(const std::string& agent, const SessionOptions& options,
+                           std::int32_t timeoutMs, std::int32_t retries);
+    // SNMPv2c with `community`.
     static OpenResult open(const std::string& agent, const std::string& community,
                            std::int32_t timeoutMs, std::int32_t retries);
     ~Session();
@@ -43,7 +59,9 @@ public:
     // answer's bindings and the agent's error status and index; v2 exceptions
     // (noSuchObject, noSuchInstance, endOfMibView) come back as error status
     // 2 (noSuchName) with the index of that binding, as a v1 manager sees
-    // them. Nothing on failure; lastError/lastReason tell why.
+    // them; so do a v1 agent's own error statuses. Nothing on failure;
+    // lastError/lastReason tell why. An SNMPv3 request that the agent finds
+    // outside its time window is sent once more before that is reported.
     std::optional<Response> request(std::uint8_t pduType, const VarBindList& names);
 
     // Walks at GetBulk speed. When a GetNext of one binding asks for the
@@ -58,7 +76,9 @@ public:
     // as they are. An agent that answers a GetBulk with an error, not at all,
     // or with a list that cannot be the chain's continuation, is asked with
     // plain GetNexts for the rest of the session, starting with the same name.
-    // On by default; off, every GetNext goes out as it is.
+    // On by default; off, every GetNext goes out as it is. Always off for
+    // SNMPv1 and for a max-repetitions of 0; a max-repetitions above 0 caps
+    // the growth of the GetBulks.
     void setBulkEnabled(bool on);
     bool bulkEnabled() const { return m_readAhead.enabled(); }
     // An agent that spends its time per binding rather than on the round trip
@@ -82,6 +102,7 @@ public:
     int lastError() const { return m_lastError; }
     const std::string& lastReason() const { return m_lastReason; }
     const std::string& agent() const { return m_agent; }
+    Version version() const { return m_version; }
 
 private:
     // How one request on the wire ended.
@@ -89,10 +110,14 @@ private:
         std::optional<Response> response;  // nothing: it failed, see lastError
         bool timedOut = false;             // the failure was a timeout
         bool waited = false;               // the answer was not in at the first look
+        bool notInTimeWindow = false;      // the failure was the agent's notInTimeWindow
     };
 
     Session() = default;
     void fail(int code, std::string reason);
+    // An SNMPv3 failure that net-snmp reports by its error number.
+    void failSecurity(int snmpErrno);
+    std::string timeoutReason() const;
     void clearError();
     // One request on the wire; `retries` replaces the session's for it.
     Outcome exchange(std::uint8_t pduType, const VarBindList& names, int maxRepetitions,
@@ -115,6 +140,11 @@ private:
     std::string m_agent;
     std::int32_t m_timeoutMs = 0;
     std::int32_t m_retries = 0;
+    Version m_version = Version::V2c;
+    SecurityLevel m_securityLevel = SecurityLevel::NoAuthNoPriv;
+    std::string m_securityName;
+    std::string m_contextName;
+    bool m_bulkAllowed = true;  // the version and max-repetitions allow GetBulk
     int m_lastError = kErrNone;
     std::string m_lastReason;
 

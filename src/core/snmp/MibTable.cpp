@@ -1,0 +1,125 @@
+#include "snmp/MibTable.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#include "snmp/Library.h"
+#include "snmp/NetSnmpOid.h"
+
+namespace orv::snmp {
+
+namespace {
+
+// The node's OID, from the root of the tree down to it.
+Oid nodeOid(const struct tree* node) {
+    Oid id;
+    for (; node; node = node->parent) {
+        id.push_back(static_cast<std::uint32_t>(node->subid));
+    }
+    std::reverse(id.begin(), id.end());
+    return id;
+}
+
+// The name net-snmp gives an OID ("IF-MIB::ifTable"); the MIB lock is held.
+std::string nodeName(const Oid& id) {
+    std::vector<oid> name;
+    detail::toNetSnmp(id, name);
+    u_char* buf = nullptr;
+    size_t bufLen = 0;
+    size_t outLen = 0;
+    int overflow = 0;
+    netsnmp_sprint_realloc_objid_tree(&buf, &bufLen, &outLen, 1, &overflow, name.data(),
+                                      name.size());
+    std::string out;
+    if (buf) {
+        out.assign(reinterpret_cast<const char*>(buf), outLen);
+        std::free(buf);
+    }
+    return out;
+}
+
+std::vector<std::string> indexNames(const struct index_list* list) {
+    std::vector<std::string> names;
+    for (; list; list = list->next) {
+        names.emplace_back(list->ilabel ? list->ilabel : "");
+    }
+    return names;
+}
+
+}  // namespace
+
+bool findMibTable(const Oid& instance, MibTable& table) {
+    if (!isInitialised() || instance.empty() || instance.size() > MAX_OID_LEN) {
+        return false;
+    }
+    std::vector<oid> name;
+    detail::toNetSnmp(instance, name);
+    // Like naming, after a load of modules that has been asked for.
+    const auto lock = detail::lockMibTree();
+    // The deepest node of the tree that the instance lies in.
+    struct tree* column = get_tree(name.data(), name.size(), get_tree_head());
+    if (!column || !column->parent) {
+        return false;
+    }
+    struct tree* entry = column->parent;
+    if (!entry->indexes && !entry->augments) {
+        return false;
+    }
+    const Oid columnOid = nodeOid(column);
+    // The instance must be the column's own (get_tree also answers with a
+    // node whose sub-identifier merely begins the name) and carry an index.
+    if (columnOid.size() >= instance.size() ||
+        oidNCmp(columnOid, instance, columnOid.size()) != 0) {
+        return false;
+    }
+
+    table.entry = nodeOid(entry);
+    table.known = true;
+    table.name = entry->parent ? nodeName(nodeOid(entry->parent)) : std::string();
+    table.columns.clear();
+    for (const struct tree* child = entry->child_list; child; child = child->next_peer) {
+        if (child->access == MIB_ACCESS_NOACCESS) {
+            continue;
+        }
+        table.columns.push_back(
+            MibColumn{static_cast<std::uint32_t>(child->subid), child->label ? child->label : ""});
+    }
+    std::sort(table.columns.begin(), table.columns.end(),
+              [](const MibColumn& a, const MibColumn& b) { return a.subId < b.subId; });
+    table.indexes = indexNames(entry->indexes);
+    if (table.indexes.empty() && entry->augments) {
+        if (const struct tree* base = find_tree_node(entry->augments, -1)) {
+            table.indexes = indexNames(base->indexes);
+        }
+    }
+    return true;
+}
+
+bool guessTable(const Oid& instance, MibTable& table) {
+    if (!isInitialised() || instance.empty() || instance.size() > MAX_OID_LEN) {
+        return false;
+    }
+    std::vector<oid> name;
+    detail::toNetSnmp(instance, name);
+    // Like naming, after a load of modules that has been asked for.
+    const auto lock = detail::lockMibTree();
+    const struct tree* known = get_tree(name.data(), name.size(), get_tree_head());
+    const std::size_t depth = known ? nodeOid(known).size() : 0;
+    for (std::size_t p = depth; p + 2 < instance.size(); ++p) {
+        if (instance[p] != 1) {
+            continue;
+        }
+        if (p + 3 == instance.size() && instance[p + 2] == 0) {
+            return false;
+        }
+        table = MibTable();
+        table.entry.assign(instance.begin(), instance.begin() + static_cast<std::ptrdiff_t>(p + 1));
+        table.name = nodeName(Oid(table.entry.begin(), table.entry.end() - 1));
+        table.known = false;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace orv::snmp
