@@ -92,18 +92,18 @@ void TestMibModules::cleanup() {
 
 void TestMibModules::commands() {
     orv::MainWindow* w = gui.window();
-    struct Spec {
+    struct Command {
         QAction* action;
         QMenu* menu;
         QKeySequence key;
         const char* caption;
     };
-    const Spec specs[] = {
+    const Command commands[] = {
         {w->actMibModules, w->miHelp, QKeySequence(Qt::CTRL | Qt::Key_M), "MIB &Modules..."},
         {w->actMibFolders, w->miView, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
          "MIB &Folders..."},
     };
-    for (const Spec& s : specs) {
+    for (const Command& s : commands) {
         QVERIFY(s.action);
         QCOMPARE(s.action->text(), QLatin1String(s.caption));
         QVERIFY(s.menu->actions().contains(s.action));
