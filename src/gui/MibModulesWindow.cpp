@@ -113,7 +113,7 @@ MibModulesWindow::MibModulesWindow(QWidget* owner)
     lstModules->verticalHeader()->setDefaultSectionSize(lstModules->fontMetrics().height() + 4);
     lstModules->horizontalHeader()->setStretchLastSection(true);
     lstModules->horizontalHeader()->resizeSection(0, 170);
-    lstModules->horizontalHeader()->resizeSection(1, 120);
+    lstModules->horizontalHeader()->resizeSection(1, 150);
     lstModules->horizontalHeader()->resizeSection(2, 360);
     lstModules->installEventFilter(this);
 
@@ -233,7 +233,8 @@ void MibModulesWindow::showMessagesOfCurrent() {
     QStringList lines;
     lines << e.file;
     if (e.messages.isEmpty()) {
-        lines << (e.reason.isEmpty() ? QStringLiteral("Nothing.") : e.reason);
+        lines << (e.reason.isEmpty() ? QStringLiteral("Nothing: the module loaded as it is.")
+                                     : e.reason);
     }
     for (const mib::ParserMessage& m : e.messages) {
         lines << (m.line > 0 ? QStringLiteral("line %1: %2").arg(m.line).arg(m.text) : m.text);
