@@ -19,6 +19,14 @@ inline QString updating() {
     return QStringLiteral("Updating...");
 }
 
+// MIB modules loading in the background, shown beside the status text.
+inline QString loadingMibModules(int done, int total) {
+    if (total <= 0) {
+        return QStringLiteral("Loading MIB modules...");
+    }
+    return QStringLiteral("Loading MIB modules... %1 of %2").arg(done).arg(total);
+}
+
 // Query messages
 inline QString emptyInputs() {
     return QStringLiteral("Input parameters (Agent, Community, Oid) cannot be empty.");
@@ -125,6 +133,10 @@ inline QString contextName() {
 }
 inline QString maxRepetitions() {
     return QStringLiteral("MaxRepetitions");
+}
+// The user's own MIB folders: a multi-string, written once the user has any.
+inline QString mibFolders() {
+    return QStringLiteral("MibFolders");
 }
 inline QString historyItem(int i) {
     return QStringLiteral("Item%1").arg(i);

@@ -6,6 +6,8 @@
 #include "MainWindow.h"
 #include "Pictures.h"
 #include "Strings.h"
+#include "mib/MibFolders.h"
+#include "mib/MibLoader.h"
 #include "snmp/Library.h"
 
 namespace orv {
@@ -21,7 +23,10 @@ void initialiseApplication() {
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
     QApplication::setWindowIcon(programIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("orvane"));
-    snmp::initialise(programMibDir().toStdString());
+    // MIB modules load in the background; names wait for them. The main
+    // window adds the user's own folders once it has read its settings.
+    snmp::setUp();
+    mib::MibLoader::instance()->load(mib::searchFolders(programMibDir(), {}));
 }
 
 int runApplication(int argc, char* argv[]) {

@@ -8,7 +8,8 @@ namespace orv {
 QString programMibDir();
 
 // Sets up what every window needs: the application's name, version and icon,
-// and the SNMP layer. Call once, on the UI thread, after QApplication exists.
+// and the SNMP layer, whose standard MIB modules start loading in the
+// background. Call once, on the UI thread, after QApplication exists.
 void initialiseApplication();
 
 // The program entry: sets the application up, creates the main window, runs

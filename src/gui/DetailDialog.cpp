@@ -8,6 +8,7 @@
 #include <QShowEvent>
 #include <QTableView>
 
+#include "DetailMibArea.h"
 #include "ResultModel.h"
 #include "ResultView.h"
 #include "WindowUtil.h"
@@ -117,6 +118,8 @@ DetailDialog::DetailDialog(QWidget* owner, ResultView* list, const ResultModel* 
     connect(btnPrev, &QPushButton::clicked, this, [this] { step(-1); });
     connect(btnNext, &QPushButton::clicked, this, [this] { step(1); });
     connect(btnClose, &QPushButton::clicked, this, [this] { done(1); });
+
+    m_mibArea = new DetailMibArea(this, QSize(kClientWidth, kClientHeight), btnClose);
 }
 
 void DetailDialog::reject() {
@@ -148,6 +151,7 @@ void DetailDialog::showItem() {
     Memo2->setPlainText(row.name);
     Memo3->setPlainText(row.type);
     Memo4->setPlainText(row.value);
+    m_mibArea->showRow(row);
 }
 
 int DetailDialog::selectedRow() const {

@@ -10,6 +10,7 @@ class QPushButton;
 
 namespace orv {
 
+class DetailMibArea;
 class ResultModel;
 class ResultView;
 
@@ -52,6 +53,8 @@ private:
 
     ResultView* const m_list;
     const ResultModel* const m_results;
+    // What the MIB says of the row, below the four texts.
+    DetailMibArea* m_mibArea = nullptr;
 };
 
 }  // namespace orv

@@ -192,6 +192,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     qApp->installEventFilter(this);
 
     restoreSettings();
+    setUpMibModules();
 }
 
 MainWindow::~MainWindow() {
@@ -285,6 +286,8 @@ void MainWindow::createCommands() {
                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), 0, &MainWindow::toggleTableView);
     actTableView->setCheckable(true);
 
+    createMibCommands();
+
     actRun->setIcon(QIcon(drawPicture(Picture::Run)));
     actStop->setIcon(QIcon(drawPicture(Picture::Stop)));
     actClear->setIcon(QIcon(drawPicture(Picture::Eraser)));
@@ -366,6 +369,7 @@ void MainWindow::createMenus() {
     miView->addAction(actDetail);
     miView->addSeparator()->setObjectName(QStringLiteral("N3"));
     miView->addAction(actOptions);
+    miView->addAction(actMibFolders);
 
     miAction =
         addMenu("miAction", QStringLiteral("&Action"), QStringLiteral("Contains action commands."));
@@ -378,6 +382,8 @@ void MainWindow::createMenus() {
     miAction->addAction(actWalk);
 
     miHelp = addMenu("miHelp", QStringLiteral("&Help"), QStringLiteral("Help topics."));
+    miHelp->addAction(actMibModules);
+    miHelp->addSeparator()->setObjectName(QStringLiteral("N6"));
     miHelp->addAction(actAbout);
 }
 
@@ -601,6 +607,9 @@ void MainWindow::updateCommandState(QAction* command) {
     setEnabled(actFindNext, Tools->hasFindText() && Tools->shownRows() > 0);
     setEnabled(actFindPrevious, actFindNext->isEnabled());
     setChecked(actTableView, Tools->isTableViewShown());
+    // MIB modules load in the background: their commands are always there.
+    setEnabled(actMibModules, true);
+    setEnabled(actMibFolders, true);
     if (command && command != actToolBar && command != actStatusBar && command != actTableView) {
         setChecked(command, command->data().toInt() == ActionIndex.load());
     }
@@ -939,6 +948,7 @@ void MainWindow::readSettings() {
     if (reg.valueExists(str::retries())) {
         Retries.store(reg.readInteger(str::retries()));
     }
+    readMibFolders();
     reg.closeKey();
 
     const std::pair<QString, QComboBox*> histories[] = {{str::agentHistoryKey(), cboAgent},
@@ -992,6 +1002,7 @@ void MainWindow::writeSettings() {
     reg.writeInteger(str::actionIndex(), ActionIndex.load());
     reg.writeInteger(str::timeOut(), TimeOut.load());
     reg.writeInteger(str::retries(), Retries.load());
+    writeMibFolders();
     reg.closeKey();
 
     const std::pair<QString, QComboBox*> histories[] = {{str::agentHistoryKey(), cboAgent},

@@ -18,6 +18,7 @@
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QLabel;
 class QMenu;
 class QMenuBar;
 class QToolBar;
@@ -28,6 +29,7 @@ class RegStore;
 class ResultModel;
 class ResultTools;
 
+class MibModulesWindow;
 class QueryThread;
 class StatusLine;
 class UiBridge;
@@ -67,6 +69,11 @@ public:
     // A query worker exists and has not ended yet (in or outside the busy state).
     bool isQueryRunning() const;
 
+    // The user's own MIB folders, searched after the standard ones. Setting
+    // them loads the modules again (in the background).
+    const QStringList& mibFolders() const { return m_mibFolders; }
+    void setMibFolders(const QStringList& folders);
+
     // The hint handler of the status bar: the application hint, or "Ready".
     void showStatusHint();
     // The application hint: the long form of the hint of what the pointer
@@ -87,6 +94,8 @@ public:
     ResultView* ListView = nullptr;
     ResultModel* Results = nullptr;
     StatusLine* StatusBar = nullptr;
+    // Beside the status text: MIB modules loading, then what the load found.
+    QLabel* MibStatus = nullptr;
 
     QMenu* miFile = nullptr;
     QMenu* miEdit = nullptr;
@@ -117,6 +126,8 @@ public:
     QAction* actFindPrevious = nullptr;
     QAction* actTableView = nullptr;
     ResultTools* Tools = nullptr;
+    QAction* actMibModules = nullptr;
+    QAction* actMibFolders = nullptr;
 
     // The worker of the most recently started query.
     QPointer<QueryThread> RunThread;
@@ -144,6 +155,13 @@ private:
     void writeSettings();
     void loadHistory(QComboBox* box);
     void saveHistory(QComboBox* box);
+    // MIB modules (MainWindowMib.cpp).
+    void createMibCommands();
+    void setUpMibModules();
+    void loadMibModules();
+    void showMibStatus();
+    void readMibFolders();
+    void writeMibFolders();
     // Reports a failure of the start once the window is up.
     void reportLater(const QString& text);
     // Serves the worker's window operations until it has ended. With
@@ -176,6 +194,8 @@ private:
     void clearResults();
     void chooseAction();
     void showAbout();
+    void showMibModules();
+    void showMibFolders();
     void listDoubleClicked();
     void exportResults();
     void copyRows();
@@ -194,6 +214,8 @@ private:
     UiBridge* m_bridge = nullptr;
     bool m_destroyed = false;
     QString m_appHint;
+    QStringList m_mibFolders;
+    QPointer<MibModulesWindow> m_mibModules;
     // Outer size read from the store, applied once the frame is known.
     QSize m_pendingOuterSize;
 };

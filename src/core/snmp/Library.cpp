@@ -3,7 +3,15 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
-#include <cstdlib>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <thread>
+
+#include "mib/MibCatalog.h"
+#include "mib/MibFolders.h"
 
 namespace orv::snmp {
 
@@ -12,59 +20,77 @@ namespace {
 std::mutex g_initMutex;
 bool g_initialised = false;
 
-// Nothing on the terminal: every message of the library goes to a handler
-// that drops it. No configuration files, no persistent state.
+// The parser's messages of a load in progress, and for whom.
+std::mutex g_logMutex;
+std::function<void(int, const char*)> g_logSink;
+std::thread::id g_logThread;
+
+// Loads announced and not finished; readers of the tree wait for them.
+std::atomic<int> g_expectedLoads{0};
+std::condition_variable& loadFinished() {
+    static std::condition_variable cv;
+    return cv;
+}
+
+// The library's one log handler: the messages of a load go to it, every
+// other message is dropped. Nothing reaches the terminal.
+int handleLog(netsnmp_log_handler*, int priority, const char* text) {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    if (g_logSink && text && std::this_thread::get_id() == g_logThread) {
+        g_logSink(priority, text);
+    }
+    return 1;
+}
+
+// Nothing on the terminal: every message of the library goes to our handler.
+// No configuration files, no persistent state. The parser reports errors and
+// warnings (to the handler) and keeps descriptions for the detail dialog.
 void silenceLibrary() {
     snmp_disable_log();
-    netsnmp_register_loghandler(NETSNMP_LOGHANDLER_NONE, LOG_DEBUG);
+    if (netsnmp_log_handler* logh =
+            netsnmp_register_loghandler(NETSNMP_LOGHANDLER_NONE, LOG_DEBUG)) {
+        logh->handler = handleLog;
+    }
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_NO_TOKEN_WARNINGS, 1);
-    netsnmp_ds_set_int(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_MIB_WARNINGS, 0);
-    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_MIB_ERRORS, 0);
-    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_SAVE_MIB_DESCRS, 0);
+    netsnmp_ds_set_int(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_MIB_WARNINGS, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_MIB_ERRORS, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_SAVE_MIB_DESCRS, 1);
+    // A DISPLAY-HINT's hex bytes with two digits ("00:1a", not "0:1a").
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_2DIGIT_HEX_OUTPUT, 1);
 }
 
-// MIB folders: the program's own, the user's, then the system's.
-std::string mibDirectories(const std::string& programMibDir) {
-    std::string dirs;
-    auto add = [&dirs](const std::string& d) {
-        if (d.empty()) {
-            return;
-        }
-        if (!dirs.empty()) {
-            dirs += ENV_SEPARATOR;
-        }
-        dirs += d;
-    };
-    add(programMibDir);
-    if (const char* home = std::getenv("HOME")) {
-        add(std::string(home) + "/.snmp/mibs");
-    }
-    add("/usr/local/share/snmp/mibs");
-    add("/usr/share/snmp/mibs");
-    add("/usr/share/snmp/mibs/iana");
-    add("/usr/share/snmp/mibs/ietf");
-    return dirs;
+// Sets the library up with no MIB folder: the modules come with loadModules.
+void setUpLocked() {
+    silenceLibrary();
+    netsnmp_set_mib_directory("");
+    init_snmp("orvane");
+    g_initialised = true;
 }
 
 }  // namespace
 
 void initialise(const std::string& programMibDir) {
-    std::lock_guard<std::mutex> lock(g_initMutex);
-    if (g_initialised) {
-        return;
+    {
+        std::lock_guard<std::mutex> lock(g_initMutex);
+        if (g_initialised) {
+            return;
+        }
+        setUpLocked();
     }
-    silenceLibrary();
-    netsnmp_set_mib_directory(mibDirectories(programMibDir).c_str());
+    // Every module of every folder, so that names work for whatever the user
+    // put there.
+    mib::loadModules(mib::standardFolders(QString::fromStdString(programMibDir)));
+}
 
-    init_snmp("orvane");
-    // Load every module of every folder, so that names work for whatever the
-    // user put there.
-    read_all_mibs();
-    g_initialised = true;
+void setUp() {
+    std::lock_guard<std::mutex> lock(g_initMutex);
+    if (!g_initialised) {
+        setUpLocked();
+    }
 }
 
 bool isInitialised() {
@@ -77,6 +103,50 @@ namespace detail {
 std::mutex& mibMutex() {
     static std::mutex mutex;
     return mutex;
+}
+
+std::unique_lock<std::mutex> lockMibTree() {
+    std::unique_lock<std::mutex> lock(mibMutex());
+    loadFinished().wait(lock, [] { return g_expectedLoads.load() == 0; });
+    return lock;
+}
+
+std::unique_lock<std::mutex> lockMibTreeUnlessLoading() {
+    // Loads are announced on the thread that asks here (the UI thread), so no
+    // load can begin between this look and the lock.
+    if (g_expectedLoads.load() != 0) {
+        return std::unique_lock<std::mutex>(mibMutex(), std::defer_lock);
+    }
+    std::unique_lock<std::mutex> lock(mibMutex());
+    if (g_expectedLoads.load() != 0) {
+        lock.unlock();
+    }
+    return lock;
+}
+
+void expectLoad() {
+    ++g_expectedLoads;
+}
+
+void loadDone() {
+    --g_expectedLoads;
+    loadFinished().notify_all();
+}
+
+bool isLoadExpected() {
+    return g_expectedLoads.load() != 0;
+}
+
+ParserLog::ParserLog(std::function<void(int, const char*)> sink) {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    g_logSink = std::move(sink);
+    g_logThread = std::this_thread::get_id();
+}
+
+ParserLog::~ParserLog() {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    g_logSink = nullptr;
+    g_logThread = std::thread::id();
 }
 
 }  // namespace detail

@@ -55,7 +55,8 @@ bool findMibTable(const Oid& instance, MibTable& table) {
     }
     std::vector<oid> name;
     detail::toNetSnmp(instance, name);
-    std::lock_guard<std::mutex> lock(detail::mibMutex());
+    // Like naming, after a load of modules that has been asked for.
+    const auto lock = detail::lockMibTree();
     // The deepest node of the tree that the instance lies in.
     struct tree* column = get_tree(name.data(), name.size(), get_tree_head());
     if (!column || !column->parent) {
@@ -101,7 +102,8 @@ bool guessTable(const Oid& instance, MibTable& table) {
     }
     std::vector<oid> name;
     detail::toNetSnmp(instance, name);
-    std::lock_guard<std::mutex> lock(detail::mibMutex());
+    // Like naming, after a load of modules that has been asked for.
+    const auto lock = detail::lockMibTree();
     const struct tree* known = get_tree(name.data(), name.size(), get_tree_head());
     const std::size_t depth = known ? nodeOid(known).size() : 0;
     for (std::size_t p = depth; p + 2 < instance.size(); ++p) {

@@ -15,7 +15,7 @@ bool strToOid(const std::string& text, Oid& out) {
     }
     oid buf[MAX_OID_LEN];
     size_t len = MAX_OID_LEN;
-    std::lock_guard<std::mutex> lock(detail::mibMutex());
+    const auto lock = detail::lockMibTree();
     if (!snmp_parse_oid(text.c_str(), buf, &len) || len == 0) {
         return false;
     }
@@ -62,7 +62,7 @@ bool oidToStr(const Oid& id, std::string& out) {
     size_t outLen = 0;
     int overflow = 0;
     {
-        std::lock_guard<std::mutex> lock(detail::mibMutex());
+        const auto lock = detail::lockMibTree();
         netsnmp_sprint_realloc_objid_tree(&buf, &bufLen, &outLen, 1, &overflow, name.data(),
                                           name.size());
     }

@@ -1,0 +1,58 @@
+// What the loaded MIB modules say of an object and of its value: its name,
+// module, syntax, units, access, status and description, and the value as
+// the MIB shows it (an enumeration's label, a DISPLAY-HINT, BITS by name),
+// all as net-snmp's MIB tree holds it and prints it.
+#pragma once
+
+#include <QString>
+
+#include "render/Render.h"
+#include "snmp/Types.h"
+
+namespace orv::mib {
+
+struct ObjectInfo {
+    enum class Lookup {
+        Known,    // an object the MIB describes (OBJECT-TYPE)
+        Unknown,  // no loaded module describes it
+        Loading,  // modules are being loaded: asked again later, it may be known
+    };
+    Lookup lookup = Lookup::Unknown;
+
+    // Of an unknown object: the deepest node of the MIB above it
+    // ("SNMPv2-SMI::enterprises"), empty when there is none.
+    QString nearest;
+
+    QString name;      // the object's descriptor ("ifOperStatus")
+    QString module;    // the module that defines it ("IF-MIB")
+    QString instance;  // what follows the object's OID ("3"), empty when nothing
+    QString syntax;  // "INTEGER { up(1), down(2) }", "DisplayString: OCTET STRING (SIZE (0..255))"
+    QString displayHint;  // the DISPLAY-HINT that formats it, empty when none
+    QString units;
+    QString access;       // "read-only", "read-write", ...
+    QString status;       // "current", "deprecated", ...
+    QString description;  // whitespace as in running text, paragraphs kept
+    QString value;        // the value as the MIB shows it; empty without a value
+};
+
+// Looks the object `id` up, and its value when `value` is given. With `wait`
+// it waits for a load of modules that has been asked for; without, it
+// answers Loading while one is under way (for the UI thread, which asks for
+// loads and must not wait for them).
+ObjectInfo describeObject(const snmp::Oid& id, const snmp::Value* value, bool wait);
+
+// The same for a row of the result list (its OID and value read back from its
+// texts); Unknown when its OID text is not an OID.
+ObjectInfo describeRow(const ResultRow& row, bool wait);
+
+// The info as lines "Name: ...", "Module: ...", "Syntax: ...", ... "Value: ...",
+// then "Description:" and the description; only what the MIB knows.
+QString infoText(const ObjectInfo& info);
+
+// A few words for an object the MIB does not describe ("MIB: unknown"), or
+// while modules load ("MIB: loading..."), and the same said in a sentence,
+// naming the nearest node the MIB knows.
+QString unknownText(const ObjectInfo& info);
+QString unknownDetail(const ObjectInfo& info);
+
+}  // namespace orv::mib

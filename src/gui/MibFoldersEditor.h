@@ -1,0 +1,47 @@
+// The MIB Folders dialog: the folders MIB modules are loaded from. The
+// standard folders come first and stay; the user adds, removes and orders
+// their own folders after them.
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace orv {
+
+class MibFoldersEditor : public QDialog {
+    Q_OBJECT
+public:
+    // `standard`: the folders always searched first; `user`: the user's own.
+    MibFoldersEditor(QWidget* owner, const QStringList& standard, const QStringList& user);
+
+    // The user's folders as the list shows them, top to bottom.
+    QStringList folders() const;
+    // Adds a folder at the end of the user's (what Add does with the folder
+    // chosen); a folder that is in the list already is made current instead.
+    void addFolder(const QString& path);
+
+    // Components, by name.
+    QLabel* Label1 = nullptr;
+    QListWidget* lstFolders = nullptr;
+    QPushButton* btnAdd = nullptr;
+    QPushButton* btnRemove = nullptr;
+    QPushButton* btnUp = nullptr;
+    QPushButton* btnDown = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+private:
+    void chooseFolder();
+    void removeCurrent();
+    void moveCurrent(int step);
+    void updateButtons();
+    bool isUserRow(int row) const;
+
+    int m_standardCount = 0;
+};
+
+}  // namespace orv

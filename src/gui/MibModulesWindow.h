@@ -1,0 +1,68 @@
+// The MIB Modules window: every file found in the MIB folders, whether its
+// module is loaded, and if not, why, in one line; searchable, copyable, and
+// what the parser said of the selected file below the list.
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSortFilterProxyModel;
+class QStandardItemModel;
+class QTableView;
+
+namespace orv {
+
+namespace mib {
+struct Catalog;
+}
+
+class MibModulesWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit MibModulesWindow(QWidget* owner);
+
+    // The rows the list shows (after the search), and as copied: one line
+    // each, module, state, reason and file separated by tabs.
+    int shownCount() const;
+    QString shownText() const;
+    // The selected rows as copied (all shown rows when none is selected).
+    QString selectedText() const;
+
+    // Components, by name.
+    QLabel* lblSummary = nullptr;
+    QLabel* lblSearch = nullptr;
+    QLineEdit* edtSearch = nullptr;
+    QCheckBox* chkProblems = nullptr;
+    QTableView* lstModules = nullptr;
+    QLabel* lblMessages = nullptr;
+    QPlainTextEdit* memMessages = nullptr;
+    QPushButton* btnCopy = nullptr;
+    QPushButton* btnReload = nullptr;
+    QPushButton* btnFolders = nullptr;
+    QPushButton* btnClose = nullptr;
+
+signals:
+    // The user asks for the MIB Folders dialog.
+    void foldersRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showCatalog();
+    void showProgress(int done, int total);
+    void showMessagesOfCurrent();
+    QString textOfRows(const QList<int>& proxyRows) const;
+
+    QStandardItemModel* m_model = nullptr;
+    QSortFilterProxyModel* m_filter = nullptr;
+    std::shared_ptr<const mib::Catalog> m_catalog;
+};
+
+}  // namespace orv

@@ -1,0 +1,201 @@
+// The object detail dialog's MIB area: for a row of each kind of value of
+// the test module, what the MIB says below the four texts, which keep their
+// rendering, the dialog grown for it; for an object no module describes, one
+// line beside the buttons and the dialog's own size.
+#include <QtTest>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <functional>
+#include <memory>
+
+#include "DetailDialog.h"
+#include "DetailMibArea.h"
+#include "GuiFixture.h"
+#include "MainWindow.h"
+#include "ModalHelpers.h"
+#include "ResultModel.h"
+#include "ResultView.h"
+#include "TestAgent.h"
+
+using orv::DetailDialog;
+using orv::ResultRow;
+using orv::test::GuiFixture;
+using orv::test::ModalDriver;
+using orv::test::TestAgent;
+
+namespace {
+
+const QString kGood = QStringLiteral(ORVANE_TEST_DATA "/mibs/good");
+const QString kTestMib = QStringLiteral("1.3.6.1.4.1.99999.40");
+
+}  // namespace
+
+class TestMibDetail : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void detailArea_data();
+    void detailArea();
+    void detailAreaForUnknownObject();
+
+private:
+    // Opens the detail dialog on the list's row `row` and runs `check` on it.
+    bool withDetail(int row, const std::function<void(DetailDialog*)>& check);
+    int rowOf(const QString& oid) const;
+
+    GuiFixture gui;
+    std::unique_ptr<TestAgent> m_agent;
+};
+
+void TestMibDetail::initTestCase() {
+    QVERIFY(gui.setUp());
+    m_agent = TestAgent::StartSnmpsim(QStringLiteral("orvtest"));
+    QVERIFY2(m_agent, qPrintable(TestAgent::LastStartError()));
+}
+
+void TestMibDetail::init() {
+    QVERIFY(gui.openWindow());
+}
+
+void TestMibDetail::cleanup() {
+    gui.closeWindow();
+}
+
+bool TestMibDetail::withDetail(int row, const std::function<void(DetailDialog*)>& check) {
+    gui.list()->setCurrentIndex(gui.results()->index(row, 0));
+    ModalDriver driver;
+    bool seen = false;
+    driver.add([&](QWidget* w) {
+        auto* dialog = qobject_cast<DetailDialog*>(w);
+        seen = dialog != nullptr;
+        if (dialog) {
+            check(dialog);
+        }
+    });
+    return gui.triggerAction("actDetail") && seen;
+}
+
+int TestMibDetail::rowOf(const QString& oid) const {
+    for (int i = 0; i < gui.results()->count(); ++i) {
+        if (gui.results()->row(i).oid == oid) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void TestMibDetail::detailArea_data() {
+    QTest::addColumn<QString>("oid");
+    QTest::addColumn<QStringList>("lines");
+
+    const QString port = QStringLiteral(".1.3.6.1.4.1.99999.40.1.10.1.");
+    QTest::newRow("enumeration") << port + "3.2"
+                                 << QStringList{"Name: orvPortStatus",
+                                                "Module: ORVANE-TEST-MIB",
+                                                "Instance: 2",
+                                                "Syntax: INTEGER { up(1), down(2), testing(3) }",
+                                                "Access: read-only",
+                                                "Status: current",
+                                                "Value: down(2)",
+                                                "Description:",
+                                                "Whether the port passes traffic."};
+    QTest::newRow("MAC address") << port + "4.1"
+                                 << QStringList{"Syntax: MacAddress: OCTET STRING (SIZE (6))",
+                                                "Display hint: 1x:", "Value: 00:1a:2b:3c:4d:5e"};
+    QTest::newRow("IPv4 address") << port + "5.2" << QStringList{QStringLiteral("Value: 10.0.0.2")};
+    QTest::newRow("IPv6 address") << port + "6.2"
+                                  << QStringList{QStringLiteral("Value: fe80:0:0:0:0:0:0:2")};
+    QTest::newRow("date and time")
+        << ".1.3.6.1.4.1.99999.40.1.3.0"
+        << QStringList{"Syntax: DateAndTime: OCTET STRING (SIZE (8 | 11))",
+                       "Value: 2025-3-10,14:30:45.0,+1:0"};
+    QTest::newRow("BITS") << port + "7.1"
+                          << QStringList{"Value: autoNegotiation(0) powerOverEthernet(2)"};
+    QTest::newRow("BITS that look like text")
+        << port + "7.2" << QStringList{"Value: fullDuplex(1)"};
+    QTest::newRow("units") << port + "8.1" << QStringList{"Units: Mbit/s", "Value: 1000 Mbit/s"};
+    QTest::newRow("decimal places")
+        << ".1.3.6.1.4.1.99999.40.1.4.0"
+        << QStringList{"Units: degrees Celsius", "Value: 21.5 degrees Celsius"};
+    QTest::newRow("deprecated Counter64")
+        << ".1.3.6.1.4.1.99999.40.1.5.0"
+        << QStringList{"Syntax: Counter64", "Status: deprecated", "Value: 4294967296"};
+    QTest::newRow("read-write text") << ".1.3.6.1.4.1.99999.40.1.1.0"
+                                     << QStringList{"Access: read-write", "Value: core-switch-1",
+                                                    "Description:", "The name given to the device.",
+                                                    "Empty until one is given."};
+}
+
+void TestMibDetail::detailArea() {
+    QFETCH(QString, oid);
+    QFETCH(QStringList, lines);
+    gui.window()->setMibFolders({kGood});
+    const auto walk = gui.runQuery("actWalk", m_agent->Address(), m_agent->Community(), kTestMib);
+    QVERIFY(walk.finished);
+    const int row = rowOf(oid);
+    QVERIFY(row >= 0);
+    const ResultRow shown = gui.results()->row(row);
+    QVERIFY(withDetail(row, [&](DetailDialog* d) {
+        // The four texts as ever, the MIB's below them, the dialog grown for it.
+        QCOMPARE(d->Memo1->toPlainText(), shown.oid);
+        QCOMPARE(d->Memo2->toPlainText(), shown.name);
+        QCOMPARE(d->Memo3->toPlainText(), shown.type);
+        QCOMPARE(d->Memo4->toPlainText(), shown.value);
+        auto* area = d->findChild<QPlainTextEdit*>(QStringLiteral("memMib"));
+        auto* none = d->findChild<QLabel*>(QStringLiteral("lblNoMib"));
+        QVERIFY(area && none);
+        QVERIFY(area->isVisible());
+        QVERIFY(!none->isVisible());
+        QVERIFY(area->isReadOnly());
+        QCOMPARE(area->accessibleName(), QStringLiteral("MIB"));
+        const QStringList text = area->toPlainText().split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            QVERIFY2(text.contains(line),
+                     qPrintable(line + QStringLiteral(" not in:\n") + area->toPlainText()));
+        }
+        QCOMPARE(d->size(), QSize(337, 323 + orv::DetailMibArea::kAreaHeight));
+        // The four fields keep their places.
+        QCOMPARE(d->Memo4->geometry(), QRect(8, 216, 321, 65));
+        QCOMPARE(d->btnClose->geometry(), QRect(254, 290, 75, 25));
+        QVERIFY(area->geometry().top() > d->btnClose->geometry().bottom());
+        QVERIFY(area->geometry().bottom() < d->height());
+    }));
+}
+
+void TestMibDetail::detailAreaForUnknownObject() {
+    gui.window()->setMibFolders({kGood});
+    const auto walk = gui.runQuery("actWalk", m_agent->Address(), m_agent->Community(),
+                                   QStringLiteral("1.3.6.1.4.1.99999"));
+    QVERIFY(walk.finished);
+    const int unknown = rowOf(QStringLiteral(".1.3.6.1.4.1.99999.41.9.0"));
+    QVERIFY(unknown > 0);
+    QVERIFY(withDetail(unknown - 1, [&](DetailDialog* d) {
+        QCOMPARE(d->size(), QSize(337, 323 + orv::DetailMibArea::kAreaHeight));
+        // One step on to an object that no module describes: one line, and
+        // the dialog has its own size again.
+        d->btnNext->click();
+        QCOMPARE(d->Memo1->toPlainText(), QStringLiteral(".1.3.6.1.4.1.99999.41.9.0"));
+        auto* none = d->findChild<QLabel*>(QStringLiteral("lblNoMib"));
+        auto* area = d->findChild<QPlainTextEdit*>(QStringLiteral("memMib"));
+        QVERIFY(none->isVisible());
+        QVERIFY(!area->isVisible());
+        QCOMPARE(none->text(), QStringLiteral("MIB: unknown"));
+        QCOMPARE(none->accessibleName(), QStringLiteral("MIB: unknown"));
+        QCOMPARE(none->toolTip(), QStringLiteral("No loaded MIB module describes this object "
+                                                 "(nearest: SNMPv2-SMI::enterprises)."));
+        QCOMPARE(d->size(), QSize(337, 323));
+        QVERIFY(none->geometry().right() < d->btnPrev->geometry().left());
+        QVERIFY(none->geometry().top() > d->Memo4->geometry().bottom());
+        // The Tab cycle is the dialog's own again.
+        QVERIFY(!area->isVisibleTo(d));
+    }));
+}
+
+QTEST_MAIN(TestMibDetail)
+#include "tst_mibdetail.moc"
