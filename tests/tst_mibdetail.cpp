@@ -55,8 +55,8 @@ private:
 
 void TestMibDetail::initTestCase() {
     QVERIFY(gui.setUp());
-    m_agent = TestAgent::StartSnmpsim(QStringLiteral("orvtest"));
-    QVERIFY2(m_agent, qPrintable(TestAgent::LastStartError()));
+    m_agent = TestAgent::startSnmpsim(QStringLiteral("orvtest"));
+    QVERIFY2(m_agent, qPrintable(TestAgent::lastStartError()));
 }
 
 void TestMibDetail::init() {
@@ -136,7 +136,7 @@ void TestMibDetail::detailArea() {
     QFETCH(QString, oid);
     QFETCH(QStringList, lines);
     gui.window()->setMibFolders({kGood});
-    const auto walk = gui.runQuery("actWalk", m_agent->Address(), m_agent->Community(), kTestMib);
+    const auto walk = gui.runQuery("actWalk", m_agent->address(), m_agent->community(), kTestMib);
     QVERIFY(walk.finished);
     const int row = rowOf(oid);
     QVERIFY(row >= 0);
@@ -170,7 +170,7 @@ void TestMibDetail::detailArea() {
 
 void TestMibDetail::detailAreaForUnknownObject() {
     gui.window()->setMibFolders({kGood});
-    const auto walk = gui.runQuery("actWalk", m_agent->Address(), m_agent->Community(),
+    const auto walk = gui.runQuery("actWalk", m_agent->address(), m_agent->community(),
                                    QStringLiteral("1.3.6.1.4.1.99999"));
     QVERIFY(walk.finished);
     const int unknown = rowOf(QStringLiteral(".1.3.6.1.4.1.99999.41.9.0"));

@@ -78,8 +78,8 @@ private:
 
 void TestMibModules::initTestCase() {
     QVERIFY(gui.setUp());
-    m_agent = TestAgent::StartSnmpsim(QStringLiteral("orvtest"));
-    QVERIFY2(m_agent, qPrintable(TestAgent::LastStartError()));
+    m_agent = TestAgent::startSnmpsim(QStringLiteral("orvtest"));
+    QVERIFY2(m_agent, qPrintable(TestAgent::lastStartError()));
 }
 
 void TestMibModules::init() {
@@ -148,7 +148,7 @@ void TestMibModules::commands() {
 
 void TestMibModules::addedFolderNamesNextQuery() {
     QVERIFY(loadEnded());
-    auto before = gui.runQuery("actWalk", m_agent->Address(), m_agent->Community(), kTestMib);
+    auto before = gui.runQuery("actWalk", m_agent->address(), m_agent->community(), kTestMib);
     QVERIFY(before.finished);
     QCOMPARE(before.rows.size(), 19);
     QCOMPARE(before.rows.at(7).name, QStringLiteral("SNMPv2-SMI::enterprises.99999.40.1.10.1.3.1"));
@@ -185,7 +185,7 @@ void TestMibModules::addedFolderNamesNextQuery() {
 
     // The next query, at once: the rows have the module's names.
     gui.triggerAction("actClear");
-    auto after = gui.runQuery("actWalk", m_agent->Address(), m_agent->Community(), kTestMib);
+    auto after = gui.runQuery("actWalk", m_agent->address(), m_agent->community(), kTestMib);
     QVERIFY(after.finished);
     QCOMPARE(after.rows.size(), 19);
     const QStringList expected = {
