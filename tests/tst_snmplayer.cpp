@@ -629,6 +629,8 @@ void TestSnmpLayer::strToOid_data() {
     QTest::newRow("largest sub-identifier")
         << QStringLiteral("1.3.4294967295") << true << QStringLiteral("1.3.4294967295") << false;
     QTest::newRow("128 sub-identifiers") << DottedText(128) << true << DottedText(128) << false;
+    QTest::newRow("128 sub-identifiers, leading dot")
+        << QLatin1Char('.') + DottedText(128) << true << DottedText(128) << false;
     QTest::newRow("name") << QStringLiteral("sysDescr.0") << true << descr << true;
     QTest::newRow("module and name")
         << QStringLiteral("SNMPv2-MIB::sysDescr.0") << true << descr << true;
@@ -641,6 +643,8 @@ void TestSnmpLayer::strToOid_data() {
         << QStringLiteral("1.3.4294967296") << false << QString() << false;
     QTest::newRow("129 sub-identifiers") << DottedText(129) << false << QString() << false;
     QTest::newRow("10000 sub-identifiers") << DottedText(10000) << false << QString() << false;
+    QTest::newRow("129 sub-identifiers, leading dot")
+        << QLatin1Char('.') + DottedText(129) << false << QString() << false;
 }
 
 void TestSnmpLayer::strToOid() {

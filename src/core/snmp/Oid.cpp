@@ -8,9 +8,30 @@
 
 namespace orv::snmp {
 
+namespace {
+
+// Whether the text is numbers and dots alone with more sub-identifiers than
+// an OID can hold. net-snmp refuses such a text only after it has searched
+// its whole MIB tree for it, node by node, which takes seconds once many
+// modules are loaded; its answer is known beforehand.
+bool tooManyNumbers(const std::string& text) {
+    std::size_t parts = 1;
+    for (std::size_t i = text[0] == '.' ? 1 : 0; i < text.size(); ++i) {
+        if (text[i] == '.') {
+            ++parts;
+        } else if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
+    }
+    return parts > MAX_OID_LEN;
+}
+
+}  // namespace
+
 bool strToOid(const std::string& text, Oid& out) {
     out.clear();
-    if (!isInitialised() || text.empty() || text.find('\0') != std::string::npos) {
+    if (!isInitialised() || text.empty() || text.find('\0') != std::string::npos ||
+        tooManyNumbers(text)) {
         return false;
     }
     oid buf[MAX_OID_LEN];
