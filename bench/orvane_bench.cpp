@@ -27,6 +27,13 @@
 //
 // With "--table-stream" the table view is shown before Run, so that stall-ms
 // is the longest stall while the walk streams into the table view.
+//
+//   orvane_bench <agent> <user> <oid> --v3-layer
+//
+// walks through the SNMP layer alone (as layer-ms above, no window) with
+// SNMPv3 authPriv, SHA-256 and AES-256, as <user>; the authentication and the
+// privacy passphrase are the first two lines of standard input (never
+// arguments). Prints layer-ms and layer-rows.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -51,6 +58,7 @@
 #include "ResultView.h"
 #include "TableModel.h"
 #include "UiBridge.h"
+#include "mib/MibLoader.h"
 #include "render/Render.h"
 #include "snmp/Oid.h"
 #include "snmp/Session.h"
@@ -97,14 +105,15 @@ void resetPeak() {
 
 // The walk of the window without the window: names, values and rendering as
 // the worker makes them. Milliseconds, -1 on failure.
-double layerWalk(const char* agent, const char* community, const QString& oidText, int& rows) {
+double layerWalk(const char* agent, const orv::snmp::SessionOptions& options,
+                 const QString& oidText, int& rows) {
     rows = 0;
     orv::snmp::Oid start;
     const bool whole = oidText.compare(QStringLiteral("ALL"), Qt::CaseInsensitive) == 0;
     if (!orv::snmp::strToOid(whole ? std::string("1") : oidText.toStdString(), start)) {
         return -1;
     }
-    auto session = orv::snmp::Session::open(agent, community, 5000, 1).session;
+    auto session = orv::snmp::Session::open(agent, options, 5000, 1).session;
     if (!session) {
         return -1;
     }
@@ -178,8 +187,44 @@ protected:
 
 }  // namespace
 
+// The SNMPv3 walk of --v3-layer: the passphrases from standard input.
+int v3LayerWalk(const char* agent, const char* user, const QString& oidText) {
+    orv::snmp::SessionOptions options;
+    options.version = orv::snmp::Version::V3;
+    options.securityName = user;
+    options.securityLevel = orv::snmp::SecurityLevel::AuthPriv;
+    options.authProtocol = orv::snmp::AuthProtocol::Sha256;
+    options.privProtocol = orv::snmp::PrivProtocol::Aes256;
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) {
+        return 1;
+    }
+    QByteArray auth = in.readLine().chopped(1);
+    QByteArray priv = in.readLine().chopped(1);
+    options.authPassphrase = orv::snmp::Secret(auth.constData(), std::size_t(auth.size()));
+    options.privPassphrase = orv::snmp::Secret(priv.constData(), std::size_t(priv.size()));
+    auth.fill('\0');
+    priv.fill('\0');
+    orv::initialiseApplication();
+    // Names come from the MIB modules, as in the window: loaded first.
+    while (orv::mib::MibLoader::instance()->isLoading()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    int rows = 0;
+    const double ms = layerWalk(agent, options, oidText, rows);
+    if (ms < 0 || rows == 0) {
+        std::fprintf(stderr, "the SNMPv3 walk failed\n");
+        return 1;
+    }
+    std::printf("layer-ms=%.1f layer-rows=%d\n", ms, rows);
+    return 0;
+}
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    if (argc == 5 && QByteArray(argv[4]) == "--v3-layer") {
+        return v3LayerWalk(argv[1], argv[2], QString::fromLocal8Bit(argv[3]));
+    }
     bool parts = false;
     bool results = false;
     bool tableStream = false;
@@ -320,7 +365,8 @@ int main(int argc, char* argv[]) {
     }
     if (parts) {
         int rows = 0;
-        const double layerMs = layerWalk(argv[1], argv[2], QString::fromLocal8Bit(argv[3]), rows);
+        const double layerMs = layerWalk(argv[1], orv::snmp::SessionOptions::v2c(argv[2]),
+                                         QString::fromLocal8Bit(argv[3]), rows);
         std::printf(
             " layer-ms=%.1f layer-rows=%d handoff-us=%.1f row-gap-ms=%.1f row-gap-at=%d "
             "paints=%d",

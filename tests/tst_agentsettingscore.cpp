@@ -35,7 +35,7 @@ QByteArray ReadAll(const QString& path) {
 }
 
 AgentSettings Settings(Version version, SecurityLevel level, AuthProtocol auth, PrivProtocol priv,
-                       const QString& context, int maxRepetitions) {
+                       const QString& context, int maxRepetitions, bool remember = false) {
     AgentSettings s;
     s.version = version;
     s.securityLevel = level;
@@ -43,6 +43,7 @@ AgentSettings Settings(Version version, SecurityLevel level, AuthProtocol auth, 
     s.privProtocol = priv;
     s.contextName = context;
     s.maxRepetitions = maxRepetitions;
+    s.rememberPassphrases = remember;
     return s;
 }
 
@@ -127,6 +128,9 @@ void TestAgentSettingsCore::roundTrip_data() {
     QTest::newRow("v3 authNoPriv MD5")
         << Settings(Version::V3, SecurityLevel::AuthNoPriv, AuthProtocol::Md5, PrivProtocol::Des,
                     QStringLiteral("ctx \"quoted\" \\"), 1);
+    QTest::newRow("v3 authPriv, passphrases in the keyring")
+        << Settings(Version::V3, SecurityLevel::AuthPriv, AuthProtocol::Sha256,
+                    PrivProtocol::Aes256, QString(), 64, true);
     QTest::newRow("v3 noAuthNoPriv")
         << Settings(Version::V3, SecurityLevel::NoAuthNoPriv, AuthProtocol::Sha224,
                     PrivProtocol::Aes192, QString(), 64);
@@ -171,7 +175,8 @@ void TestAgentSettingsCore::storedForm() {
         "\"AuthProtocol\"=\"SHA-256\"\n"
         "\"PrivProtocol\"=\"AES-192\"\n"
         "\"ContextName\"=\"vlan-7\"\n"
-        "\"MaxRepetitions\"=dword:00000010\n";
+        "\"MaxRepetitions\"=dword:00000010\n"
+        "\"RememberPassphrases\"=dword:00000000\n";
     QVERIFY2(file.contains(expected), file.constData());
 }
 
@@ -288,6 +293,7 @@ void TestAgentSettingsCore::brokenValuesGiveDefaults() {
     store.writeInteger(QStringLiteral("MaxRepetitions"), -5);  // out of range
     store.writeInteger(QStringLiteral("ContextName"), 1);      // not a text
     store.writeString(QStringLiteral("SecurityLevel"), QStringLiteral("AUTHPRIV"));
+    store.writeString(QStringLiteral("RememberPassphrases"), QStringLiteral("1"));  // not a number
     store.closeKey();
 
     AgentSettings expected;

@@ -134,6 +134,10 @@ inline QString contextName() {
 inline QString maxRepetitions() {
     return QStringLiteral("MaxRepetitions");
 }
+// 1: the agent's passphrases are kept in the desktop's keyring.
+inline QString rememberPassphrases() {
+    return QStringLiteral("RememberPassphrases");
+}
 // The user's own MIB folders: a multi-string, written once the user has any.
 inline QString mibFolders() {
     return QStringLiteral("MibFolders");

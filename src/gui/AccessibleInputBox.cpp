@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "ChoiceBox.h"
 #include "InputBox.h"
 
 namespace orv {
@@ -13,8 +14,9 @@ namespace {
 // Asked class by class from the most derived one, so this comes before the
 // factory of QComboBox.
 QAccessibleInterface* makeInterface(const QString& className, QObject* object) {
-    if (className == QLatin1String(InputBox::staticMetaObject.className())) {
-        return new AccessibleInputBox(static_cast<InputBox*>(object));
+    if (className == QLatin1String(InputBox::staticMetaObject.className()) ||
+        className == QLatin1String(ChoiceBox::staticMetaObject.className())) {
+        return new AccessibleInputBox(static_cast<QComboBox*>(object));
     }
     return nullptr;
 }

@@ -29,10 +29,12 @@
 #include <memory>
 
 #include "AboutDialog.h"
+#include "AgentSettingsDialog.h"
 #include "BandGrip.h"
 #include "DetailDialog.h"
 #include "InputBox.h"
 #include "OptionsDialog.h"
+#include "PassphraseStore.h"
 #include "Pictures.h"
 #include "QuerySettings.h"
 #include "QueryThread.h"
@@ -43,6 +45,7 @@
 #include "Strings.h"
 #include "UiBridge.h"
 #include "WindowUtil.h"
+#include "agents/AgentSettings.h"
 #include "history/History.h"
 #include "query/Query.h"
 #include "render/Render.h"
@@ -193,6 +196,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     restoreSettings();
     setUpMibModules();
+    // The second box is the community, or the user of an SNMPv3 agent.
+    m_passphrases = new PassphraseStore(this);
+    connect(cboAgent, &QComboBox::editTextChanged, this, [this] { updateCommunityCaption(); });
+    updateCommunityCaption();
 }
 
 MainWindow::~MainWindow() {
@@ -285,6 +292,10 @@ void MainWindow::createCommands() {
                    QStringLiteral("Shows the walked tables in the results as tables."),
                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), 0, &MainWindow::toggleTableView);
     actTableView->setCheckable(true);
+    m_actAgentSettings =
+        newCommand("actAgentSettings", QStringLiteral("A&gent Settings..."),
+                   QStringLiteral("SNMP version and SNMPv3 security of the agent in the box."),
+                   QKeySequence(Qt::CTRL | Qt::Key_E), 0, &MainWindow::showAgentSettings);
 
     createMibCommands();
 
@@ -380,6 +391,8 @@ void MainWindow::createMenus() {
     miAction->addAction(actGet);
     miAction->addAction(actGetNext);
     miAction->addAction(actWalk);
+    miAction->addSeparator()->setObjectName(QStringLiteral("N7"));
+    miAction->addAction(m_actAgentSettings);
 
     miHelp = addMenu("miHelp", QStringLiteral("&Help"), QStringLiteral("Help topics."));
     miHelp->addAction(actMibModules);
@@ -405,7 +418,7 @@ void MainWindow::createBands() {
         }
         return band;
     };
-    auto addLabel = [](QToolBar* band, const QString& text, QWidget* buddy) {
+    auto addLabel = [](QToolBar* band, const QString& text, QWidget* buddy) -> QLabel* {
         auto* label = new QLabel(text, band);
         label->setContentsMargins(2, 0, 4, 0);
         label->setBuddy(buddy);
@@ -416,6 +429,7 @@ void MainWindow::createBands() {
         if (auto* box = qobject_cast<QComboBox*>(buddy); box && box->lineEdit()) {
             box->lineEdit()->setAccessibleName(text);
         }
+        return label;
     };
     auto addGrip = [](QToolBar* band, QComboBox* box) {
         auto* grip = new BandGrip(box, band);
@@ -440,7 +454,7 @@ void MainWindow::createBands() {
         CommunityBand, "cboCommunity",
         QStringLiteral("A community name identifies a collection of SNMP managers and agents."),
         88);
-    addLabel(CommunityBand, QStringLiteral("Community"), cboCommunity);
+    m_communityLabel = addLabel(CommunityBand, QStringLiteral("Community"), cboCommunity);
     CommunityBand->addWidget(cboCommunity);
     addGrip(CommunityBand, cboCommunity);
     addToolBar(Qt::TopToolBarArea, CommunityBand);
@@ -610,6 +624,8 @@ void MainWindow::updateCommandState(QAction* command) {
     // MIB modules load in the background: their commands are always there.
     setEnabled(actMibModules, true);
     setEnabled(actMibFolders, true);
+    setEnabled(m_actAgentSettings,
+               !isQueryRunning() && !busy && !cboAgent->currentText().isEmpty());
     if (command && command != actToolBar && command != actStatusBar && command != actTableView) {
         setChecked(command, command->data().toInt() == ActionIndex.load());
     }
@@ -860,6 +876,11 @@ QueryRequest MainWindow::takeQueryRequest() {
     request.oidText = cboOid->currentText();
     request.timeoutMs = TimeOut.load();
     request.retries = Retries.load();
+    // The agent's own settings (SNMPv2c without any) and its passphrases.
+    const AgentSettings agent = readAgentSettings(*Registry, request.agent);
+    PassphraseStore::Passphrases secrets = m_passphrases->forQuery(request.agent, agent);
+    request.session = agent.sessionOptions(request.community, std::move(secrets.authentication),
+                                           std::move(secrets.privacy));
     return request;
 }
 
@@ -1157,6 +1178,26 @@ void MainWindow::showOptions() {
         // Positions are 16-bit; the settings take them widened with their sign.
         TimeOut.store(static_cast<std::int32_t>(OptForm->timeOutPosition()));
         Retries.store(static_cast<std::int32_t>(OptForm->retriesPosition()));
+    }
+}
+
+void MainWindow::showAgentSettings() {
+    DialogUse<AgentSettingsDialog> form(
+        new AgentSettingsDialog(this, cboAgent->currentText(), *Registry, *m_passphrases));
+    form->exec();
+    updateCommunityCaption();
+}
+
+void MainWindow::updateCommunityCaption() {
+    const bool v3 = Registry && readAgentSettings(*Registry, cboAgent->currentText()).version ==
+                                    snmp::Version::V3;
+    const QString caption = v3 ? QStringLiteral("User") : QStringLiteral("Community");
+    if (m_communityLabel->text() != caption) {
+        m_communityLabel->setText(caption);
+        cboCommunity->setAccessibleName(caption);
+        if (cboCommunity->lineEdit()) {
+            cboCommunity->lineEdit()->setAccessibleName(caption);
+        }
     }
 }
 

@@ -30,6 +30,7 @@ class ResultModel;
 class ResultTools;
 
 class MibModulesWindow;
+class PassphraseStore;
 class QueryThread;
 class StatusLine;
 class UiBridge;
@@ -204,6 +205,8 @@ private:
     void findNext();
     void findPrevious();
     void toggleTableView();
+    void showAgentSettings();
+    void updateCommunityCaption();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -216,6 +219,11 @@ private:
     QString m_appHint;
     QStringList m_mibFolders;
     QPointer<MibModulesWindow> m_mibModules;
+    // Per-agent SNMP settings: their command, the second box's label
+    // ("Community", or "User" for an SNMPv3 agent), the passphrases.
+    QAction* m_actAgentSettings = nullptr;
+    QLabel* m_communityLabel = nullptr;
+    PassphraseStore* m_passphrases = nullptr;
     // Outer size read from the store, applied once the frame is known.
     QSize m_pendingOuterSize;
 };

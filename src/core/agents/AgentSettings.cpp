@@ -72,7 +72,8 @@ void readNamed(const RegStore& store, const QString& name,
 bool AgentSettings::operator==(const AgentSettings& other) const {
     return version == other.version && securityLevel == other.securityLevel &&
            authProtocol == other.authProtocol && privProtocol == other.privProtocol &&
-           contextName == other.contextName && maxRepetitions == other.maxRepetitions;
+           contextName == other.contextName && maxRepetitions == other.maxRepetitions &&
+           rememberPassphrases == other.rememberPassphrases;
 }
 
 snmp::SessionOptions AgentSettings::sessionOptions(const QString& communityOrUser,
@@ -132,6 +133,9 @@ AgentSettings readAgentSettings(RegStore& store, const QString& agentText) {
             settings.maxRepetitions = *cap;
         }
     }
+    if (const std::optional<qint32> remember = readNumber(store, str::rememberPassphrases())) {
+        settings.rememberPassphrases = *remember == 1;
+    }
     store.closeKey();
     return settings;
 }
@@ -153,6 +157,7 @@ bool writeAgentSettings(RegStore& store, const QString& agentText, const AgentSe
     store.writeInteger(str::maxRepetitions(), settings.maxRepetitions < 0
                                                   ? snmp::kDefaultMaxRepetitions
                                                   : settings.maxRepetitions);
+    store.writeInteger(str::rememberPassphrases(), settings.rememberPassphrases ? 1 : 0);
     store.closeKey();
     return true;
 }

@@ -22,6 +22,9 @@ struct AgentSettings {
     QString contextName;
     // 0: walks with plain GetNext; ignored for v1.
     int maxRepetitions = snmp::kDefaultMaxRepetitions;
+    // Whether the passphrases are kept in the desktop's keyring (they never
+    // are here); otherwise only in memory until the program ends.
+    bool rememberPassphrases = false;
 
     bool operator==(const AgentSettings& other) const;
     bool operator!=(const AgentSettings& other) const { return !(*this == other); }

@@ -1,0 +1,83 @@
+// The SNMPv3 passphrases of the agents. They are held in memory for the
+// program's run, per agent text (matched as the agent settings are), and for
+// an agent whose settings say so, also in the desktop's Secret Service
+// through QtKeychain, under the service "Orvane" and the agent's settings
+// key. Never in the settings store, a log, a message or a command line.
+//
+// QtKeychain's jobs answer asynchronously. The calls here wait for them in a
+// local event loop that takes no user input (so no command can run in the
+// meantime), for at most timeoutMs() each: the keyring is asked only when
+// the Agent Settings dialog opens (whether it answers, once per run) or
+// closes with OK, and at the first query to an agent whose passphrases are
+// remembered but not yet in memory.
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+#include "snmp/SessionOptions.h"
+
+namespace orv {
+
+struct AgentSettings;
+
+class PassphraseStore : public QObject {
+    Q_OBJECT
+public:
+    struct Passphrases {
+        snmp::Secret authentication;
+        snmp::Secret privacy;
+    };
+
+    explicit PassphraseStore(QObject* parent = nullptr);
+    ~PassphraseStore() override;
+
+    // The keyring's service name.
+    static QString serviceName();
+    // The keyring entries of an agent text: its settings key with
+    // "Authentication" or "Privacy" added.
+    static QString keyringKey(const QString& agentText, bool privacy);
+
+    // How long one keyring call may take (5000 ms unless set).
+    int timeoutMs() const { return m_timeoutMs; }
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+
+    // In memory, for this run.
+    bool contains(const QString& agentText) const;
+    // The agent text's passphrases, empty ones when none are held.
+    Passphrases passphrases(const QString& agentText) const;
+    void keep(const QString& agentText, const Passphrases& passphrases);
+    void forget(const QString& agentText);
+
+    // Whether a Secret Service answers: asked once, the first time this is
+    // called, with a read of an entry that does not exist.
+    bool keyringAvailable();
+    // Why it does not, in words; empty when it does or before it was asked.
+    QString keyringProblem() const { return m_problem; }
+
+    // The keyring's entries of an agent text. False (and the reason in
+    // `error`) on failure; loading finds nothing when neither entry exists.
+    bool saveToKeyring(const QString& agentText, const Passphrases& passphrases, QString* error);
+    std::optional<Passphrases> loadFromKeyring(const QString& agentText, QString* error);
+    bool removeFromKeyring(const QString& agentText, QString* error);
+
+    // The passphrases that a query to the agent uses under `settings`: none
+    // unless it is SNMPv3 with authentication; those in memory; when there
+    // are none and the settings remember them, the keyring's, which are kept
+    // in memory from then on. A keyring that fails gives none: the query
+    // then reports the passphrase as too short.
+    Passphrases forQuery(const QString& agentText, const AgentSettings& settings);
+
+private:
+    enum class Probe { NotAsked, Answers, Fails };
+
+    QHash<QString, Passphrases> m_memory;
+    Probe m_probe = Probe::NotAsked;
+    QString m_problem;
+    int m_timeoutMs = 5000;
+};
+
+}  // namespace orv

@@ -1,0 +1,329 @@
+// The passphrases in the desktop's keyring, on a private D-Bus session bus
+// of the test's own (a dbus-daemon that activates no service): first without
+// a Secret Service (the "Remember passphrases" box disabled, with the
+// reason), then with gnome-keyring-daemon's, its login keyring created and
+// unlocked with a test password in a temporary XDG_DATA_HOME. Passphrases
+// go in and come back through PassphraseStore, and through the window: saved
+// by the dialog, read back by the first query of a later run.
+//
+// Skipped, with the reason, where dbus-daemon or gnome-keyring-daemon is not
+// installed; a keyring that is installed but does not start is a failure.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+#include "AgentSettingsDialog.h"
+#include "GuiFixture.h"
+#include "MainWindow.h"
+#include "PassphraseStore.h"
+#include "TestAgent.h"
+#include "agents/AgentSettings.h"
+#include "store/RegStore.h"
+
+using orv::AgentSettingsDialog;
+using orv::PassphraseStore;
+using orv::snmp::Secret;
+using orv::test::GuiFixture;
+using orv::test::MessageCatcher;
+using orv::test::TestAgent;
+
+namespace {
+
+const QString kUser = QStringLiteral("keyring-user");
+const QString kAuthPass = QStringLiteral("auth pass kept in the keyring");
+const QString kPrivPass = QStringLiteral("priv pass kept in the keyring");
+
+Secret secretOf(const QString& text) {
+    return Secret(text.toStdString());
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestKeyring : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void withoutSecretService();
+    void storeAndReadBack();
+    void rememberedThroughTheWindow();
+
+private:
+    // Starts gnome-keyring-daemon on the private bus once; false, with the
+    // reason in `error`, when it does not come up.
+    bool startKeyring(QString* error);
+    void stopProcess(std::unique_ptr<QProcess>& process);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_bus;
+    std::unique_ptr<QProcess> m_keyring;
+    GuiFixture gui;
+    std::unique_ptr<TestAgent> m_agent;
+};
+
+void TestKeyring::initTestCase() {
+    const QString busDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    const QString keyringDaemon =
+        QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+    if (busDaemon.isEmpty() || keyringDaemon.isEmpty()) {
+        QSKIP("dbus-daemon or gnome-keyring-daemon is not installed (Debian: dbus, gnome-keyring)");
+    }
+    QVERIFY(m_dir.isValid());
+    const QString root = m_dir.path();
+    for (const char* sub : {"data", "runtime", "bus"}) {
+        QVERIFY(QDir(root).mkpath(QLatin1String(sub)));
+    }
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // A session bus with no service files: nothing is started on demand.
+    QFile config(root + QStringLiteral("/bus.conf"));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral(
+                     "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                     "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                     "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                     "<auth>EXTERNAL</auth><policy context=\"default\">"
+                     "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                     .arg(root + QStringLiteral("/bus"))
+                     .toUtf8());
+    config.close();
+    m_bus = std::make_unique<QProcess>();
+    m_bus->setProcessChannelMode(QProcess::SeparateChannels);
+    m_bus->start(busDaemon, {QStringLiteral("--config-file=") + config.fileName(),
+                             QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    QVERIFY2(m_bus->waitForStarted(10000), qPrintable(m_bus->errorString()));
+    QVERIFY2(QTest::qWaitFor([this] { return m_bus->canReadLine(); }, 10000),
+             qPrintable(QStringLiteral("dbus-daemon gave no address: ") +
+                        QString::fromLocal8Bit(m_bus->readAllStandardError())));
+    const QByteArray address = m_bus->readLine().trimmed();
+    QVERIFY(address.startsWith("unix:"));
+
+    // The bus, the keyring's folders and the settings: the test's own.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));
+    qunsetenv("DISPLAY");
+    QVERIFY(gui.setUp());
+}
+
+void TestKeyring::stopProcess(std::unique_ptr<QProcess>& process) {
+    if (process && process->state() != QProcess::NotRunning) {
+        process->terminate();
+        if (!process->waitForFinished(5000)) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+    process.reset();
+}
+
+void TestKeyring::cleanupTestCase() {
+    gui.closeWindow();
+    m_agent.reset();
+    stopProcess(m_keyring);
+    stopProcess(m_bus);
+}
+
+void TestKeyring::cleanup() {
+    gui.closeWindow();
+}
+
+bool TestKeyring::startKeyring(QString* error) {
+    if (m_keyring) {
+        return m_keyring->state() == QProcess::Running;
+    }
+    m_keyring = std::make_unique<QProcess>();
+    m_keyring->setProcessChannelMode(QProcess::MergedChannels);
+    m_keyring->start(QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")),
+                     {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                      QStringLiteral("--components=secrets")});
+    if (!m_keyring->waitForStarted(10000)) {
+        *error = QStringLiteral("gnome-keyring-daemon did not start: ") + m_keyring->errorString();
+        return false;
+    }
+    // The login keyring's password, on standard input.
+    m_keyring->write("orvane test keyring password");
+    m_keyring->closeWriteChannel();
+    // Up once a store answers (a fresh one asks again).
+    const bool up = QTest::qWaitFor(
+        [this] {
+            if (m_keyring->state() != QProcess::Running) {
+                return true;
+            }
+            PassphraseStore probe;
+            probe.setTimeoutMs(2000);
+            return probe.keyringAvailable();
+        },
+        20000);
+    if (!up || m_keyring->state() != QProcess::Running) {
+        PassphraseStore probe;
+        probe.keyringAvailable();
+        *error = QStringLiteral("gnome-keyring-daemon did not answer (%1): %2")
+                     .arg(probe.keyringProblem(), QString::fromLocal8Bit(m_keyring->readAll()));
+        return false;
+    }
+    return true;
+}
+
+// No Secret Service on the bus: the store says so and why; the dialog's box
+// is disabled and shows the reason; passphrases are kept in memory.
+void TestKeyring::withoutSecretService() {
+    PassphraseStore store;
+    QVERIFY(!store.keyringAvailable());
+    QVERIFY(!store.keyringProblem().isEmpty());
+    QString error;
+    QVERIFY(
+        !store.saveToKeyring(QStringLiteral("192.0.2.1"), {secretOf(kAuthPass), Secret()}, &error));
+    QVERIFY(!error.isEmpty());
+    store.keep(QStringLiteral("192.0.2.1"), {secretOf(kAuthPass), secretOf(kPrivPass)});
+    QVERIFY(store.contains(QStringLiteral("192.0.2.1")));
+    QVERIFY(store.passphrases(QStringLiteral("192.0.2.1")).authentication == secretOf(kAuthPass));
+
+    QVERIFY(gui.openWindow());
+    gui.box("cboAgent")->setEditText(QStringLiteral("192.0.2.1"));
+    gui.withDialog<AgentSettingsDialog>("actAgentSettings", [&](AgentSettingsDialog* dialog) {
+        using orv::test::findByName;
+        findByName<QComboBox>(dialog, "cboVersion")->setCurrentIndex(2);
+        QVERIFY(!findByName<QCheckBox>(dialog, "chkRemember")->isEnabled());
+        const QString note = findByName<QLabel>(dialog, "lblKeyring")->text();
+        QCOMPARE(note, QStringLiteral("Passphrases are kept until Orvane exits: ") +
+                           store.keyringProblem());
+        dialog->reject();
+    });
+}
+
+// With the Secret Service: written by one store, read by another (as by a
+// later run), removed again.
+void TestKeyring::storeAndReadBack() {
+    QString error;
+    QVERIFY2(startKeyring(&error), qPrintable(error));
+    const QString agent = QStringLiteral("Router.Example.net:1161");
+    {
+        PassphraseStore store;
+        QVERIFY2(store.keyringAvailable(), qPrintable(store.keyringProblem()));
+        QVERIFY2(store.saveToKeyring(agent, {secretOf(kAuthPass), secretOf(kPrivPass)}, &error),
+                 qPrintable(error));
+    }
+    PassphraseStore later;
+    // The same agent as the history matches it.
+    std::optional<PassphraseStore::Passphrases> found =
+        later.loadFromKeyring(agent.toLower(), &error);
+    QVERIFY2(found, qPrintable(error));
+    QVERIFY(found->authentication == secretOf(kAuthPass));
+    QVERIFY(found->privacy == secretOf(kPrivPass));
+    QVERIFY(!later.loadFromKeyring(QStringLiteral("other.example.net"), &error));
+
+    // The keyring's file holds them encrypted only.
+    QDirIterator files(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")), QDir::Files,
+                       QDirIterator::Subdirectories);
+    int count = 0;
+    while (files.hasNext()) {
+        const QByteArray bytes = readAll(files.next());
+        QVERIFY(!bytes.contains(kAuthPass.toUtf8()));
+        QVERIFY(!bytes.contains(kPrivPass.toUtf8()));
+        ++count;
+    }
+    QVERIFY(count > 0);
+
+    QVERIFY2(later.removeFromKeyring(agent, &error), qPrintable(error));
+    QVERIFY(!later.loadFromKeyring(agent, &error));
+}
+
+// Through the window: the dialog with "Remember passphrases" ticked puts
+// them into the keyring; a later run's first query takes them from there;
+// unticked, the keyring forgets them.
+void TestKeyring::rememberedThroughTheWindow() {
+    QString error;
+    QVERIFY2(startKeyring(&error), qPrintable(error));
+    m_agent = TestAgent::startSnmpd({QStringLiteral("createUser %1 SHA-256 \"%2\" AES-256 \"%3\"")
+                                         .arg(kUser, kAuthPass, kPrivPass),
+                                     QStringLiteral("rouser %1 priv").arg(kUser)});
+    QVERIFY2(m_agent, qPrintable(TestAgent::lastStartError()));
+    const QString agent = m_agent->address();
+
+    QVERIFY(gui.openWindow());
+    gui.box("cboAgent")->setEditText(agent);
+    const int result =
+        gui.withDialog<AgentSettingsDialog>("actAgentSettings", [&](AgentSettingsDialog* dialog) {
+            using orv::test::findByName;
+            findByName<QComboBox>(dialog, "cboVersion")->setCurrentIndex(2);
+            findByName<QComboBox>(dialog, "cboSecurityLevel")->setCurrentIndex(2);
+            findByName<QComboBox>(dialog, "cboAuthProtocol")->setCurrentIndex(3);
+            findByName<QComboBox>(dialog, "cboPrivProtocol")->setCurrentIndex(3);
+            QTest::keyClicks(findByName<QLineEdit>(dialog, "edtAuthPassphrase"), kAuthPass);
+            QTest::keyClicks(findByName<QLineEdit>(dialog, "edtPrivPassphrase"), kPrivPass);
+            auto* remember = findByName<QCheckBox>(dialog, "chkRemember");
+            QVERIFY(remember->isEnabled());
+            QVERIFY(!findByName<QLabel>(dialog, "lblKeyring")->isVisible());
+            remember->setChecked(true);
+            MessageCatcher catcher;
+            QTest::mouseClick(findByName<QPushButton>(dialog, "btnOK"), Qt::LeftButton);
+            QCOMPARE(catcher.texts(), QStringList());
+        });
+    QCOMPARE(result, int(QDialog::Accepted));
+    {
+        PassphraseStore other;
+        std::optional<PassphraseStore::Passphrases> kept = other.loadFromKeyring(agent, &error);
+        QVERIFY2(kept, qPrintable(error));
+        QVERIFY(kept->authentication == secretOf(kAuthPass));
+        QVERIFY(kept->privacy == secretOf(kPrivPass));
+    }
+
+    // A later run: nothing in memory, the keyring has them.
+    QVERIFY(gui.openWindow(true));
+    const GuiFixture::Outcome outcome =
+        gui.runQuery("actGet", agent, kUser, QStringLiteral("sysDescr.0"));
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.texts(), QStringList());
+    QCOMPARE(outcome.rows.size(), 1);
+    // The store file knows that they are remembered, not what they are.
+    gui.closeWindow();
+    const QByteArray file = readAll(gui.storePath());
+    QVERIFY(file.contains("\"RememberPassphrases\"=dword:00000001"));
+    QVERIFY(!file.contains(kAuthPass.toUtf8()));
+    QVERIFY(!file.contains(kPrivPass.toUtf8()));
+
+    // Unticked: kept for the run, gone from the keyring.
+    QVERIFY(gui.openWindow(true));
+    gui.box("cboAgent")->setEditText(agent);
+    gui.withDialog<AgentSettingsDialog>("actAgentSettings", [&](AgentSettingsDialog* dialog) {
+        using orv::test::findByName;
+        auto* remember = findByName<QCheckBox>(dialog, "chkRemember");
+        QVERIFY(remember->isChecked());
+        // Known: the fields may stay empty.
+        QCOMPARE(findByName<QLineEdit>(dialog, "edtAuthPassphrase")->text(), QString());
+        remember->setChecked(false);
+        MessageCatcher catcher;
+        QTest::mouseClick(findByName<QPushButton>(dialog, "btnOK"), Qt::LeftButton);
+        QCOMPARE(catcher.texts(), QStringList());
+    });
+    PassphraseStore other;
+    QVERIFY(!other.loadFromKeyring(agent, &error));
+    const GuiFixture::Outcome again =
+        gui.runQuery("actGet", agent, kUser, QStringLiteral("sysName.0"));
+    QCOMPARE(again.texts(), QStringList());
+}
+
+QTEST_MAIN(TestKeyring)
+#include "tst_keyring.moc"
