@@ -99,9 +99,10 @@ void TestMibModules::commands() {
         const char* caption;
     };
     const Command commands[] = {
-        {w->actMibModules, w->miHelp, QKeySequence(Qt::CTRL | Qt::Key_M), "MIB &Modules..."},
-        {w->actMibFolders, w->miView, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
-         "MIB &Folders..."},
+        {gui.action("actMibModules"), gui.menu("miHelp"), QKeySequence(Qt::CTRL | Qt::Key_M),
+         "MIB &Modules..."},
+        {gui.action("actMibFolders"), gui.menu("miView"),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), "MIB &Folders..."},
     };
     for (const Command& s : commands) {
         QVERIFY(s.action);
@@ -117,12 +118,12 @@ void TestMibModules::commands() {
         }
         // Enabled whether a query is busy or not.
         for (bool busy : {false, true}) {
-            w->StatusBar->setSimpleText(busy ? orv::str::updating() : orv::str::ready());
+            gui.statusLine()->setSimpleText(busy ? orv::str::updating() : orv::str::ready());
             w->updateCommandState(s.action);
             QVERIFY(s.action->isEnabled());
         }
     }
-    QCOMPARE(w->MibStatus->accessibleName(), QStringLiteral("MIB modules"));
+    QCOMPARE(gui.child<QLabel>("MibStatus")->accessibleName(), QStringLiteral("MIB modules"));
 
     // Ctrl+M opens the window, titled "MIB Modules"; it is not modal.
     QVERIFY(orv::test::giveKeyboard(w));
@@ -255,7 +256,7 @@ void TestMibModules::foldersEditor() {
 
 void TestMibModules::progressInStatusLine() {
     QVERIFY(loadEnded());
-    QLabel* status = gui.window()->MibStatus;
+    QLabel* status = gui.child<QLabel>("MibStatus");
     QStringList shown;
     // The window hears of each step before this does.
     QObject context;
@@ -275,7 +276,7 @@ void TestMibModules::progressInStatusLine() {
     QVERIFY(status->text().contains(
         QStringLiteral("%1 problems").arg(loader()->catalog()->problemCount())));
     // The status text itself stays "Ready".
-    QCOMPARE(gui.window()->StatusBar->simpleText(), orv::str::ready());
+    QCOMPARE(gui.statusLine()->simpleText(), orv::str::ready());
 }
 
 void TestMibModules::modulesWindow() {

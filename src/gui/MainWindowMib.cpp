@@ -19,22 +19,22 @@
 namespace orv {
 
 void MainWindow::createMibCommands() {
-    actMibModules = newCommand(
+    m_mibModulesAction = newCommand(
         "actMibModules", QStringLiteral("MIB &Modules..."),
         QStringLiteral("MIB Modules|Lists every MIB module found, and why one is not loaded."),
         QKeySequence(Qt::CTRL | Qt::Key_M), 0, &MainWindow::showMibModules);
-    actMibFolders = newCommand(
+    m_mibFoldersAction = newCommand(
         "actMibFolders", QStringLiteral("MIB &Folders..."),
         QStringLiteral("MIB Folders|Chooses the folders that MIB modules are loaded from."),
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), 0, &MainWindow::showMibFolders);
 }
 
 void MainWindow::setUpMibModules() {
-    MibStatus = new QLabel(StatusBar);
-    MibStatus->setObjectName(QStringLiteral("MibStatus"));
-    MibStatus->setAccessibleName(QStringLiteral("MIB modules"));
-    MibStatus->setContentsMargins(2, 0, 2, 0);
-    StatusBar->addPermanentWidget(MibStatus);
+    m_mibStatus = new QLabel(m_statusLine);
+    m_mibStatus->setObjectName(QStringLiteral("MibStatus"));
+    m_mibStatus->setAccessibleName(QStringLiteral("MIB modules"));
+    m_mibStatus->setContentsMargins(2, 0, 2, 0);
+    m_statusLine->addPermanentWidget(m_mibStatus);
 
     mib::MibLoader* loader = mib::MibLoader::instance();
     connect(loader, &mib::MibLoader::progress, this, [this] { showMibStatus(); });
@@ -61,8 +61,8 @@ void MainWindow::showMibStatus() {
     } else if (const auto catalog = loader->catalog()) {
         text = catalog->summary();
     }
-    MibStatus->setText(text);
-    MibStatus->setAccessibleDescription(text);
+    m_mibStatus->setText(text);
+    m_mibStatus->setAccessibleDescription(text);
 }
 
 void MainWindow::showMibModules() {
@@ -70,7 +70,7 @@ void MainWindow::showMibModules() {
         m_mibModules = new MibModulesWindow(this);
         m_mibModules->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_mibModules, &MibModulesWindow::foldersRequested, this,
-                [this] { execute(actMibFolders); });
+                [this] { execute(m_mibFoldersAction); });
     }
     m_mibModules->show();
     m_mibModules->raise();
@@ -93,7 +93,7 @@ void MainWindow::showMibFolders() {
 // The user's folders are a multi-string value of the program key, which is
 // current when these run. It is written once there is something to keep.
 void MainWindow::readMibFolders() {
-    const std::optional<RegValue> value = Registry->readRaw(str::mibFolders());
+    const std::optional<RegValue> value = m_store->readRaw(str::mibFolders());
     if (!value) {
         return;
     }
@@ -104,11 +104,10 @@ void MainWindow::readMibFolders() {
 }
 
 void MainWindow::writeMibFolders() {
-    if (m_mibFolders.isEmpty() && !Registry->valueExists(str::mibFolders())) {
+    if (m_mibFolders.isEmpty() && !m_store->valueExists(str::mibFolders())) {
         return;
     }
-    Registry->writeRaw(str::mibFolders(), mib::kFolderListType,
-                       mib::encodeFolderList(m_mibFolders));
+    m_store->writeRaw(str::mibFolders(), mib::kFolderListType, mib::encodeFolderList(m_mibFolders));
 }
 
 }  // namespace orv
