@@ -29,9 +29,12 @@
 #include <memory>
 
 #include "AboutDialog.h"
+#include "Application.h"
 #include "BandGrip.h"
 #include "DetailDialog.h"
 #include "InputBox.h"
+#include "MibFoldersEditor.h"
+#include "MibModulesWindow.h"
 #include "OptionsDialog.h"
 #include "Pictures.h"
 #include "QuerySettings.h"
@@ -42,8 +45,10 @@
 #include "StatusLine.h"
 #include "Strings.h"
 #include "UiBridge.h"
+#include "UserMibFolders.h"
 #include "WindowUtil.h"
 #include "history/History.h"
+#include "mib/MibFolders.h"
 #include "query/Query.h"
 #include "render/Render.h"
 #include "results/ResultsFile.h"
@@ -162,6 +167,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     m_bridge = new UiBridge(this);
     m_queryEvents = std::make_unique<QueryEvents>(this);
+    m_userMibFolders = new UserMibFolders(this);
     m_results = new ResultModel(this);
     m_results->setRowIcon(QIcon(drawPicture(Picture::Cube)));
 
@@ -955,7 +961,7 @@ void MainWindow::readSettings() {
     if (reg.valueExists(str::retries())) {
         Retries.store(reg.readInteger(str::retries()));
     }
-    readMibFolders();
+    m_userMibFolders->read(reg);
     reg.closeKey();
 
     const std::pair<QString, QComboBox*> histories[] = {
@@ -1010,7 +1016,7 @@ void MainWindow::writeSettings() {
     reg.writeInteger(str::actionIndex(), m_actionIndex.load());
     reg.writeInteger(str::timeOut(), TimeOut.load());
     reg.writeInteger(str::retries(), Retries.load());
-    writeMibFolders();
+    m_userMibFolders->write(reg);
     reg.closeKey();
 
     const std::pair<QString, QComboBox*> histories[] = {
@@ -1180,6 +1186,72 @@ void MainWindow::showAbout() {
 void MainWindow::showDetail() {
     auto form = std::make_unique<DetailDialog>(this, m_list, m_results);
     form->exec();
+}
+
+// ---------------------------------------------------------------------------
+// MIB modules
+
+void MainWindow::createMibCommands() {
+    m_mibModulesAction = newCommand(
+        "actMibModules", QStringLiteral("MIB &Modules..."),
+        QStringLiteral("MIB Modules|Lists every MIB module found, and why one is not loaded."),
+        QKeySequence(Qt::CTRL | Qt::Key_M), 0, &MainWindow::showMibModules);
+    m_mibFoldersAction = newCommand(
+        "actMibFolders", QStringLiteral("MIB &Folders..."),
+        QStringLiteral("MIB Folders|Chooses the folders that MIB modules are loaded from."),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), 0, &MainWindow::showMibFolders);
+}
+
+void MainWindow::setUpMibModules() {
+    m_mibStatus = new QLabel(m_statusLine);
+    m_mibStatus->setObjectName(QStringLiteral("MibStatus"));
+    m_mibStatus->setAccessibleName(QStringLiteral("MIB modules"));
+    m_mibStatus->setContentsMargins(2, 0, 2, 0);
+    m_statusLine->addPermanentWidget(m_mibStatus);
+
+    connect(m_userMibFolders, &UserMibFolders::statusChanged, this, [this] { showMibStatus(); });
+    m_userMibFolders->load();
+    showMibStatus();
+}
+
+const QStringList& MainWindow::mibFolders() const {
+    return m_userMibFolders->folders();
+}
+
+void MainWindow::setMibFolders(const QStringList& folders) {
+    m_userMibFolders->setFolders(folders);
+    showMibStatus();
+}
+
+void MainWindow::showMibStatus() {
+    const QString text = m_userMibFolders->statusText();
+    m_mibStatus->setText(text);
+    m_mibStatus->setAccessibleDescription(text);
+}
+
+void MainWindow::showMibModules() {
+    if (!m_mibModules) {
+        m_mibModules = new MibModulesWindow(this);
+        m_mibModules->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_mibModules, &MibModulesWindow::foldersRequested, this,
+                [this] { execute(m_mibFoldersAction); });
+    }
+    m_mibModules->show();
+    m_mibModules->raise();
+    m_mibModules->activateWindow();
+}
+
+void MainWindow::showMibFolders() {
+    // The window that asked is the editor's owner, so it comes back on top.
+    QWidget* owner = m_mibModules && m_mibModules->isActiveWindow() ? m_mibModules.data()
+                                                                    : static_cast<QWidget*>(this);
+    QPointer<MibFoldersEditor> editor(
+        new MibFoldersEditor(owner, mib::standardFolders(programMibDir()), mibFolders()));
+    const int result = editor->exec();
+    if (editor && result == QDialog::Accepted && editor->folders() != mibFolders()) {
+        setMibFolders(editor->folders());
+    }
+    delete editor.data();
 }
 
 }  // namespace orv

@@ -33,6 +33,7 @@ class MibModulesWindow;
 class QueryThread;
 class StatusLine;
 class UiBridge;
+class UserMibFolders;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -66,7 +67,7 @@ public:
 
     // The user's own MIB folders, searched after the standard ones. Setting
     // them loads the modules again (in the background).
-    const QStringList& mibFolders() const { return m_mibFolders; }
+    const QStringList& mibFolders() const;
     void setMibFolders(const QStringList& folders);
 
     // The hint handler of the status bar: the application hint, or "Ready".
@@ -99,13 +100,10 @@ private:
     void writeSettings();
     void loadHistory(QComboBox* box);
     void saveHistory(QComboBox* box);
-    // MIB modules (MainWindowMib.cpp).
+    // MIB modules: their commands, and the load's state beside the status text.
     void createMibCommands();
     void setUpMibModules();
-    void loadMibModules();
     void showMibStatus();
-    void readMibFolders();
-    void writeMibFolders();
     // Reports a failure of the start once the window is up.
     void reportLater(const QString& text);
     // Serves the worker's window operations until it has ended. With
@@ -215,7 +213,8 @@ private:
     UiBridge* m_bridge = nullptr;
     bool m_destroyed = false;
     QString m_appHint;
-    QStringList m_mibFolders;
+    // The user's MIB folders, and the load of the modules.
+    UserMibFolders* m_userMibFolders = nullptr;
     QPointer<MibModulesWindow> m_mibModules;
     // Outer size read from the store, applied once the frame is known.
     QSize m_pendingOuterSize;
