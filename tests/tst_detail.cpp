@@ -31,6 +31,7 @@
 #include "render/Render.h"
 
 using orv::DetailDialog;
+using orv::test::findByName;
 using orv::test::GuiFixture;
 using orv::test::ModalDriver;
 using orv::test::TestAgent;
@@ -44,8 +45,10 @@ orv::ResultRow numberedRow(int i) {
 }
 
 QStringList memoTexts(const DetailDialog* d) {
-    return {d->Memo1->toPlainText(), d->Memo2->toPlainText(), d->Memo3->toPlainText(),
-            d->Memo4->toPlainText()};
+    return {findByName<QPlainTextEdit>(d, "Memo1")->toPlainText(),
+            findByName<QPlainTextEdit>(d, "Memo2")->toPlainText(),
+            findByName<QPlainTextEdit>(d, "Memo3")->toPlainText(),
+            findByName<QPlainTextEdit>(d, "Memo4")->toPlainText()};
 }
 
 QStringList rowTexts(const orv::ResultRow& r) {
@@ -168,13 +171,13 @@ void TestDetail::layout() {
             QRect rect;
         };
         const Place places[] = {
-            {d->Memo1, "Memo1", QRect(8, 16, 321, 65)},
-            {d->Memo2, "Memo2", QRect(8, 96, 321, 65)},
-            {d->Memo3, "Memo3", QRect(8, 176, 321, 25)},
-            {d->Memo4, "Memo4", QRect(8, 216, 321, 65)},
-            {d->btnPrev, "btnPrev", QRect(94, 290, 75, 25)},
-            {d->btnNext, "btnNext", QRect(169, 290, 75, 25)},
-            {d->btnClose, "btnClose", QRect(254, 290, 75, 25)},
+            {findByName<QPlainTextEdit>(d, "Memo1"), "Memo1", QRect(8, 16, 321, 65)},
+            {findByName<QPlainTextEdit>(d, "Memo2"), "Memo2", QRect(8, 96, 321, 65)},
+            {findByName<QPlainTextEdit>(d, "Memo3"), "Memo3", QRect(8, 176, 321, 25)},
+            {findByName<QPlainTextEdit>(d, "Memo4"), "Memo4", QRect(8, 216, 321, 65)},
+            {findByName<QPushButton>(d, "btnPrev"), "btnPrev", QRect(94, 290, 75, 25)},
+            {findByName<QPushButton>(d, "btnNext"), "btnNext", QRect(169, 290, 75, 25)},
+            {findByName<QPushButton>(d, "btnClose"), "btnClose", QRect(254, 290, 75, 25)},
         };
         for (const Place& p : places) {
             QCOMPARE(p.w->objectName(), QLatin1String(p.name));
@@ -182,11 +185,13 @@ void TestDetail::layout() {
         }
 
         // Memos: read-only, button-face colour, wrap and scroll bars as laid out.
-        for (QPlainTextEdit* m : {d->Memo1, d->Memo2, d->Memo3, d->Memo4}) {
+        for (QPlainTextEdit* m :
+             {findByName<QPlainTextEdit>(d, "Memo1"), findByName<QPlainTextEdit>(d, "Memo2"),
+              findByName<QPlainTextEdit>(d, "Memo3"), findByName<QPlainTextEdit>(d, "Memo4")}) {
             QVERIFY(m->isReadOnly());
             QCOMPARE(m->palette().color(QPalette::Base), d->palette().color(QPalette::Button));
             QCOMPARE(m->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-            const bool wraps = m != d->Memo3;
+            const bool wraps = m != findByName<QPlainTextEdit>(d, "Memo3");
             QCOMPARE(m->lineWrapMode(),
                      wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
             QCOMPARE(m->verticalScrollBarPolicy(),
@@ -202,10 +207,14 @@ void TestDetail::layout() {
             QWidget* buddy;
         };
         const LabelSpec labels[] = {
-            {d->Label1, "Label1", "&Object identifier:", QPoint(8, 2), d->Memo1},
-            {d->Label2, "Label2", "Na&me:", QPoint(8, 82), d->Memo2},
-            {d->Label3, "Label3", "&Type:", QPoint(8, 162), d->Memo3},
-            {d->Label4, "Label4", "&Value:", QPoint(8, 202), d->Memo4},
+            {findByName<QLabel>(d, "Label1"), "Label1", "&Object identifier:", QPoint(8, 2),
+             findByName<QPlainTextEdit>(d, "Memo1")},
+            {findByName<QLabel>(d, "Label2"), "Label2", "Na&me:", QPoint(8, 82),
+             findByName<QPlainTextEdit>(d, "Memo2")},
+            {findByName<QLabel>(d, "Label3"), "Label3", "&Type:", QPoint(8, 162),
+             findByName<QPlainTextEdit>(d, "Memo3")},
+            {findByName<QLabel>(d, "Label4"), "Label4", "&Value:", QPoint(8, 202),
+             findByName<QPlainTextEdit>(d, "Memo4")},
         };
         for (const LabelSpec& l : labels) {
             QCOMPARE(l.label->objectName(), QLatin1String(l.name));
@@ -217,19 +226,21 @@ void TestDetail::layout() {
         }
 
         // Buttons: captions, tags, no default button.
-        QCOMPARE(d->btnPrev->text(), QStringLiteral("< &Previos"));
-        QCOMPARE(d->btnNext->text(), QStringLiteral("&Next >"));
-        QCOMPARE(d->btnClose->text(), QStringLiteral("&Close"));
-        QCOMPARE(d->btnPrev->property("Tag").toInt(), -1);
-        QCOMPARE(d->btnNext->property("Tag").toInt(), 1);
-        for (QPushButton* b : {d->btnPrev, d->btnNext, d->btnClose}) {
+        QCOMPARE(findByName<QPushButton>(d, "btnPrev")->text(), QStringLiteral("< &Previos"));
+        QCOMPARE(findByName<QPushButton>(d, "btnNext")->text(), QStringLiteral("&Next >"));
+        QCOMPARE(findByName<QPushButton>(d, "btnClose")->text(), QStringLiteral("&Close"));
+        QCOMPARE(findByName<QPushButton>(d, "btnPrev")->property("Tag").toInt(), -1);
+        QCOMPARE(findByName<QPushButton>(d, "btnNext")->property("Tag").toInt(), 1);
+        for (QPushButton* b :
+             {findByName<QPushButton>(d, "btnPrev"), findByName<QPushButton>(d, "btnNext"),
+              findByName<QPushButton>(d, "btnClose")}) {
             QVERIFY(!b->isDefault());
             QVERIFY(!b->autoDefault());
             const QString plain = QString(b->text()).remove(QLatin1Char('&'));
             QVERIFY2(b->fontMetrics().horizontalAdvance(plain) < b->width() - 6, qPrintable(plain));
         }
         // The focus starts in the first memo.
-        QCOMPARE(QApplication::focusWidget(), d->Memo1);
+        QCOMPARE(QApplication::focusWidget(), findByName<QPlainTextEdit>(d, "Memo1"));
     }));
 }
 
@@ -275,8 +286,8 @@ void TestDetail::buttonStates() {
     addRows(rows);
     selectRow(selected);
     QVERIFY(openDetail([&](DetailDialog* d) {
-        QCOMPARE(d->btnPrev->isEnabled(), prev);
-        QCOMPARE(d->btnNext->isEnabled(), next);
+        QCOMPARE(findByName<QPushButton>(d, "btnPrev")->isEnabled(), prev);
+        QCOMPARE(findByName<QPushButton>(d, "btnNext")->isEnabled(), next);
         QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(selected)));
     }));
     QCOMPARE(selectedRow(), selected);
@@ -287,22 +298,22 @@ void TestDetail::stepsThroughList() {
     selectRow(0);
     QVERIFY(openDetail([&](DetailDialog* d) {
         QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(0)));
-        d->btnNext->click();
+        findByName<QPushButton>(d, "btnNext")->click();
         QCOMPARE(selectedRow(), 1);
         QCOMPARE(gui.list()->currentIndex().row(), 1);
         QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(1)));
-        QVERIFY(d->btnPrev->isEnabled());
-        QVERIFY(d->btnNext->isEnabled());
+        QVERIFY(findByName<QPushButton>(d, "btnPrev")->isEnabled());
+        QVERIFY(findByName<QPushButton>(d, "btnNext")->isEnabled());
         // The focus stays in the dialog.
         QVERIFY(d->isActiveWindow());
 
-        d->btnNext->click();
+        findByName<QPushButton>(d, "btnNext")->click();
         QCOMPARE(selectedRow(), 2);
         QCOMPARE(gui.list()->currentIndex().row(), 2);
         QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(2)));
-        QVERIFY(d->btnPrev->isEnabled());
-        QVERIFY(!d->btnNext->isEnabled());
-        d->btnClose->click();
+        QVERIFY(findByName<QPushButton>(d, "btnPrev")->isEnabled());
+        QVERIFY(!findByName<QPushButton>(d, "btnNext")->isEnabled());
+        findByName<QPushButton>(d, "btnClose")->click();
         QVERIFY(!d->isVisible());
         QCOMPARE(d->result(), 1);
     }));
@@ -310,7 +321,7 @@ void TestDetail::stepsThroughList() {
     QCOMPARE(selectedRow(), 2);
     QVERIFY(openDetail([&](DetailDialog* d) {
         QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(2)));
-        d->btnPrev->click();
+        findByName<QPushButton>(d, "btnPrev")->click();
         QCOMPARE(selectedRow(), 1);
         QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(1)));
     }));
@@ -337,7 +348,7 @@ void TestDetail::scrollsOnlyWhenRowIsHidden() {
 
     QVERIFY(openDetail([&](DetailDialog* d) {
         // The partly visible row: selected, focused, and no scrolling.
-        d->btnNext->click();
+        findByName<QPushButton>(d, "btnNext")->click();
         QCOMPARE(selectedRow(), partly);
         QCOMPARE(list->currentIndex().row(), partly);
         QCOMPARE(list->verticalScrollBar()->value(), 0);
@@ -346,7 +357,7 @@ void TestDetail::scrollsOnlyWhenRowIsHidden() {
         QVERIFY(cut.bottom() >= list->viewport()->height());
 
         // The next one was fully hidden: the list scrolls it into view.
-        d->btnNext->click();
+        findByName<QPushButton>(d, "btnNext")->click();
         QCOMPARE(selectedRow(), partly + 1);
         QVERIFY(list->verticalScrollBar()->value() > 0);
         const QRect shown = list->visualRect(gui.results()->index(partly + 1, 0));
@@ -355,7 +366,7 @@ void TestDetail::scrollsOnlyWhenRowIsHidden() {
         // Back up to a row above the view: it scrolls back.
         const int top = list->indexAt(QPoint(1, 1)).row();
         for (int i = selectedRow(); i >= top; --i) {
-            d->btnPrev->click();
+            findByName<QPushButton>(d, "btnPrev")->click();
         }
         QCOMPARE(selectedRow(), top - 1);
         const QRect above = list->visualRect(gui.results()->index(top - 1, 0));
@@ -371,8 +382,10 @@ void TestDetail::keys() {
             Qt::Key key;
             QWidget* target;
         };
-        for (const Accel& a : {Accel{Qt::Key_V, d->Memo4}, Accel{Qt::Key_O, d->Memo1},
-                               Accel{Qt::Key_M, d->Memo2}, Accel{Qt::Key_T, d->Memo3}}) {
+        for (const Accel& a : {Accel{Qt::Key_V, findByName<QPlainTextEdit>(d, "Memo4")},
+                               Accel{Qt::Key_O, findByName<QPlainTextEdit>(d, "Memo1")},
+                               Accel{Qt::Key_M, findByName<QPlainTextEdit>(d, "Memo2")},
+                               Accel{Qt::Key_T, findByName<QPlainTextEdit>(d, "Memo3")}}) {
             QTest::keyClick(QApplication::focusWidget(), a.key, Qt::AltModifier);
             QCOMPARE(QApplication::focusWidget(), a.target);
         }
@@ -381,16 +394,16 @@ void TestDetail::keys() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
         QTRY_COMPARE(selectedRow(), 1);
         QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(1)));
-        QCOMPARE(QApplication::focusWidget(), d->Memo3);
+        QCOMPARE(QApplication::focusWidget(), findByName<QPlainTextEdit>(d, "Memo3"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
         QTRY_COMPARE(selectedRow(), 0);
 
         // Enter presses no button, neither from a memo nor on a focused button.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        d->btnNext->setFocus();
-        QCOMPARE(QApplication::focusWidget(), d->btnNext);
-        QTest::keyClick(d->btnNext, Qt::Key_Return);
-        QTest::keyClick(d->btnNext, Qt::Key_Enter, Qt::KeypadModifier);
+        findByName<QPushButton>(d, "btnNext")->setFocus();
+        QCOMPARE(QApplication::focusWidget(), findByName<QPushButton>(d, "btnNext"));
+        QTest::keyClick(findByName<QPushButton>(d, "btnNext"), Qt::Key_Return);
+        QTest::keyClick(findByName<QPushButton>(d, "btnNext"), Qt::Key_Enter, Qt::KeypadModifier);
         QCoreApplication::processEvents();
         QVERIFY(d->isVisible());
         QCOMPARE(selectedRow(), 0);
@@ -398,8 +411,8 @@ void TestDetail::keys() {
         // Alt+N with the last row shown does nothing.
         selectRow(2);
         d->showItem();
-        QVERIFY(!d->btnNext->isEnabled());
-        QSignalSpy pressed(d->btnNext, &QPushButton::pressed);
+        QVERIFY(!findByName<QPushButton>(d, "btnNext")->isEnabled());
+        QSignalSpy pressed(findByName<QPushButton>(d, "btnNext"), &QPushButton::pressed);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
         QCOMPARE(pressed.count(), 0);
         QCOMPARE(selectedRow(), 2);
@@ -417,9 +430,12 @@ void TestDetail::tabOrder() {
     addRows(3);
     selectRow(1);
     QVERIFY(openDetail([&](DetailDialog* d) {
-        const QList<QWidget*> order = {d->Memo2,   d->Memo3,    d->Memo4, d->btnPrev,
-                                       d->btnNext, d->btnClose, d->Memo1};
-        QCOMPARE(QApplication::focusWidget(), d->Memo1);
+        const QList<QWidget*> order = {
+            findByName<QPlainTextEdit>(d, "Memo2"), findByName<QPlainTextEdit>(d, "Memo3"),
+            findByName<QPlainTextEdit>(d, "Memo4"), findByName<QPushButton>(d, "btnPrev"),
+            findByName<QPushButton>(d, "btnNext"),  findByName<QPushButton>(d, "btnClose"),
+            findByName<QPlainTextEdit>(d, "Memo1")};
+        QCOMPARE(QApplication::focusWidget(), findByName<QPlainTextEdit>(d, "Memo1"));
         for (QWidget* expected : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), expected);
@@ -432,14 +448,14 @@ void TestDetail::memosAreReadOnly() {
     selectRow(0);
     const orv::ResultRow row = gui.results()->row(0);
     QVERIFY(openDetail([&](DetailDialog* d) {
-        QTest::keyClicks(d->Memo1, QStringLiteral("xyz"));
-        QTest::keyClick(d->Memo1, Qt::Key_Backspace);
-        QTest::keyClick(d->Memo1, Qt::Key_Delete);
-        QCOMPARE(d->Memo1->toPlainText(), row.oid);
+        QTest::keyClicks(findByName<QPlainTextEdit>(d, "Memo1"), QStringLiteral("xyz"));
+        QTest::keyClick(findByName<QPlainTextEdit>(d, "Memo1"), Qt::Key_Backspace);
+        QTest::keyClick(findByName<QPlainTextEdit>(d, "Memo1"), Qt::Key_Delete);
+        QCOMPARE(findByName<QPlainTextEdit>(d, "Memo1")->toPlainText(), row.oid);
         // The text can be selected and copied with the keyboard.
         QApplication::clipboard()->clear();
-        QTest::keySequence(d->Memo1, QKeySequence::SelectAll);
-        QTest::keySequence(d->Memo1, QKeySequence::Copy);
+        QTest::keySequence(findByName<QPlainTextEdit>(d, "Memo1"), QKeySequence::SelectAll);
+        QTest::keySequence(findByName<QPlainTextEdit>(d, "Memo1"), QKeySequence::Copy);
         QCOMPARE(QApplication::clipboard()->text(), row.oid);
     }));
 }
@@ -458,13 +474,13 @@ void TestDetail::longTexts() {
     gui.results()->append(row);
     selectRow(0);
     QVERIFY(openDetail([&](DetailDialog* d) {
-        QCOMPARE(d->Memo4->toPlainText(), row.value);
-        QVERIFY(lineCount(d->Memo4) > 4);
-        QVERIFY(d->Memo4->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(findByName<QPlainTextEdit>(d, "Memo4")->toPlainText(), row.value);
+        QVERIFY(lineCount(findByName<QPlainTextEdit>(d, "Memo4")) > 4);
+        QVERIFY(findByName<QPlainTextEdit>(d, "Memo4")->verticalScrollBar()->maximum() > 0);
         // A long OID has no blanks and still wraps.
-        QVERIFY(lineCount(d->Memo1) > 1);
-        QCOMPARE(lineCount(d->Memo3), 1);
-        QCOMPARE(d->Memo3->toPlainText(), row.type);
+        QVERIFY(lineCount(findByName<QPlainTextEdit>(d, "Memo1")) > 1);
+        QCOMPARE(lineCount(findByName<QPlainTextEdit>(d, "Memo3")), 1);
+        QCOMPARE(findByName<QPlainTextEdit>(d, "Memo3")->toPlainText(), row.type);
     }));
 }
 
@@ -481,7 +497,7 @@ void TestDetail::opensFromEnterDoubleClickAndMenu() {
     driver.add([&](QWidget* w) {
         auto* d = qobject_cast<DetailDialog*>(w);
         QVERIFY(d);
-        seen << d->Memo1->toPlainText();
+        seen << findByName<QPlainTextEdit>(d, "Memo1")->toPlainText();
     });
     QTest::keyClick(agent, Qt::Key_Return);
     QCOMPARE(seen, QStringList{gui.results()->row(2).oid});
@@ -490,7 +506,7 @@ void TestDetail::opensFromEnterDoubleClickAndMenu() {
     driver.add([&](QWidget* w) {
         auto* d = qobject_cast<DetailDialog*>(w);
         QVERIFY(d);
-        seen << d->Memo1->toPlainText();
+        seen << findByName<QPlainTextEdit>(d, "Memo1")->toPlainText();
     });
     const QRect cell = list->visualRect(gui.results()->index(1, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
@@ -502,7 +518,7 @@ void TestDetail::opensFromEnterDoubleClickAndMenu() {
     driver.add([&](QWidget* w) {
         auto* d = qobject_cast<DetailDialog*>(w);
         QVERIFY(d);
-        seen << d->Memo1->toPlainText();
+        seen << findByName<QPlainTextEdit>(d, "Memo1")->toPlainText();
     });
     gui.action("actDetail")->trigger();
     QTRY_COMPARE(seen.size(), 3);
@@ -537,18 +553,18 @@ void TestDetail::walkStillAddingRows() {
     selectRow(last);
     QVERIFY(openDetail([&](DetailDialog* d) {
         QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(last)));
-        QVERIFY(d->btnPrev->isEnabled());
-        QVERIFY(!d->btnNext->isEnabled());
+        QVERIFY(findByName<QPushButton>(d, "btnPrev")->isEnabled());
+        QVERIFY(!findByName<QPushButton>(d, "btnNext")->isEnabled());
         // Rows keep arriving while the dialog is open; Next stays as it was.
         QTRY_VERIFY_WITH_TIMEOUT(gui.results()->count() > last + 1, 15000);
-        QVERIFY(!d->btnNext->isEnabled());
-        d->btnPrev->click();
+        QVERIFY(!findByName<QPushButton>(d, "btnNext")->isEnabled());
+        findByName<QPushButton>(d, "btnPrev")->click();
         QCOMPARE(selectedRow(), last - 1);
-        QVERIFY(d->btnNext->isEnabled());
-        d->btnNext->click();
+        QVERIFY(findByName<QPushButton>(d, "btnNext")->isEnabled());
+        findByName<QPushButton>(d, "btnNext")->click();
         QCOMPARE(selectedRow(), last);
         QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(last)));
-        QVERIFY(d->btnNext->isEnabled());
+        QVERIFY(findByName<QPushButton>(d, "btnNext")->isEnabled());
     }));
     QTRY_VERIFY_WITH_TIMEOUT(!gui.window()->isQueryRunning(), 20000);
     QCOMPARE(gui.results()->count(), 8);

@@ -22,6 +22,7 @@
 
 using orv::DetailDialog;
 using orv::ResultRow;
+using orv::test::findByName;
 using orv::test::GuiFixture;
 using orv::test::ModalDriver;
 using orv::test::TestAgent;
@@ -143,10 +144,10 @@ void TestMibDetail::detailArea() {
     const ResultRow shown = gui.results()->row(row);
     QVERIFY(withDetail(row, [&](DetailDialog* d) {
         // The four texts as ever, the MIB's below them, the dialog grown for it.
-        QCOMPARE(d->Memo1->toPlainText(), shown.oid);
-        QCOMPARE(d->Memo2->toPlainText(), shown.name);
-        QCOMPARE(d->Memo3->toPlainText(), shown.type);
-        QCOMPARE(d->Memo4->toPlainText(), shown.value);
+        QCOMPARE(findByName<QPlainTextEdit>(d, "Memo1")->toPlainText(), shown.oid);
+        QCOMPARE(findByName<QPlainTextEdit>(d, "Memo2")->toPlainText(), shown.name);
+        QCOMPARE(findByName<QPlainTextEdit>(d, "Memo3")->toPlainText(), shown.type);
+        QCOMPARE(findByName<QPlainTextEdit>(d, "Memo4")->toPlainText(), shown.value);
         auto* area = d->findChild<QPlainTextEdit*>(QStringLiteral("memMib"));
         auto* none = d->findChild<QLabel*>(QStringLiteral("lblNoMib"));
         QVERIFY(area && none);
@@ -161,9 +162,10 @@ void TestMibDetail::detailArea() {
         }
         QCOMPARE(d->size(), QSize(337, 323 + orv::DetailMibArea::kAreaHeight));
         // The four fields keep their places.
-        QCOMPARE(d->Memo4->geometry(), QRect(8, 216, 321, 65));
-        QCOMPARE(d->btnClose->geometry(), QRect(254, 290, 75, 25));
-        QVERIFY(area->geometry().top() > d->btnClose->geometry().bottom());
+        QCOMPARE(findByName<QPlainTextEdit>(d, "Memo4")->geometry(), QRect(8, 216, 321, 65));
+        QCOMPARE(findByName<QPushButton>(d, "btnClose")->geometry(), QRect(254, 290, 75, 25));
+        QVERIFY(area->geometry().top() >
+                findByName<QPushButton>(d, "btnClose")->geometry().bottom());
         QVERIFY(area->geometry().bottom() < d->height());
     }));
 }
@@ -179,8 +181,9 @@ void TestMibDetail::detailAreaForUnknownObject() {
         QCOMPARE(d->size(), QSize(337, 323 + orv::DetailMibArea::kAreaHeight));
         // One step on to an object that no module describes: one line, and
         // the dialog has its own size again.
-        d->btnNext->click();
-        QCOMPARE(d->Memo1->toPlainText(), QStringLiteral(".1.3.6.1.4.1.99999.41.9.0"));
+        findByName<QPushButton>(d, "btnNext")->click();
+        QCOMPARE(findByName<QPlainTextEdit>(d, "Memo1")->toPlainText(),
+                 QStringLiteral(".1.3.6.1.4.1.99999.41.9.0"));
         auto* none = d->findChild<QLabel*>(QStringLiteral("lblNoMib"));
         auto* area = d->findChild<QPlainTextEdit*>(QStringLiteral("memMib"));
         QVERIFY(none->isVisible());
@@ -190,8 +193,10 @@ void TestMibDetail::detailAreaForUnknownObject() {
         QCOMPARE(none->toolTip(), QStringLiteral("No loaded MIB module describes this object "
                                                  "(nearest: SNMPv2-SMI::enterprises)."));
         QCOMPARE(d->size(), QSize(337, 323));
-        QVERIFY(none->geometry().right() < d->btnPrev->geometry().left());
-        QVERIFY(none->geometry().top() > d->Memo4->geometry().bottom());
+        QVERIFY(none->geometry().right() <
+                findByName<QPushButton>(d, "btnPrev")->geometry().left());
+        QVERIFY(none->geometry().top() >
+                findByName<QPlainTextEdit>(d, "Memo4")->geometry().bottom());
         // The Tab cycle is the dialog's own again.
         QVERIFY(!area->isVisibleTo(d));
     }));

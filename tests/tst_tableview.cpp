@@ -381,7 +381,7 @@ void TestTableView::copyFindExport() {
                             "192.0.2.2\t192.0.2.2\t2\t255.255.255.0\t1\t\n"));
     // Find in the table.
     QTest::keyClick(view(), Qt::Key_F, Qt::ControlModifier);
-    QLineEdit* field = gui.child<orv::FindBar>("FindBar")->edtFind;
+    QLineEdit* field = gui.child<QLineEdit>("edtFind");
     QTRY_VERIFY(field->hasFocus());
     QTest::keyClicks(field, QStringLiteral("255.255"));
     QCOMPARE(view()->currentIndex().row(), 1);
