@@ -38,6 +38,7 @@
 #include "TestAgent.h"
 #include "store/RegStore.h"
 
+using orv::test::chooseFile;
 using orv::test::findByName;
 using orv::test::GuiFixture;
 using orv::test::ModalDriver;
@@ -53,17 +54,6 @@ orv::ResultRow numberedRow(int i) {
 
 QString line(const orv::ResultRow& r) {
     return r.oid + '\t' + r.name + '\t' + r.type + '\t' + r.value + '\n';
-}
-
-ModalDriver::Handler choose(const QString& path) {
-    return [path](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        QVERIFY2(dialog, w->metaObject()->className());
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QVERIFY(edit);
-        edit->setText(path);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-    };
 }
 
 }  // namespace
@@ -325,7 +315,7 @@ void TestResults::exportReadBackByCsvReader() {
     }
     const QString path = m_dir.filePath(QStringLiteral("export"));
     ModalDriver driver(false);
-    driver.add(choose(path));
+    driver.add(chooseFile(path));
     QVERIFY(gui.triggerAction("actExport"));
     QTRY_COMPARE(driver.pending(), 0);
     QVERIFY(driver.unexpected.isEmpty());
@@ -363,7 +353,7 @@ void TestResults::exportFailure() {
     QString text;
     QString caption;
     ModalDriver driver(false);
-    driver.add(choose(path));
+    driver.add(chooseFile(path));
     driver.add([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         QVERIFY2(box, w->metaObject()->className());

@@ -389,12 +389,7 @@ void TestTableView::copyFindExport() {
     // Export: the table as it is shown.
     const QString path = m_dir.filePath(QStringLiteral("addresses"));
     ModalDriver driver(false);
-    driver.add([path](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        QVERIFY2(dialog, w->metaObject()->className());
-        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-    });
+    driver.add(orv::test::chooseFile(path));
     QVERIFY(gui.triggerAction("actExport"));
     QTRY_COMPARE(driver.pending(), 0);
     QFile file(path + QStringLiteral(".csv"));
