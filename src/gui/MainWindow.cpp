@@ -678,7 +678,7 @@ void MainWindow::clearResults() {
         return;
     }
     m_list->setUpdatesEnabled(false);
-    m_results->Clear();
+    m_results->clear();
     m_list->setUpdatesEnabled(true);
 }
 
