@@ -14,6 +14,7 @@
 #include "MainWindow.h"
 
 using orv::AboutDialog;
+using orv::test::findByName;
 using orv::test::GuiFixture;
 
 class TestAbout : public QObject {
@@ -64,34 +65,41 @@ void TestAbout::layout() {
         // The main window takes no input meanwhile.
         QCOMPARE(QApplication::activeModalWidget(), box);
 
-        QCOMPARE(box->ProgramIcon->geometry(), QRect(16, 28, 32, 32));
-        QCOMPARE(box->Name->text(), QStringLiteral("Orvane"));
-        QCOMPARE(box->Name->palette().color(QPalette::WindowText), QColor(Qt::black));
-        QCOMPARE(box->Version->text(), QStringLiteral("Version 1.1"));
-        QVERIFY(box->Copyright->text().startsWith(QStringLiteral("Copyright \u00A9 ")));
-        QCOMPARE(box->Name->pos(), QPoint(64, 9));
-        QCOMPARE(box->Version->pos(), QPoint(64, 29));
-        QCOMPARE(box->Copyright->pos(), QPoint(64, 48));
+        QCOMPARE(findByName<QLabel>(box, "ProgramIcon")->geometry(), QRect(16, 28, 32, 32));
+        QCOMPARE(findByName<QLabel>(box, "Name")->text(), QStringLiteral("Orvane"));
+        QCOMPARE(findByName<QLabel>(box, "Name")->palette().color(QPalette::WindowText),
+                 QColor(Qt::black));
+        QCOMPARE(findByName<QLabel>(box, "Version")->text(), QStringLiteral("Version 1.1"));
+        QVERIFY(findByName<QLabel>(box, "Copyright")
+                    ->text()
+                    .startsWith(QStringLiteral("Copyright \u00A9 ")));
+        QCOMPARE(findByName<QLabel>(box, "Name")->pos(), QPoint(64, 9));
+        QCOMPARE(findByName<QLabel>(box, "Version")->pos(), QPoint(64, 29));
+        QCOMPARE(findByName<QLabel>(box, "Copyright")->pos(), QPoint(64, 48));
         // The labels are as large as their texts, and the texts fit in the box
         // left of the button.
-        for (QLabel* label : {box->Name, box->Version, box->Copyright}) {
+        for (QLabel* label : {findByName<QLabel>(box, "Name"), findByName<QLabel>(box, "Version"),
+                              findByName<QLabel>(box, "Copyright")}) {
             QCOMPARE(label->size(), label->sizeHint());
-            QVERIFY2(label->geometry().right() < box->OKButton->x() ||
-                         label->geometry().top() > box->OKButton->geometry().bottom(),
+            QVERIFY2(label->geometry().right() < findByName<QPushButton>(box, "OKButton")->x() ||
+                         label->geometry().top() >
+                             findByName<QPushButton>(box, "OKButton")->geometry().bottom(),
                      qPrintable(label->text()));
         }
-        QVERIFY(box->Version->geometry().top() > box->Name->geometry().bottom());
-        QVERIFY(box->Copyright->geometry().top() > box->Version->geometry().bottom());
-        QVERIFY(box->Copyright->geometry().bottom() < box->height());
+        QVERIFY(findByName<QLabel>(box, "Version")->geometry().top() >
+                findByName<QLabel>(box, "Name")->geometry().bottom());
+        QVERIFY(findByName<QLabel>(box, "Copyright")->geometry().top() >
+                findByName<QLabel>(box, "Version")->geometry().bottom());
+        QVERIFY(findByName<QLabel>(box, "Copyright")->geometry().bottom() < box->height());
 
-        QCOMPARE(box->OKButton->text(), QStringLiteral("OK"));
-        QCOMPARE(box->OKButton->geometry(), QRect(268, 10, 75, 25));
-        QVERIFY(box->OKButton->isDefault());
-        QCOMPARE(box->focusWidget(), box->OKButton);
+        QCOMPARE(findByName<QPushButton>(box, "OKButton")->text(), QStringLiteral("OK"));
+        QCOMPARE(findByName<QPushButton>(box, "OKButton")->geometry(), QRect(268, 10, 75, 25));
+        QVERIFY(findByName<QPushButton>(box, "OKButton")->isDefault());
+        QCOMPARE(box->focusWidget(), findByName<QPushButton>(box, "OKButton"));
         // The button is the only stop of the tab order.
         QTest::keyClick(box->focusWidget(), Qt::Key_Tab);
-        QCOMPARE(box->focusWidget(), box->OKButton);
-        QTest::mouseClick(box->OKButton, Qt::LeftButton);
+        QCOMPARE(box->focusWidget(), findByName<QPushButton>(box, "OKButton"));
+        QTest::mouseClick(findByName<QPushButton>(box, "OKButton"), Qt::LeftButton);
     });
     QCOMPARE(result, int(QDialog::Accepted));
     // The box is gone once the command has ended.
@@ -106,7 +114,7 @@ void TestAbout::iconEachTime() {
         qint64 key = 0;
         const int result = withAbout([&](AboutDialog* box) {
             shown = box;
-            const QPixmap icon = box->ProgramIcon->pixmap();
+            const QPixmap icon = findByName<QLabel>(box, "ProgramIcon")->pixmap();
             QVERIFY(!icon.isNull());
             QCOMPARE(icon.deviceIndependentSize().toSize(), QSize(32, 32));
             // Not a blank picture: the program icon is opaque in its middle.

@@ -1,6 +1,7 @@
 // Walks through GetBulk inside the session: the chain of GetNext answers is the
 // same, one for one, as with plain GetNext requests, and an agent that does not
 // answer GetBulk usefully is walked with plain GetNext.
+#include "SessionRequest.h"
 #include "TestAgent.h"
 #include "snmp/Library.h"
 #include "snmp/Session.h"
@@ -32,6 +33,7 @@ using orv::snmp::Session;
 using orv::snmp::Value;
 using orv::snmp::VarBind;
 using orv::snmp::VarBindList;
+using orv::test::sendRequest;
 using orv::test::TestAgent;
 
 namespace {
@@ -49,20 +51,6 @@ Oid O(const QString& dotted) {
 
 QString Dotted(const Oid& oid) {
     return QString::fromStdString(orv::snmp::oidToA(oid));
-}
-
-// One request in the shape the tests use: the answer's bindings replace
-// `list`, the error status and index come back beside it.
-bool Send(Session& session, std::uint8_t pdu, VarBindList& list, std::int32_t& status,
-          std::int32_t& index) {
-    std::optional<orv::snmp::Response> response = session.request(pdu, list);
-    if (!response) {
-        return false;
-    }
-    list = std::move(response->bindings);
-    status = response->errorStatus;
-    index = response->errorIndex;
-    return true;
 }
 
 // One binding as a line of text: name, tag and every member of the value.
@@ -92,7 +80,7 @@ Chain Walk(Session& session, const Oid& start, bool namesAndTagsOnly = false) {
     for (;;) {
         std::int32_t status = -1;
         std::int32_t index = -1;
-        if (!Send(session, orv::snmp::kGetNextRequest, list, status, index)) {
+        if (!sendRequest(session, orv::snmp::kGetNextRequest, list, status, index)) {
             chain.end = QStringLiteral("failure %1").arg(session.lastError());
             break;
         }
@@ -491,7 +479,7 @@ void TestBulk::whatGoesOnTheWire() {
         VarBindList list{VarBind{name, Value{}}};
         std::int32_t status = -1;
         std::int32_t index = -1;
-        if (!Send(s, pdu, list, status, index)) {
+        if (!sendRequest(s, pdu, list, status, index)) {
             return QStringLiteral("failure");
         }
         return QStringLiteral("%1/%2 ").arg(status).arg(index) + Line(list.front());
@@ -527,7 +515,7 @@ void TestBulk::whatGoesOnTheWire() {
     VarBindList two{VarBind{first, Value{}}, VarBind{second, Value{}}};
     std::int32_t status = -1;
     std::int32_t index = -1;
-    QVERIFY(Send(*bulk, orv::snmp::kGetNextRequest, two, status, index));
+    QVERIFY(sendRequest(*bulk, orv::snmp::kGetNextRequest, two, status, index));
     QCOMPARE(two.size(), std::size_t(2));
     QCOMPARE(Dotted(two[1].name), Dotted(third));
     QCOMPARE(bulk->counts().getNext, 4);
@@ -598,7 +586,7 @@ void TestBulk::bulkSentAhead() {
     auto next = [&] {
         std::int32_t status = -1;
         std::int32_t index = -1;
-        if (!Send(*bulk, orv::snmp::kGetNextRequest, list, status, index) || status != 0) {
+        if (!sendRequest(*bulk, orv::snmp::kGetNextRequest, list, status, index) || status != 0) {
             return false;
         }
         rows << Line(list.front());
@@ -621,7 +609,7 @@ void TestBulk::bulkSentAhead() {
     VarBindList get{VarBind{O(whole.rows.front().section(QLatin1Char(' '), 0, 0)), Value{}}};
     std::int32_t status = -1;
     std::int32_t index = -1;
-    QVERIFY(Send(*bulk, orv::snmp::kGetRequest, get, status, index));
+    QVERIFY(sendRequest(*bulk, orv::snmp::kGetRequest, get, status, index));
     QCOMPARE(status, 0);
     QCOMPARE(Line(get.front()), whole.rows.front());
     const int getNexts = bulk->counts().getNext;

@@ -31,11 +31,20 @@
 #include "render/Render.h"
 
 using orv::DetailDialog;
+using orv::test::findByName;
 using orv::test::GuiFixture;
 using orv::test::ModalDriver;
 using orv::test::TestAgent;
 
 namespace {
+
+// The detail dialog's text fields and buttons, by object name.
+QPlainTextEdit* memoNamed(const QWidget* dialog, const char* name) {
+    return findByName<QPlainTextEdit>(dialog, name);
+}
+QPushButton* buttonNamed(const QWidget* dialog, const char* name) {
+    return findByName<QPushButton>(dialog, name);
+}
 
 orv::ResultRow numberedRow(int i) {
     return {QStringLiteral(".1.3.6.1.4.1.99999.3.%1.0").arg(i),
@@ -44,8 +53,8 @@ orv::ResultRow numberedRow(int i) {
 }
 
 QStringList memoTexts(const DetailDialog* d) {
-    return {d->Memo1->toPlainText(), d->Memo2->toPlainText(), d->Memo3->toPlainText(),
-            d->Memo4->toPlainText()};
+    return {memoNamed(d, "Memo1")->toPlainText(), memoNamed(d, "Memo2")->toPlainText(),
+            memoNamed(d, "Memo3")->toPlainText(), memoNamed(d, "Memo4")->toPlainText()};
 }
 
 QStringList rowTexts(const orv::ResultRow& r) {
@@ -168,13 +177,13 @@ void TestDetail::layout() {
             QRect rect;
         };
         const Place places[] = {
-            {d->Memo1, "Memo1", QRect(8, 16, 321, 65)},
-            {d->Memo2, "Memo2", QRect(8, 96, 321, 65)},
-            {d->Memo3, "Memo3", QRect(8, 176, 321, 25)},
-            {d->Memo4, "Memo4", QRect(8, 216, 321, 65)},
-            {d->btnPrev, "btnPrev", QRect(94, 290, 75, 25)},
-            {d->btnNext, "btnNext", QRect(169, 290, 75, 25)},
-            {d->btnClose, "btnClose", QRect(254, 290, 75, 25)},
+            {memoNamed(d, "Memo1"), "Memo1", QRect(8, 16, 321, 65)},
+            {memoNamed(d, "Memo2"), "Memo2", QRect(8, 96, 321, 65)},
+            {memoNamed(d, "Memo3"), "Memo3", QRect(8, 176, 321, 25)},
+            {memoNamed(d, "Memo4"), "Memo4", QRect(8, 216, 321, 65)},
+            {buttonNamed(d, "btnPrev"), "btnPrev", QRect(94, 290, 75, 25)},
+            {buttonNamed(d, "btnNext"), "btnNext", QRect(169, 290, 75, 25)},
+            {buttonNamed(d, "btnClose"), "btnClose", QRect(254, 290, 75, 25)},
         };
         for (const Place& p : places) {
             QCOMPARE(p.w->objectName(), QLatin1String(p.name));
@@ -182,11 +191,12 @@ void TestDetail::layout() {
         }
 
         // Memos: read-only, button-face colour, wrap and scroll bars as laid out.
-        for (QPlainTextEdit* m : {d->Memo1, d->Memo2, d->Memo3, d->Memo4}) {
+        for (QPlainTextEdit* m : {memoNamed(d, "Memo1"), memoNamed(d, "Memo2"),
+                                  memoNamed(d, "Memo3"), memoNamed(d, "Memo4")}) {
             QVERIFY(m->isReadOnly());
             QCOMPARE(m->palette().color(QPalette::Base), d->palette().color(QPalette::Button));
             QCOMPARE(m->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-            const bool wraps = m != d->Memo3;
+            const bool wraps = m != memoNamed(d, "Memo3");
             QCOMPARE(m->lineWrapMode(),
                      wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
             QCOMPARE(m->verticalScrollBarPolicy(),
@@ -202,10 +212,14 @@ void TestDetail::layout() {
             QWidget* buddy;
         };
         const LabelSpec labels[] = {
-            {d->Label1, "Label1", "&Object identifier:", QPoint(8, 2), d->Memo1},
-            {d->Label2, "Label2", "Na&me:", QPoint(8, 82), d->Memo2},
-            {d->Label3, "Label3", "&Type:", QPoint(8, 162), d->Memo3},
-            {d->Label4, "Label4", "&Value:", QPoint(8, 202), d->Memo4},
+            {findByName<QLabel>(d, "Label1"), "Label1", "&Object identifier:", QPoint(8, 2),
+             memoNamed(d, "Memo1")},
+            {findByName<QLabel>(d, "Label2"), "Label2", "Na&me:", QPoint(8, 82),
+             memoNamed(d, "Memo2")},
+            {findByName<QLabel>(d, "Label3"), "Label3", "&Type:", QPoint(8, 162),
+             memoNamed(d, "Memo3")},
+            {findByName<QLabel>(d, "Label4"), "Label4", "&Value:", QPoint(8, 202),
+             memoNamed(d, "Memo4")},
         };
         for (const LabelSpec& l : labels) {
             QCOMPARE(l.label->objectName(), QLatin1String(l.name));
@@ -217,19 +231,20 @@ void TestDetail::layout() {
         }
 
         // Buttons: captions, tags, no default button.
-        QCOMPARE(d->btnPrev->text(), QStringLiteral("< &Previos"));
-        QCOMPARE(d->btnNext->text(), QStringLiteral("&Next >"));
-        QCOMPARE(d->btnClose->text(), QStringLiteral("&Close"));
-        QCOMPARE(d->btnPrev->property("Tag").toInt(), -1);
-        QCOMPARE(d->btnNext->property("Tag").toInt(), 1);
-        for (QPushButton* b : {d->btnPrev, d->btnNext, d->btnClose}) {
+        QCOMPARE(buttonNamed(d, "btnPrev")->text(), QStringLiteral("< &Previos"));
+        QCOMPARE(buttonNamed(d, "btnNext")->text(), QStringLiteral("&Next >"));
+        QCOMPARE(buttonNamed(d, "btnClose")->text(), QStringLiteral("&Close"));
+        QCOMPARE(buttonNamed(d, "btnPrev")->property("Tag").toInt(), -1);
+        QCOMPARE(buttonNamed(d, "btnNext")->property("Tag").toInt(), 1);
+        for (QPushButton* b :
+             {buttonNamed(d, "btnPrev"), buttonNamed(d, "btnNext"), buttonNamed(d, "btnClose")}) {
             QVERIFY(!b->isDefault());
             QVERIFY(!b->autoDefault());
             const QString plain = QString(b->text()).remove(QLatin1Char('&'));
             QVERIFY2(b->fontMetrics().horizontalAdvance(plain) < b->width() - 6, qPrintable(plain));
         }
         // The focus starts in the first memo.
-        QCOMPARE(QApplication::focusWidget(), d->Memo1);
+        QCOMPARE(QApplication::focusWidget(), memoNamed(d, "Memo1"));
     }));
 }
 
@@ -275,8 +290,8 @@ void TestDetail::buttonStates() {
     addRows(rows);
     selectRow(selected);
     QVERIFY(openDetail([&](DetailDialog* d) {
-        QCOMPARE(d->btnPrev->isEnabled(), prev);
-        QCOMPARE(d->btnNext->isEnabled(), next);
+        QCOMPARE(buttonNamed(d, "btnPrev")->isEnabled(), prev);
+        QCOMPARE(buttonNamed(d, "btnNext")->isEnabled(), next);
         QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(selected)));
     }));
     QCOMPARE(selectedRow(), selected);
@@ -287,22 +302,22 @@ void TestDetail::stepsThroughList() {
     selectRow(0);
     QVERIFY(openDetail([&](DetailDialog* d) {
         QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(0)));
-        d->btnNext->click();
+        buttonNamed(d, "btnNext")->click();
         QCOMPARE(selectedRow(), 1);
         QCOMPARE(gui.list()->currentIndex().row(), 1);
         QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(1)));
-        QVERIFY(d->btnPrev->isEnabled());
-        QVERIFY(d->btnNext->isEnabled());
+        QVERIFY(buttonNamed(d, "btnPrev")->isEnabled());
+        QVERIFY(buttonNamed(d, "btnNext")->isEnabled());
         // The focus stays in the dialog.
         QVERIFY(d->isActiveWindow());
 
-        d->btnNext->click();
+        buttonNamed(d, "btnNext")->click();
         QCOMPARE(selectedRow(), 2);
         QCOMPARE(gui.list()->currentIndex().row(), 2);
         QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(2)));
-        QVERIFY(d->btnPrev->isEnabled());
-        QVERIFY(!d->btnNext->isEnabled());
-        d->btnClose->click();
+        QVERIFY(buttonNamed(d, "btnPrev")->isEnabled());
+        QVERIFY(!buttonNamed(d, "btnNext")->isEnabled());
+        buttonNamed(d, "btnClose")->click();
         QVERIFY(!d->isVisible());
         QCOMPARE(d->result(), 1);
     }));
@@ -310,7 +325,7 @@ void TestDetail::stepsThroughList() {
     QCOMPARE(selectedRow(), 2);
     QVERIFY(openDetail([&](DetailDialog* d) {
         QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(2)));
-        d->btnPrev->click();
+        buttonNamed(d, "btnPrev")->click();
         QCOMPARE(selectedRow(), 1);
         QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(1)));
     }));
@@ -337,7 +352,7 @@ void TestDetail::scrollsOnlyWhenRowIsHidden() {
 
     QVERIFY(openDetail([&](DetailDialog* d) {
         // The partly visible row: selected, focused, and no scrolling.
-        d->btnNext->click();
+        buttonNamed(d, "btnNext")->click();
         QCOMPARE(selectedRow(), partly);
         QCOMPARE(list->currentIndex().row(), partly);
         QCOMPARE(list->verticalScrollBar()->value(), 0);
@@ -346,7 +361,7 @@ void TestDetail::scrollsOnlyWhenRowIsHidden() {
         QVERIFY(cut.bottom() >= list->viewport()->height());
 
         // The next one was fully hidden: the list scrolls it into view.
-        d->btnNext->click();
+        buttonNamed(d, "btnNext")->click();
         QCOMPARE(selectedRow(), partly + 1);
         QVERIFY(list->verticalScrollBar()->value() > 0);
         const QRect shown = list->visualRect(gui.results()->index(partly + 1, 0));
@@ -355,7 +370,7 @@ void TestDetail::scrollsOnlyWhenRowIsHidden() {
         // Back up to a row above the view: it scrolls back.
         const int top = list->indexAt(QPoint(1, 1)).row();
         for (int i = selectedRow(); i >= top; --i) {
-            d->btnPrev->click();
+            buttonNamed(d, "btnPrev")->click();
         }
         QCOMPARE(selectedRow(), top - 1);
         const QRect above = list->visualRect(gui.results()->index(top - 1, 0));
@@ -371,8 +386,9 @@ void TestDetail::keys() {
             Qt::Key key;
             QWidget* target;
         };
-        for (const Accel& a : {Accel{Qt::Key_V, d->Memo4}, Accel{Qt::Key_O, d->Memo1},
-                               Accel{Qt::Key_M, d->Memo2}, Accel{Qt::Key_T, d->Memo3}}) {
+        for (const Accel& a :
+             {Accel{Qt::Key_V, memoNamed(d, "Memo4")}, Accel{Qt::Key_O, memoNamed(d, "Memo1")},
+              Accel{Qt::Key_M, memoNamed(d, "Memo2")}, Accel{Qt::Key_T, memoNamed(d, "Memo3")}}) {
             QTest::keyClick(QApplication::focusWidget(), a.key, Qt::AltModifier);
             QCOMPARE(QApplication::focusWidget(), a.target);
         }
@@ -381,16 +397,16 @@ void TestDetail::keys() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
         QTRY_COMPARE(selectedRow(), 1);
         QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(1)));
-        QCOMPARE(QApplication::focusWidget(), d->Memo3);
+        QCOMPARE(QApplication::focusWidget(), memoNamed(d, "Memo3"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
         QTRY_COMPARE(selectedRow(), 0);
 
         // Enter presses no button, neither from a memo nor on a focused button.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        d->btnNext->setFocus();
-        QCOMPARE(QApplication::focusWidget(), d->btnNext);
-        QTest::keyClick(d->btnNext, Qt::Key_Return);
-        QTest::keyClick(d->btnNext, Qt::Key_Enter, Qt::KeypadModifier);
+        buttonNamed(d, "btnNext")->setFocus();
+        QCOMPARE(QApplication::focusWidget(), buttonNamed(d, "btnNext"));
+        QTest::keyClick(buttonNamed(d, "btnNext"), Qt::Key_Return);
+        QTest::keyClick(buttonNamed(d, "btnNext"), Qt::Key_Enter, Qt::KeypadModifier);
         QCoreApplication::processEvents();
         QVERIFY(d->isVisible());
         QCOMPARE(selectedRow(), 0);
@@ -398,8 +414,8 @@ void TestDetail::keys() {
         // Alt+N with the last row shown does nothing.
         selectRow(2);
         d->showItem();
-        QVERIFY(!d->btnNext->isEnabled());
-        QSignalSpy pressed(d->btnNext, &QPushButton::pressed);
+        QVERIFY(!buttonNamed(d, "btnNext")->isEnabled());
+        QSignalSpy pressed(buttonNamed(d, "btnNext"), &QPushButton::pressed);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
         QCOMPARE(pressed.count(), 0);
         QCOMPARE(selectedRow(), 2);
@@ -417,9 +433,11 @@ void TestDetail::tabOrder() {
     addRows(3);
     selectRow(1);
     QVERIFY(openDetail([&](DetailDialog* d) {
-        const QList<QWidget*> order = {d->Memo2,   d->Memo3,    d->Memo4, d->btnPrev,
-                                       d->btnNext, d->btnClose, d->Memo1};
-        QCOMPARE(QApplication::focusWidget(), d->Memo1);
+        const QList<QWidget*> order = {memoNamed(d, "Memo2"),     memoNamed(d, "Memo3"),
+                                       memoNamed(d, "Memo4"),     buttonNamed(d, "btnPrev"),
+                                       buttonNamed(d, "btnNext"), buttonNamed(d, "btnClose"),
+                                       memoNamed(d, "Memo1")};
+        QCOMPARE(QApplication::focusWidget(), memoNamed(d, "Memo1"));
         for (QWidget* expected : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), expected);
@@ -432,14 +450,14 @@ void TestDetail::memosAreReadOnly() {
     selectRow(0);
     const orv::ResultRow row = gui.results()->row(0);
     QVERIFY(openDetail([&](DetailDialog* d) {
-        QTest::keyClicks(d->Memo1, QStringLiteral("xyz"));
-        QTest::keyClick(d->Memo1, Qt::Key_Backspace);
-        QTest::keyClick(d->Memo1, Qt::Key_Delete);
-        QCOMPARE(d->Memo1->toPlainText(), row.oid);
+        QTest::keyClicks(memoNamed(d, "Memo1"), QStringLiteral("xyz"));
+        QTest::keyClick(memoNamed(d, "Memo1"), Qt::Key_Backspace);
+        QTest::keyClick(memoNamed(d, "Memo1"), Qt::Key_Delete);
+        QCOMPARE(memoNamed(d, "Memo1")->toPlainText(), row.oid);
         // The text can be selected and copied with the keyboard.
         QApplication::clipboard()->clear();
-        QTest::keySequence(d->Memo1, QKeySequence::SelectAll);
-        QTest::keySequence(d->Memo1, QKeySequence::Copy);
+        QTest::keySequence(memoNamed(d, "Memo1"), QKeySequence::SelectAll);
+        QTest::keySequence(memoNamed(d, "Memo1"), QKeySequence::Copy);
         QCOMPARE(QApplication::clipboard()->text(), row.oid);
     }));
 }
@@ -458,13 +476,13 @@ void TestDetail::longTexts() {
     gui.results()->append(row);
     selectRow(0);
     QVERIFY(openDetail([&](DetailDialog* d) {
-        QCOMPARE(d->Memo4->toPlainText(), row.value);
-        QVERIFY(lineCount(d->Memo4) > 4);
-        QVERIFY(d->Memo4->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(memoNamed(d, "Memo4")->toPlainText(), row.value);
+        QVERIFY(lineCount(memoNamed(d, "Memo4")) > 4);
+        QVERIFY(memoNamed(d, "Memo4")->verticalScrollBar()->maximum() > 0);
         // A long OID has no blanks and still wraps.
-        QVERIFY(lineCount(d->Memo1) > 1);
-        QCOMPARE(lineCount(d->Memo3), 1);
-        QCOMPARE(d->Memo3->toPlainText(), row.type);
+        QVERIFY(lineCount(memoNamed(d, "Memo1")) > 1);
+        QCOMPARE(lineCount(memoNamed(d, "Memo3")), 1);
+        QCOMPARE(memoNamed(d, "Memo3")->toPlainText(), row.type);
     }));
 }
 
@@ -481,7 +499,7 @@ void TestDetail::opensFromEnterDoubleClickAndMenu() {
     driver.add([&](QWidget* w) {
         auto* d = qobject_cast<DetailDialog*>(w);
         QVERIFY(d);
-        seen << d->Memo1->toPlainText();
+        seen << memoNamed(d, "Memo1")->toPlainText();
     });
     QTest::keyClick(agent, Qt::Key_Return);
     QCOMPARE(seen, QStringList{gui.results()->row(2).oid});
@@ -490,7 +508,7 @@ void TestDetail::opensFromEnterDoubleClickAndMenu() {
     driver.add([&](QWidget* w) {
         auto* d = qobject_cast<DetailDialog*>(w);
         QVERIFY(d);
-        seen << d->Memo1->toPlainText();
+        seen << memoNamed(d, "Memo1")->toPlainText();
     });
     const QRect cell = list->visualRect(gui.results()->index(1, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
@@ -502,7 +520,7 @@ void TestDetail::opensFromEnterDoubleClickAndMenu() {
     driver.add([&](QWidget* w) {
         auto* d = qobject_cast<DetailDialog*>(w);
         QVERIFY(d);
-        seen << d->Memo1->toPlainText();
+        seen << memoNamed(d, "Memo1")->toPlainText();
     });
     gui.action("actDetail")->trigger();
     QTRY_COMPARE(seen.size(), 3);
@@ -537,18 +555,18 @@ void TestDetail::walkStillAddingRows() {
     selectRow(last);
     QVERIFY(openDetail([&](DetailDialog* d) {
         QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(last)));
-        QVERIFY(d->btnPrev->isEnabled());
-        QVERIFY(!d->btnNext->isEnabled());
+        QVERIFY(buttonNamed(d, "btnPrev")->isEnabled());
+        QVERIFY(!buttonNamed(d, "btnNext")->isEnabled());
         // Rows keep arriving while the dialog is open; Next stays as it was.
         QTRY_VERIFY_WITH_TIMEOUT(gui.results()->count() > last + 1, 15000);
-        QVERIFY(!d->btnNext->isEnabled());
-        d->btnPrev->click();
+        QVERIFY(!buttonNamed(d, "btnNext")->isEnabled());
+        buttonNamed(d, "btnPrev")->click();
         QCOMPARE(selectedRow(), last - 1);
-        QVERIFY(d->btnNext->isEnabled());
-        d->btnNext->click();
+        QVERIFY(buttonNamed(d, "btnNext")->isEnabled());
+        buttonNamed(d, "btnNext")->click();
         QCOMPARE(selectedRow(), last);
         QCOMPARE(memoTexts(d), rowTexts(gui.results()->row(last)));
-        QVERIFY(d->btnNext->isEnabled());
+        QVERIFY(buttonNamed(d, "btnNext")->isEnabled());
     }));
     QTRY_VERIFY_WITH_TIMEOUT(!gui.window()->isQueryRunning(), 20000);
     QCOMPARE(gui.results()->count(), 8);

@@ -22,11 +22,20 @@
 
 using orv::DetailDialog;
 using orv::ResultRow;
+using orv::test::findByName;
 using orv::test::GuiFixture;
 using orv::test::ModalDriver;
 using orv::test::TestAgent;
 
 namespace {
+
+// The detail dialog's text fields and buttons, by object name.
+QPlainTextEdit* memoNamed(const QWidget* dialog, const char* name) {
+    return findByName<QPlainTextEdit>(dialog, name);
+}
+QPushButton* buttonNamed(const QWidget* dialog, const char* name) {
+    return findByName<QPushButton>(dialog, name);
+}
 
 const QString kGood = QStringLiteral(ORVANE_TEST_DATA "/mibs/good");
 const QString kTestMib = QStringLiteral("1.3.6.1.4.1.99999.40");
@@ -143,10 +152,10 @@ void TestMibDetail::detailArea() {
     const ResultRow shown = gui.results()->row(row);
     QVERIFY(withDetail(row, [&](DetailDialog* d) {
         // The four texts as ever, the MIB's below them, the dialog grown for it.
-        QCOMPARE(d->Memo1->toPlainText(), shown.oid);
-        QCOMPARE(d->Memo2->toPlainText(), shown.name);
-        QCOMPARE(d->Memo3->toPlainText(), shown.type);
-        QCOMPARE(d->Memo4->toPlainText(), shown.value);
+        QCOMPARE(memoNamed(d, "Memo1")->toPlainText(), shown.oid);
+        QCOMPARE(memoNamed(d, "Memo2")->toPlainText(), shown.name);
+        QCOMPARE(memoNamed(d, "Memo3")->toPlainText(), shown.type);
+        QCOMPARE(memoNamed(d, "Memo4")->toPlainText(), shown.value);
         auto* area = d->findChild<QPlainTextEdit*>(QStringLiteral("memMib"));
         auto* none = d->findChild<QLabel*>(QStringLiteral("lblNoMib"));
         QVERIFY(area && none);
@@ -161,9 +170,9 @@ void TestMibDetail::detailArea() {
         }
         QCOMPARE(d->size(), QSize(337, 323 + orv::DetailMibArea::kAreaHeight));
         // The four fields keep their places.
-        QCOMPARE(d->Memo4->geometry(), QRect(8, 216, 321, 65));
-        QCOMPARE(d->btnClose->geometry(), QRect(254, 290, 75, 25));
-        QVERIFY(area->geometry().top() > d->btnClose->geometry().bottom());
+        QCOMPARE(memoNamed(d, "Memo4")->geometry(), QRect(8, 216, 321, 65));
+        QCOMPARE(buttonNamed(d, "btnClose")->geometry(), QRect(254, 290, 75, 25));
+        QVERIFY(area->geometry().top() > buttonNamed(d, "btnClose")->geometry().bottom());
         QVERIFY(area->geometry().bottom() < d->height());
     }));
 }
@@ -179,8 +188,8 @@ void TestMibDetail::detailAreaForUnknownObject() {
         QCOMPARE(d->size(), QSize(337, 323 + orv::DetailMibArea::kAreaHeight));
         // One step on to an object that no module describes: one line, and
         // the dialog has its own size again.
-        d->btnNext->click();
-        QCOMPARE(d->Memo1->toPlainText(), QStringLiteral(".1.3.6.1.4.1.99999.41.9.0"));
+        buttonNamed(d, "btnNext")->click();
+        QCOMPARE(memoNamed(d, "Memo1")->toPlainText(), QStringLiteral(".1.3.6.1.4.1.99999.41.9.0"));
         auto* none = d->findChild<QLabel*>(QStringLiteral("lblNoMib"));
         auto* area = d->findChild<QPlainTextEdit*>(QStringLiteral("memMib"));
         QVERIFY(none->isVisible());
@@ -190,8 +199,8 @@ void TestMibDetail::detailAreaForUnknownObject() {
         QCOMPARE(none->toolTip(), QStringLiteral("No loaded MIB module describes this object "
                                                  "(nearest: SNMPv2-SMI::enterprises)."));
         QCOMPARE(d->size(), QSize(337, 323));
-        QVERIFY(none->geometry().right() < d->btnPrev->geometry().left());
-        QVERIFY(none->geometry().top() > d->Memo4->geometry().bottom());
+        QVERIFY(none->geometry().right() < buttonNamed(d, "btnPrev")->geometry().left());
+        QVERIFY(none->geometry().top() > memoNamed(d, "Memo4")->geometry().bottom());
         // The Tab cycle is the dialog's own again.
         QVERIFY(!area->isVisibleTo(d));
     }));

@@ -36,6 +36,7 @@
 
 using orv::MibFoldersEditor;
 using orv::MibModulesWindow;
+using orv::test::findByName;
 using orv::test::GuiFixture;
 using orv::test::ModalDriver;
 using orv::test::TestAgent;
@@ -99,9 +100,10 @@ void TestMibModules::commands() {
         const char* caption;
     };
     const Command commands[] = {
-        {w->actMibModules, w->miHelp, QKeySequence(Qt::CTRL | Qt::Key_M), "MIB &Modules..."},
-        {w->actMibFolders, w->miView, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
-         "MIB &Folders..."},
+        {gui.action("actMibModules"), gui.menu("miHelp"), QKeySequence(Qt::CTRL | Qt::Key_M),
+         "MIB &Modules..."},
+        {gui.action("actMibFolders"), gui.menu("miView"),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), "MIB &Folders..."},
     };
     for (const Command& s : commands) {
         QVERIFY(s.action);
@@ -117,12 +119,12 @@ void TestMibModules::commands() {
         }
         // Enabled whether a query is busy or not.
         for (bool busy : {false, true}) {
-            w->StatusBar->setSimpleText(busy ? orv::str::updating() : orv::str::ready());
+            gui.statusLine()->setSimpleText(busy ? orv::str::updating() : orv::str::ready());
             w->updateCommandState(s.action);
             QVERIFY(s.action->isEnabled());
         }
     }
-    QCOMPARE(w->MibStatus->accessibleName(), QStringLiteral("MIB modules"));
+    QCOMPARE(gui.child<QLabel>("MibStatus")->accessibleName(), QStringLiteral("MIB modules"));
 
     // Ctrl+M opens the window, titled "MIB Modules"; it is not modal.
     QVERIFY(orv::test::giveKeyboard(w));
@@ -132,8 +134,10 @@ void TestMibModules::commands() {
     QTRY_VERIFY(modules->isVisible());
     QCOMPARE(modules->windowTitle(), QStringLiteral("MIB Modules"));
     QVERIFY(!modules->isModal());
-    QCOMPARE(modules->lstModules->accessibleName(), QStringLiteral("MIB modules"));
-    QCOMPARE(modules->edtSearch->accessibleName(), QStringLiteral("Search"));
+    QCOMPARE(findByName<QTableView>(modules, "lstModules")->accessibleName(),
+             QStringLiteral("MIB modules"));
+    QCOMPARE(findByName<QLineEdit>(modules, "edtSearch")->accessibleName(),
+             QStringLiteral("Search"));
     modules->close();
 
     // Ctrl+Shift+M opens the folders, a modal dialog titled "MIB Folders".
@@ -161,13 +165,15 @@ void TestMibModules::addedFolderNamesNextQuery() {
         QVERIFY(editor);
         // Once the chosen folder is in the list, OK.
         connect(
-            editor->lstFolders->model(), &QAbstractItemModel::rowsInserted, editor,
+            findByName<QListWidget>(editor, "lstFolders")->model(),
+            &QAbstractItemModel::rowsInserted, editor,
             [editor, &listed] {
                 listed = editor->folders();
-                QTimer::singleShot(0, editor->btnOK, &QPushButton::click);
+                QTimer::singleShot(0, findByName<QPushButton>(editor, "btnOK"),
+                                   &QPushButton::click);
             },
             Qt::SingleShotConnection);
-        QTimer::singleShot(0, editor->btnAdd, &QPushButton::click);
+        QTimer::singleShot(0, findByName<QPushButton>(editor, "btnAdd"), &QPushButton::click);
     });
     driver.add([](QWidget* w) {
         auto* chooser = qobject_cast<QFileDialog*>(w);
@@ -229,33 +235,33 @@ void TestMibModules::foldersKeptInStore() {
 void TestMibModules::foldersEditor() {
     const QStringList standard = {QStringLiteral("/p/mibs"), QStringLiteral("/home/u/.snmp/mibs")};
     MibFoldersEditor editor(gui.window(), standard, {QStringLiteral("/a"), QStringLiteral("/b")});
-    QCOMPARE(editor.lstFolders->count(), 4);
+    QCOMPARE(findByName<QListWidget>(&editor, "lstFolders")->count(), 4);
     QCOMPARE(editor.folders(), (QStringList{"/a", "/b"}));
     // The standard folders stay where they are.
-    editor.lstFolders->setCurrentRow(0);
-    QVERIFY(!editor.btnRemove->isEnabled());
-    QVERIFY(!editor.btnUp->isEnabled());
-    QVERIFY(!editor.btnDown->isEnabled());
+    findByName<QListWidget>(&editor, "lstFolders")->setCurrentRow(0);
+    QVERIFY(!findByName<QPushButton>(&editor, "btnRemove")->isEnabled());
+    QVERIFY(!findByName<QPushButton>(&editor, "btnUp")->isEnabled());
+    QVERIFY(!findByName<QPushButton>(&editor, "btnDown")->isEnabled());
     // The first of the user's folders cannot go above them.
-    editor.lstFolders->setCurrentRow(2);
-    QVERIFY(!editor.btnUp->isEnabled());
-    QVERIFY(editor.btnDown->isEnabled());
-    editor.btnDown->click();
+    findByName<QListWidget>(&editor, "lstFolders")->setCurrentRow(2);
+    QVERIFY(!findByName<QPushButton>(&editor, "btnUp")->isEnabled());
+    QVERIFY(findByName<QPushButton>(&editor, "btnDown")->isEnabled());
+    findByName<QPushButton>(&editor, "btnDown")->click();
     QCOMPARE(editor.folders(), (QStringList{"/b", "/a"}));
-    QCOMPARE(editor.lstFolders->currentRow(), 3);
-    editor.btnUp->click();
+    QCOMPARE(findByName<QListWidget>(&editor, "lstFolders")->currentRow(), 3);
+    findByName<QPushButton>(&editor, "btnUp")->click();
     QCOMPARE(editor.folders(), (QStringList{"/a", "/b"}));
     editor.addFolder(QStringLiteral("/c/"));
     editor.addFolder(QStringLiteral("/a"));
     QCOMPARE(editor.folders(), (QStringList{"/a", "/b", "/c"}));
-    QCOMPARE(editor.lstFolders->currentRow(), 2);
-    editor.btnRemove->click();
+    QCOMPARE(findByName<QListWidget>(&editor, "lstFolders")->currentRow(), 2);
+    findByName<QPushButton>(&editor, "btnRemove")->click();
     QCOMPARE(editor.folders(), (QStringList{"/b", "/c"}));
 }
 
 void TestMibModules::progressInStatusLine() {
     QVERIFY(loadEnded());
-    QLabel* status = gui.window()->MibStatus;
+    QLabel* status = gui.child<QLabel>("MibStatus");
     QStringList shown;
     // The window hears of each step before this does.
     QObject context;
@@ -275,7 +281,7 @@ void TestMibModules::progressInStatusLine() {
     QVERIFY(status->text().contains(
         QStringLiteral("%1 problems").arg(loader()->catalog()->problemCount())));
     // The status text itself stays "Ready".
-    QCOMPARE(gui.window()->StatusBar->simpleText(), orv::str::ready());
+    QCOMPARE(gui.statusLine()->simpleText(), orv::str::ready());
 }
 
 void TestMibModules::modulesWindow() {
@@ -296,7 +302,7 @@ void TestMibModules::modulesWindow() {
     QTRY_VERIFY(window->isVisible());
     const auto catalog = loader()->catalog();
     QCOMPARE(window->shownCount(), int(catalog->entries.size()));
-    QCOMPARE(window->lblSummary->text(), catalog->summary());
+    QCOMPARE(findByName<QLabel>(window, "lblSummary")->text(), catalog->summary());
 
     // Each problem with its reason, in one line naming the file (and the line).
     struct Expect {
@@ -317,27 +323,28 @@ void TestMibModules::modulesWindow() {
         {"orvane-test-mib.mib", "ORVANE-TEST-MIB", "Loaded", ""},
     };
     for (const Expect& e : expects) {
-        window->edtSearch->setText(QLatin1String(e.search));
+        findByName<QLineEdit>(window, "edtSearch")->setText(QLatin1String(e.search));
         QCOMPARE(window->shownCount(), 1);
-        const QAbstractItemModel* model = window->lstModules->model();
+        const QAbstractItemModel* model = findByName<QTableView>(window, "lstModules")->model();
         QCOMPARE(model->index(0, 0).data().toString(), QLatin1String(e.module));
         QCOMPARE(model->index(0, 1).data().toString(), QLatin1String(e.state));
         QCOMPARE(model->index(0, 2).data().toString(), QLatin1String(e.reason));
         // Selected, the parser's own messages show below the list.
-        window->lstModules->setCurrentIndex(model->index(0, 0));
-        QVERIFY(
-            window->memMessages->toPlainText().startsWith(model->index(0, 3).data().toString()));
+        findByName<QTableView>(window, "lstModules")->setCurrentIndex(model->index(0, 0));
+        QVERIFY(findByName<QPlainTextEdit>(window, "memMessages")
+                    ->toPlainText()
+                    .startsWith(model->index(0, 3).data().toString()));
         // Copied, the row is one line of tab-separated texts.
-        window->lstModules->selectRow(0);
-        window->btnCopy->click();
+        findByName<QTableView>(window, "lstModules")->selectRow(0);
+        findByName<QPushButton>(window, "btnCopy")->click();
         const QStringList cells = {QLatin1String(*e.module ? e.module : "-"),
                                    QLatin1String(e.state), QLatin1String(e.reason),
                                    model->index(0, 3).data().toString()};
         QCOMPARE(QApplication::clipboard()->text(), cells.join(QLatin1Char('\t')) + '\n');
     }
     // Problems only: every problem, nothing else.
-    window->edtSearch->clear();
-    window->chkProblems->setChecked(true);
+    findByName<QLineEdit>(window, "edtSearch")->clear();
+    findByName<QCheckBox>(window, "chkProblems")->setChecked(true);
     QCOMPARE(window->shownCount(), catalog->problemCount());
     const QStringList lines = window->shownText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), catalog->problemCount());
@@ -347,9 +354,9 @@ void TestMibModules::modulesWindow() {
         QVERIFY(!line.section(QLatin1Char('\t'), 2, 2).isEmpty());
     }
     // Ctrl+C in the list copies whole rows.
-    window->lstModules->setFocus();
-    window->lstModules->selectAll();
-    QTest::keySequence(window->lstModules, QKeySequence::Copy);
+    findByName<QTableView>(window, "lstModules")->setFocus();
+    findByName<QTableView>(window, "lstModules")->selectAll();
+    QTest::keySequence(findByName<QTableView>(window, "lstModules"), QKeySequence::Copy);
     QCOMPARE(QApplication::clipboard()->text(), window->shownText());
     window->close();
 }

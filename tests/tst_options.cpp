@@ -24,6 +24,7 @@
 #include "TestAgent.h"
 
 using orv::OptionsDialog;
+using orv::test::findByName;
 using orv::test::GuiFixture;
 using orv::test::TestAgent;
 
@@ -123,19 +124,22 @@ void TestOptions::layout() {
         QVERIFY(d->isModal());
         QCOMPARE(d->parentWidget(), gui.window());
 
-        QCOMPARE(d->GroupBox->title(), QStringLiteral("SnmpMgrOpen settings"));
-        QCOMPARE(d->Label1->text(), QStringLiteral("Communication &timeout (ms): "));
-        QCOMPARE(d->Label2->text(), QStringLiteral("Communication &retry count:"));
-        QCOMPARE(d->Label1->buddy(), d->edtTimeOut);
-        QCOMPARE(d->Label2->buddy(), d->edtRetries);
+        QCOMPARE(findByName<QGroupBox>(d, "GroupBox")->title(),
+                 QStringLiteral("SnmpMgrOpen settings"));
+        QCOMPARE(findByName<QLabel>(d, "Label1")->text(),
+                 QStringLiteral("Communication &timeout (ms): "));
+        QCOMPARE(findByName<QLabel>(d, "Label2")->text(),
+                 QStringLiteral("Communication &retry count:"));
+        QCOMPARE(findByName<QLabel>(d, "Label1")->buddy(), findByName<QSpinBox>(d, "edtTimeOut"));
+        QCOMPARE(findByName<QLabel>(d, "Label2")->buddy(), findByName<QSpinBox>(d, "edtRetries"));
 
         struct Range {
             QSpinBox* box;
             int min, max, step, maxLength;
         };
-        for (const Range& r :
-             {Range{d->edtTimeOut, 1000, 32000, 1000, 5}, Range{d->edtRetries, 1, 9, 1, 1}}) {
-            QCOMPARE(r.box->parentWidget(), d->GroupBox);
+        for (const Range& r : {Range{findByName<QSpinBox>(d, "edtTimeOut"), 1000, 32000, 1000, 5},
+                               Range{findByName<QSpinBox>(d, "edtRetries"), 1, 9, 1, 1}}) {
+            QCOMPARE(r.box->parentWidget(), findByName<QGroupBox>(d, "GroupBox"));
             QCOMPARE(r.box->minimum(), r.min);
             QCOMPARE(r.box->maximum(), r.max);
             QCOMPARE(r.box->singleStep(), r.step);
@@ -147,31 +151,35 @@ void TestOptions::layout() {
 
         // The laid-out geometry, widened by what the font needs beyond the
         // labels' 137 pixels; the labels' texts fit and end before the boxes.
-        const int extra =
-            qMax(0, qMax(d->Label1->sizeHint().width(), d->Label2->sizeHint().width()) - 137);
+        const int extra = qMax(0, qMax(findByName<QLabel>(d, "Label1")->sizeHint().width(),
+                                       findByName<QLabel>(d, "Label2")->sizeHint().width()) -
+                                      137);
         QCOMPARE(d->size(), QSize(265 + extra, 145));
         QCOMPARE(d->minimumSize(), d->size());
         QCOMPARE(d->maximumSize(), d->size());
-        QCOMPARE(d->GroupBox->geometry(), QRect(8, 8, 249 + extra, 95));
-        QCOMPARE(d->Label1->pos(), QPoint(16, 26));
-        QCOMPARE(d->Label2->pos(), QPoint(16, 61));
+        QCOMPARE(findByName<QGroupBox>(d, "GroupBox")->geometry(), QRect(8, 8, 249 + extra, 95));
+        QCOMPARE(findByName<QLabel>(d, "Label1")->pos(), QPoint(16, 26));
+        QCOMPARE(findByName<QLabel>(d, "Label2")->pos(), QPoint(16, 61));
         // Edit box and up-down side by side: 60 + 15 pixels wide.
-        QCOMPARE(d->edtTimeOut->geometry(), QRect(157 + extra, 22, 75, 21));
-        QCOMPARE(d->edtRetries->geometry(), QRect(157 + extra, 57, 75, 21));
-        QCOMPARE(d->btnOK->geometry(), QRect(102 + extra, 112, 75, 25));
-        QCOMPARE(d->btnCancel->geometry(), QRect(182 + extra, 112, 75, 25));
-        for (QLabel* label : {d->Label1, d->Label2}) {
-            QVERIFY(label->geometry().right() < d->edtTimeOut->x());
+        QCOMPARE(findByName<QSpinBox>(d, "edtTimeOut")->geometry(), QRect(157 + extra, 22, 75, 21));
+        QCOMPARE(findByName<QSpinBox>(d, "edtRetries")->geometry(), QRect(157 + extra, 57, 75, 21));
+        QCOMPARE(findByName<QPushButton>(d, "btnOK")->geometry(), QRect(102 + extra, 112, 75, 25));
+        QCOMPARE(findByName<QPushButton>(d, "btnCancel")->geometry(),
+                 QRect(182 + extra, 112, 75, 25));
+        for (QLabel* label : {findByName<QLabel>(d, "Label1"), findByName<QLabel>(d, "Label2")}) {
+            QVERIFY(label->geometry().right() < findByName<QSpinBox>(d, "edtTimeOut")->x());
             QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->text()));
             QVERIFY(label->sizeHint().height() <= label->height());
         }
-        QVERIFY(d->GroupBox->fontMetrics().horizontalAdvance(d->GroupBox->title()) <
-                d->GroupBox->width() - 16);
+        QVERIFY(findByName<QGroupBox>(d, "GroupBox")
+                    ->fontMetrics()
+                    .horizontalAdvance(findByName<QGroupBox>(d, "GroupBox")->title()) <
+                findByName<QGroupBox>(d, "GroupBox")->width() - 16);
 
-        QCOMPARE(d->btnOK->text(), QStringLiteral("OK"));
-        QCOMPARE(d->btnCancel->text(), QStringLiteral("Cancel"));
-        QVERIFY(d->btnOK->isDefault());
-        QVERIFY(!d->btnCancel->isDefault());
+        QCOMPARE(findByName<QPushButton>(d, "btnOK")->text(), QStringLiteral("OK"));
+        QCOMPARE(findByName<QPushButton>(d, "btnCancel")->text(), QStringLiteral("Cancel"));
+        QVERIFY(findByName<QPushButton>(d, "btnOK")->isDefault());
+        QVERIFY(!findByName<QPushButton>(d, "btnCancel")->isDefault());
         d->reject();
     }));
     // The dialog is gone once the command has ended.
@@ -181,20 +189,22 @@ void TestOptions::layout() {
 void TestOptions::focusAndAccelerators() {
     QVERIFY(withOptions([](OptionsDialog* d) {
         // The focus starts in the timeout box and goes round with Tab.
-        QTRY_VERIFY(hasFocus(d, d->edtTimeOut));
-        const QList<QWidget*> order = {d->edtRetries, d->btnOK, d->btnCancel, d->edtTimeOut};
+        QTRY_VERIFY(hasFocus(d, findByName<QSpinBox>(d, "edtTimeOut")));
+        const QList<QWidget*> order = {
+            findByName<QSpinBox>(d, "edtRetries"), findByName<QPushButton>(d, "btnOK"),
+            findByName<QPushButton>(d, "btnCancel"), findByName<QSpinBox>(d, "edtTimeOut")};
         for (QWidget* next : order) {
             press(d, Qt::Key_Tab);
             QVERIFY2(hasFocus(d, next), qPrintable(next->objectName()));
         }
         press(d, Qt::Key_Backtab);
-        QVERIFY(hasFocus(d, d->btnCancel));
+        QVERIFY(hasFocus(d, findByName<QPushButton>(d, "btnCancel")));
 
         // Alt+R and Alt+T put the focus in the boxes their labels name.
         press(d, Qt::Key_R, Qt::AltModifier);
-        QVERIFY(hasFocus(d, d->edtRetries));
+        QVERIFY(hasFocus(d, findByName<QSpinBox>(d, "edtRetries")));
         press(d, Qt::Key_T, Qt::AltModifier);
-        QVERIFY(hasFocus(d, d->edtTimeOut));
+        QVERIFY(hasFocus(d, findByName<QSpinBox>(d, "edtTimeOut")));
         d->reject();
     }));
 }
@@ -232,11 +242,15 @@ void TestOptions::showsSettings() {
         orv::TimeOut = timeOut;
         orv::Retries = retries;
         QVERIFY(withOptions([&](OptionsDialog* d) {
-            QCOMPARE(editOf(d->edtTimeOut)->text(), QString::number(shownTimeOut));
-            QCOMPARE(editOf(d->edtRetries)->text(), QString::number(shownRetries));
+            QCOMPARE(editOf(findByName<QSpinBox>(d, "edtTimeOut"))->text(),
+                     QString::number(shownTimeOut));
+            QCOMPARE(editOf(findByName<QSpinBox>(d, "edtRetries"))->text(),
+                     QString::number(shownRetries));
             QCOMPARE(d->timeOutPosition(), shownTimeOut);
             QCOMPARE(d->retriesPosition(), shownRetries);
-            QTest::mouseClick(ok ? d->btnOK : d->btnCancel, Qt::LeftButton);
+            QTest::mouseClick(
+                ok ? findByName<QPushButton>(d, "btnOK") : findByName<QPushButton>(d, "btnCancel"),
+                Qt::LeftButton);
         }));
         QCOMPARE(orv::TimeOut.load(), ok ? shownTimeOut : timeOut);
         QCOMPARE(orv::Retries.load(), ok ? shownRetries : retries);
@@ -280,7 +294,8 @@ void TestOptions::stepping() {
     (retriesBox ? orv::Retries : orv::TimeOut) = setting;
     const int otherBefore = (retriesBox ? orv::TimeOut : orv::Retries).load();
     QVERIFY(withOptions([&](OptionsDialog* d) {
-        QSpinBox* box = retriesBox ? d->edtRetries : d->edtTimeOut;
+        QSpinBox* box = retriesBox ? findByName<QSpinBox>(d, "edtRetries")
+                                   : findByName<QSpinBox>(d, "edtTimeOut");
         if (byKeys) {
             box->setFocus();
             QVERIFY(hasFocus(d, box));
@@ -304,7 +319,8 @@ void TestOptions::stepping() {
 
 void TestOptions::typingChangesNothing() {
     QVERIFY(withOptions([](OptionsDialog* d) {
-        for (QSpinBox* box : {d->edtTimeOut, d->edtRetries}) {
+        for (QSpinBox* box :
+             {findByName<QSpinBox>(d, "edtTimeOut"), findByName<QSpinBox>(d, "edtRetries")}) {
             box->setFocus();
             QVERIFY(hasFocus(d, box));
             const QString before = editOf(box)->text();
@@ -326,7 +342,7 @@ void TestOptions::typingChangesNothing() {
             QCOMPARE(editOf(box)->text(), before);
             QCOMPARE(box->value(), position);
         }
-        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        QTest::mouseClick(findByName<QPushButton>(d, "btnOK"), Qt::LeftButton);
     }));
     QCOMPARE(orv::TimeOut.load(), orv::kDefaultTimeOut);
     QCOMPARE(orv::Retries.load(), orv::kDefaultRetries);
@@ -358,12 +374,12 @@ void TestOptions::closing() {
     orv::Retries = 3;
     QVERIFY(withOptions([&](OptionsDialog* d) {
         // Step both values first: whatever was stepped, only OK takes it.
-        d->edtTimeOut->setFocus();
+        findByName<QSpinBox>(d, "edtTimeOut")->setFocus();
         press(d, Qt::Key_Up);
-        d->edtRetries->setFocus();
+        findByName<QSpinBox>(d, "edtRetries")->setFocus();
         press(d, Qt::Key_Down);
-        QCOMPARE(editOf(d->edtTimeOut)->text(), QStringLiteral("7000"));
-        QCOMPARE(editOf(d->edtRetries)->text(), QStringLiteral("2"));
+        QCOMPARE(editOf(findByName<QSpinBox>(d, "edtTimeOut"))->text(), QStringLiteral("7000"));
+        QCOMPARE(editOf(findByName<QSpinBox>(d, "edtRetries"))->text(), QStringLiteral("2"));
 
         auto* control = d->findChild<QWidget*>(target);
         QVERIFY(control);
@@ -413,9 +429,9 @@ void TestOptions::placement() {
 
 void TestOptions::exitStoresTheChoice() {
     QVERIFY(withOptions([](OptionsDialog* d) {
-        clickArrow(d->edtTimeOut, false);
-        clickArrow(d->edtRetries, true);
-        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        clickArrow(findByName<QSpinBox>(d, "edtTimeOut"), false);
+        clickArrow(findByName<QSpinBox>(d, "edtRetries"), true);
+        QTest::mouseClick(findByName<QPushButton>(d, "btnOK"), Qt::LeftButton);
     }));
     QCOMPARE(orv::TimeOut.load(), 5000);
     QCOMPARE(orv::Retries.load(), 4);
@@ -445,12 +461,12 @@ void TestOptions::changeDuringWalk() {
         const int rows = gui.results()->count();
         QTRY_VERIFY_WITH_TIMEOUT(gui.results()->count() > rows, 10000);
         walkWentOn = true;
-        d->edtTimeOut->setFocus();
+        findByName<QSpinBox>(d, "edtTimeOut")->setFocus();
         press(d, Qt::Key_Down);
-        d->edtRetries->setFocus();
+        findByName<QSpinBox>(d, "edtRetries")->setFocus();
         press(d, Qt::Key_Up);
         walkRanAtOk = gui.window()->isQueryRunning();
-        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        QTest::mouseClick(findByName<QPushButton>(d, "btnOK"), Qt::LeftButton);
     }));
     QVERIFY(walkWentOn);
     QVERIFY(walkRanAtOk);
@@ -495,10 +511,10 @@ void TestOptions::runningQueryKeepsItsSession() {
     QTRY_VERIFY_WITH_TIMEOUT(gui.window()->isBusy(), 10000);
     bool queryRanAtOk = false;
     QVERIFY(withOptions([&](OptionsDialog* d) {
-        QCOMPARE(editOf(d->edtTimeOut)->text(), QStringLiteral("1000"));
-        clickArrow(d->edtRetries, true);
+        QCOMPARE(editOf(findByName<QSpinBox>(d, "edtTimeOut"))->text(), QStringLiteral("1000"));
+        clickArrow(findByName<QSpinBox>(d, "edtRetries"), true);
         queryRanAtOk = gui.window()->isQueryRunning();
-        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        QTest::mouseClick(findByName<QPushButton>(d, "btnOK"), Qt::LeftButton);
         optionsDone = true;
     }));
     optionsDone = true;

@@ -38,6 +38,8 @@
 #include "TestAgent.h"
 #include "store/RegStore.h"
 
+using orv::test::chooseFile;
+using orv::test::findByName;
 using orv::test::GuiFixture;
 using orv::test::ModalDriver;
 using orv::test::TestAgent;
@@ -52,17 +54,6 @@ orv::ResultRow numberedRow(int i) {
 
 QString line(const orv::ResultRow& r) {
     return r.oid + '\t' + r.name + '\t' + r.type + '\t' + r.value + '\n';
-}
-
-ModalDriver::Handler choose(const QString& path) {
-    return [path](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        QVERIFY2(dialog, w->metaObject()->className());
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QVERIFY(edit);
-        edit->setText(path);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-    };
 }
 
 }  // namespace
@@ -200,7 +191,7 @@ void TestResults::commandStates() {
     }
     if (!findText.isEmpty()) {
         findBar()->open();
-        findBar()->edtFind->setText(findText);
+        findByName<QLineEdit>(findBar(), "edtFind")->setText(findText);
     }
     gui.statusLine()->setSimpleText(busy ? QStringLiteral("Updating...") : QStringLiteral("Ready"));
     gui.window()->updateCommandState(gui.action("actAbout"));
@@ -228,7 +219,7 @@ void TestResults::severalRowsDetailFollowsCurrent() {
     driver.add([&](QWidget* w) {
         auto* dialog = qobject_cast<orv::DetailDialog*>(w);
         QVERIFY(dialog);
-        shown = dialog->Memo1->toPlainText();
+        shown = findByName<QPlainTextEdit>(dialog, "Memo1")->toPlainText();
     });
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_COMPARE(driver.seen(), 1);
@@ -324,7 +315,7 @@ void TestResults::exportReadBackByCsvReader() {
     }
     const QString path = m_dir.filePath(QStringLiteral("export"));
     ModalDriver driver(false);
-    driver.add(choose(path));
+    driver.add(chooseFile(path));
     QVERIFY(gui.triggerAction("actExport"));
     QTRY_COMPARE(driver.pending(), 0);
     QVERIFY(driver.unexpected.isEmpty());
@@ -362,7 +353,7 @@ void TestResults::exportFailure() {
     QString text;
     QString caption;
     ModalDriver driver(false);
-    driver.add(choose(path));
+    driver.add(chooseFile(path));
     driver.add([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         QVERIFY2(box, w->metaObject()->className());
@@ -388,7 +379,7 @@ void TestResults::find() {
     list->setFocus();
     QTRY_VERIFY(list->hasFocus());
     QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
-    QLineEdit* field = findBar()->edtFind;
+    QLineEdit* field = findByName<QLineEdit>(findBar(), "edtFind");
     QVERIFY(findBar()->isVisible());
     QTRY_VERIFY(field->hasFocus());
     // Typing finds from the current row on, in any letter case.
@@ -407,7 +398,7 @@ void TestResults::find() {
     QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(list->currentIndex().row(), 2);
     // Match case.
-    findBar()->chkMatchCase->setChecked(true);
+    findByName<QCheckBox>(findBar(), "chkMatchCase")->setChecked(true);
     QCOMPARE(list->currentIndex().row(), 4);
     QTest::keyClick(field, Qt::Key_F3);
     QCOMPARE(list->currentIndex().row(), 0);
@@ -420,7 +411,7 @@ void TestResults::find() {
 void TestResults::findNotFoundForScreenReaders() {
     addRows(3);
     QVERIFY(gui.triggerAction("actFind"));
-    QLineEdit* field = findBar()->edtFind;
+    QLineEdit* field = findByName<QLineEdit>(findBar(), "edtFind");
     QTRY_VERIFY(field->hasFocus());
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(field);
     QVERIFY(iface);
@@ -428,21 +419,24 @@ void TestResults::findNotFoundForScreenReaders() {
     QCOMPARE(iface->text(QAccessible::Description), QString());
     QTest::keyClicks(field, QStringLiteral("value 9"));
     // Seen and heard: the line beside the field, and the field's description.
-    QVERIFY(findBar()->lblFindStatus->isVisible());
-    QCOMPARE(findBar()->lblFindStatus->text(), QStringLiteral("Not found"));
+    QVERIFY(findByName<QLabel>(findBar(), "lblFindStatus")->isVisible());
+    QCOMPARE(findByName<QLabel>(findBar(), "lblFindStatus")->text(), QStringLiteral("Not found"));
     QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Not found"));
-    QCOMPARE(
-        QAccessible::queryAccessibleInterface(findBar()->lblFindStatus)->text(QAccessible::Name),
-        QStringLiteral("Not found"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(findByName<QLabel>(findBar(), "lblFindStatus"))
+                 ->text(QAccessible::Name),
+             QStringLiteral("Not found"));
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, QStringLiteral("2"));
     QCOMPARE(gui.list()->currentIndex().row(), 2);
     QCOMPARE(iface->text(QAccessible::Description), QString());
-    QCOMPARE(findBar()->lblFindStatus->text(), QString());
+    QCOMPARE(findByName<QLabel>(findBar(), "lblFindStatus")->text(), QString());
     // The buttons and the close button are named.
-    QCOMPARE(findBar()->btnFindNext->accessibleName(), QStringLiteral("Find next"));
-    QCOMPARE(findBar()->btnFindPrevious->accessibleName(), QStringLiteral("Find previous"));
-    QCOMPARE(findBar()->btnFindClose->accessibleName(), QStringLiteral("Close find bar"));
+    QCOMPARE(findByName<QToolButton>(findBar(), "btnFindNext")->accessibleName(),
+             QStringLiteral("Find next"));
+    QCOMPARE(findByName<QToolButton>(findBar(), "btnFindPrevious")->accessibleName(),
+             QStringLiteral("Find previous"));
+    QCOMPARE(findByName<QToolButton>(findBar(), "btnFindClose")->accessibleName(),
+             QStringLiteral("Close find bar"));
 }
 
 void TestResults::escStopsQueryAndClosesFindBar() {
@@ -453,7 +447,7 @@ void TestResults::escStopsQueryAndClosesFindBar() {
     QVERIFY(gui.triggerAction("actRun"));
     QTRY_VERIFY_WITH_TIMEOUT(gui.window()->isBusy(), 10000);
     QVERIFY(gui.triggerAction("actFind"));
-    QLineEdit* field = findBar()->edtFind;
+    QLineEdit* field = findByName<QLineEdit>(findBar(), "edtFind");
     QTRY_VERIFY(field->hasFocus());
     // Busy: Esc is Stop, and the bar stays.
     QTest::keyClick(field, Qt::Key_Escape);

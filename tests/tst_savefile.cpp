@@ -26,23 +26,11 @@
 #include "render/Render.h"
 
 using orv::ResultRow;
+using orv::test::chooseFile;
 using orv::test::GuiFixture;
 using orv::test::ModalDriver;
 
 namespace {
-
-// The file dialog: types `path` and confirms it.
-ModalDriver::Handler choose(const QString& path) {
-    return [path](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        QVERIFY2(dialog, w->metaObject()->className());
-        // As a user types it: the whole path into the name box, then Save.
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QVERIFY(edit);
-        edit->setText(path);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-    };
-}
 
 // The file dialog: Cancel.
 ModalDriver::Handler cancelDialog() {
@@ -224,7 +212,7 @@ void TestSaveFile::saveAsOffersCurrentName() {
     addRows(1);
     const QString first = filePath(QStringLiteral("first.orv"));
     ModalDriver driver(false);
-    driver.add(choose(first));
+    driver.add(chooseFile(first));
     QVERIFY(gui.window()->execute(gui.action("actSaveAs")));
     QCOMPARE(gui.window()->fileName(), first);
     QCOMPARE(readAll(first), expectedBytes());
@@ -272,7 +260,7 @@ void TestSaveFile::names() {
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("my.data")));
     addRows(3);
     ModalDriver driver(false);
-    driver.add(choose(filePath(chosen)));
+    driver.add(chooseFile(filePath(chosen)));
     QVERIFY(gui.window()->execute(gui.action("actSaveAs")));
     QCOMPARE(driver.pending(), 0);
     QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join(u',')));
@@ -327,7 +315,7 @@ void TestSaveFile::saveAfterSaveAsNeedsNoDialog() {
     addRows(2);
     const QString path = filePath(QStringLiteral("again.orv"));
     ModalDriver driver(false);
-    driver.add(choose(path));
+    driver.add(chooseFile(path));
     QVERIFY(gui.window()->execute(gui.action("actSaveAs")));
     QCOMPARE(driver.seen(), 1);
     QCOMPARE(readAll(path), expectedBytes());
@@ -368,7 +356,7 @@ void TestSaveFile::renamedNameExists() {
 
     ModalDriver driver(false);
     Shown question;
-    driver.add(choose(chosen));
+    driver.add(chooseFile(chosen));
     driver.add(answerBox(replace ? QMessageBox::Yes : QMessageBox::No, &question));
     QVERIFY(gui.window()->execute(gui.action("actSaveAs")));
     QCOMPARE(driver.pending(), 0);
@@ -406,7 +394,7 @@ void TestSaveFile::chosenNameExistsIsAskedByTheDialog() {
     QPointer<QFileDialog> fileDialog;
     driver.add([&](QWidget* w) {
         fileDialog = qobject_cast<QFileDialog*>(w);
-        choose(path)(w);
+        chooseFile(path)(w);
     });
     // The dialog's own question: No leaves it open; then Cancel.
     driver.add([&](QWidget* w) {
@@ -476,7 +464,7 @@ void TestSaveFile::failureAfterSaveAsKeepsName() {
     ModalDriver driver(false);
     Shown question;
     Shown report;
-    driver.add(choose(filePath(QStringLiteral("out"))));
+    driver.add(chooseFile(filePath(QStringLiteral("out"))));
     driver.add(answerBox(QMessageBox::Yes, &question));
     driver.add(answerBox(QMessageBox::Ok, &report));
     QVERIFY(gui.window()->execute(gui.action("actSaveAs")));

@@ -1,5 +1,6 @@
 // The SNMP interface against real agents on 127.0.0.1: snmpsimd serving
 // tests/data/types.snmprec and slow.snmprec, and snmpd with its own MIB.
+#include "SessionRequest.h"
 #include "TestAgent.h"
 #include "snmp/Library.h"
 #include "snmp/Session.h"
@@ -24,6 +25,7 @@ using orv::snmp::Session;
 using orv::snmp::Value;
 using orv::snmp::VarBind;
 using orv::snmp::VarBindList;
+using orv::test::sendRequest;
 using orv::test::TestAgent;
 
 Q_DECLARE_METATYPE(Oid)
@@ -60,20 +62,6 @@ Oid Repeated(std::size_t count) {
 
 QString DottedText(std::size_t count) {
     return Dotted(Repeated(count));
-}
-
-// One request in the shape the tests use: the answer's bindings replace
-// `list`, the error status and index come back beside it.
-bool Send(Session& session, std::uint8_t pdu, VarBindList& list, std::int32_t& status,
-          std::int32_t& index) {
-    std::optional<orv::snmp::Response> response = session.request(pdu, list);
-    if (!response) {
-        return false;
-    }
-    list = std::move(response->bindings);
-    status = response->errorStatus;
-    index = response->errorIndex;
-    return true;
 }
 
 const Oid kSysDescr0 = O(QStringLiteral("1.3.6.1.2.1.1.1.0"));
@@ -298,7 +286,7 @@ bool TestSnmpLayer::ask(std::uint8_t pdu, VarBindList& list, std::int32_t& statu
     if (!session) {
         return false;
     }
-    if (!Send(*session, pdu, list, status, index)) {
+    if (!sendRequest(*session, pdu, list, status, index)) {
         qWarning("Request to %s failed (%d): %s", qPrintable(agent.address()), session->lastError(),
                  session->lastReason().c_str());
         return false;
@@ -470,7 +458,7 @@ void TestSnmpLayer::walkSnmpd() {
         list[0].name = last;
         std::int32_t status = -1;
         std::int32_t index = -1;
-        QVERIFY2(Send(*session, orv::snmp::kGetNextRequest, list, status, index),
+        QVERIFY2(sendRequest(*session, orv::snmp::kGetNextRequest, list, status, index),
                  session->lastReason().c_str());
         QCOMPARE(list.size(), std::size_t(1));
         if (status == 2) {
@@ -509,7 +497,7 @@ void TestSnmpLayer::slowAgent() {
         list[0].name = last;
         std::int32_t status = -1;
         std::int32_t index = -1;
-        QVERIFY2(Send(*session, orv::snmp::kGetNextRequest, list, status, index),
+        QVERIFY2(sendRequest(*session, orv::snmp::kGetNextRequest, list, status, index),
                  session->lastReason().c_str());
         QCOMPARE(status, 0);
         QCOMPARE(Dotted(list[0].name), kSlow + QStringLiteral(".%1.0").arg(n));
@@ -529,7 +517,7 @@ void TestSnmpLayer::slowAgent() {
     list[0].name = kSysDescr0;
     std::int32_t status = 0;
     std::int32_t index = 0;
-    QVERIFY(!Send(*gone, orv::snmp::kGetRequest, list, status, index));
+    QVERIFY(!sendRequest(*gone, orv::snmp::kGetRequest, list, status, index));
     QCOMPARE(gone->lastError(), int(orv::snmp::kErrTimeout));
 }
 
@@ -555,7 +543,7 @@ void TestSnmpLayer::timeout() {
     list[0].name = kSysDescr0;
     std::int32_t status = 0;
     std::int32_t index = 0;
-    QVERIFY(!Send(*session, orv::snmp::kGetRequest, list, status, index));
+    QVERIFY(!sendRequest(*session, orv::snmp::kGetRequest, list, status, index));
     QCOMPARE(session->lastError(), int(orv::snmp::kErrTimeout));
     QCOMPARE(QString::fromStdString(session->lastReason()),
              QStringLiteral("No response from 127.0.0.1:%1 within 200 ms, 1 retries.").arg(port));
@@ -605,13 +593,13 @@ void TestSnmpLayer::badRequest() {
     }
     std::int32_t status = 0;
     std::int32_t index = 0;
-    QVERIFY(!Send(*session, static_cast<std::uint8_t>(pdu), list, status, index));
+    QVERIFY(!sendRequest(*session, static_cast<std::uint8_t>(pdu), list, status, index));
     QCOMPARE(session->lastError(), int(orv::snmp::kErrBadRequest));
     QVERIFY(!session->lastReason().empty());
     // The session stays usable.
     VarBindList good(1);
     good[0].name = kSysDescr0;
-    QVERIFY(Send(*session, orv::snmp::kGetRequest, good, status, index));
+    QVERIFY(sendRequest(*session, orv::snmp::kGetRequest, good, status, index));
     QCOMPARE(session->lastError(), int(orv::snmp::kErrNone));
     QVERIFY(session->lastReason().empty());
 }
@@ -781,7 +769,7 @@ void TestSnmpLayer::librarySilent() {
             list[0].name = kSysDescr0;
             std::int32_t status = 0;
             std::int32_t index = 0;
-            Send(*session, orv::snmp::kGetRequest, list, status, index);
+            sendRequest(*session, orv::snmp::kGetRequest, list, status, index);
         }
         output = capture.finish();
     }

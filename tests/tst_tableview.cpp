@@ -381,7 +381,7 @@ void TestTableView::copyFindExport() {
                             "192.0.2.2\t192.0.2.2\t2\t255.255.255.0\t1\t\n"));
     // Find in the table.
     QTest::keyClick(view(), Qt::Key_F, Qt::ControlModifier);
-    QLineEdit* field = gui.child<orv::FindBar>("FindBar")->edtFind;
+    QLineEdit* field = gui.child<QLineEdit>("edtFind");
     QTRY_VERIFY(field->hasFocus());
     QTest::keyClicks(field, QStringLiteral("255.255"));
     QCOMPARE(view()->currentIndex().row(), 1);
@@ -389,12 +389,7 @@ void TestTableView::copyFindExport() {
     // Export: the table as it is shown.
     const QString path = m_dir.filePath(QStringLiteral("addresses"));
     ModalDriver driver(false);
-    driver.add([path](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        QVERIFY2(dialog, w->metaObject()->className());
-        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-    });
+    driver.add(orv::test::chooseFile(path));
     QVERIFY(gui.triggerAction("actExport"));
     QTRY_COMPARE(driver.pending(), 0);
     QFile file(path + QStringLiteral(".csv"));

@@ -33,29 +33,29 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
     setFixedSize(353, 89);
     setSizeGripEnabled(false);
 
-    ProgramIcon = new QLabel(this);
-    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    ProgramIcon->setGeometry(16, 28, 32, 32);
-    ProgramIcon->setAttribute(Qt::WA_TranslucentBackground);
+    m_iconLabel = new QLabel(this);
+    m_iconLabel->setObjectName(QStringLiteral("ProgramIcon"));
+    m_iconLabel->setGeometry(16, 28, 32, 32);
+    m_iconLabel->setAttribute(Qt::WA_TranslucentBackground);
 
-    Name = newLabel(this, "Name", QStringLiteral("Orvane"), QPoint(64, 9));
-    QPalette black = Name->palette();
+    m_nameLabel = newLabel(this, "Name", QStringLiteral("Orvane"), QPoint(64, 9));
+    QPalette black = m_nameLabel->palette();
     black.setColor(QPalette::WindowText, Qt::black);
-    Name->setPalette(black);
-    Version = newLabel(this, "Version", QStringLiteral("Version 1.1"), QPoint(64, 29));
-    Copyright = newLabel(this, "Copyright", QStringLiteral("Copyright \u00A9 2026 Tessarow"),
-                         QPoint(64, 48));
+    m_nameLabel->setPalette(black);
+    m_versionLabel = newLabel(this, "Version", QStringLiteral("Version 1.1"), QPoint(64, 29));
+    m_copyrightLabel = newLabel(this, "Copyright", QStringLiteral("Copyright \u00A9 2026 Tessarow"),
+                                QPoint(64, 48));
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(268, 10, 75, 25);
-    OKButton->setDefault(true);
-    OKButton->setAutoDefault(true);
-    OKButton->setFocus();
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton->setObjectName(QStringLiteral("OKButton"));
+    m_okButton->setGeometry(268, 10, 75, 25);
+    m_okButton->setDefault(true);
+    m_okButton->setAutoDefault(true);
+    m_okButton->setFocus();
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
     // OK is the cancel button too: Esc presses it, as Enter does.
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(esc, &QShortcut::activated, OKButton, &QPushButton::click);
+    connect(esc, &QShortcut::activated, m_okButton, &QPushButton::click);
 
     restoreSettings();
 }
@@ -65,7 +65,7 @@ void AboutDialog::restoreSettings() {
     const qreal ratio = devicePixelRatioF();
     QPixmap icon = drawProgramIcon(qRound(32 * ratio));
     icon.setDevicePixelRatio(ratio);
-    ProgramIcon->setPixmap(icon);
+    m_iconLabel->setPixmap(icon);
 }
 
 void AboutDialog::showEvent(QShowEvent* event) {

@@ -13,18 +13,18 @@ class AboutDialog : public QDialog {
 public:
     explicit AboutDialog(QWidget* owner);
 
-    // Parts, named as in the dialog's layout.
-    QLabel* ProgramIcon = nullptr;
-    QLabel* Name = nullptr;
-    QLabel* Version = nullptr;
-    QLabel* Copyright = nullptr;
-    QPushButton* OKButton = nullptr;
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void restoreSettings();
+
+    // The dialog's parts; their object names are the layout's.
+    QLabel* m_iconLabel = nullptr;
+    QLabel* m_nameLabel = nullptr;
+    QLabel* m_versionLabel = nullptr;
+    QLabel* m_copyrightLabel = nullptr;
+    QPushButton* m_okButton = nullptr;
 };
 
 }  // namespace orv

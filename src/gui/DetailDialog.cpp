@@ -87,39 +87,40 @@ DetailDialog::DetailDialog(QWidget* owner, ResultView* list, const ResultModel* 
     setSizeGripEnabled(false);
     setFixedSize(kClientWidth, kClientHeight);
 
-    Memo1 = newMemo(this, "Memo1", QRect(8, 16, 321, 65), true);
-    Memo2 = newMemo(this, "Memo2", QRect(8, 96, 321, 65), true);
-    Memo3 = newMemo(this, "Memo3", QRect(8, 176, 321, 25), false);
-    Memo4 = newMemo(this, "Memo4", QRect(8, 216, 321, 65), true);
+    m_oidText = newMemo(this, "Memo1", QRect(8, 16, 321, 65), true);
+    m_nameText = newMemo(this, "Memo2", QRect(8, 96, 321, 65), true);
+    m_typeText = newMemo(this, "Memo3", QRect(8, 176, 321, 25), false);
+    m_valueText = newMemo(this, "Memo4", QRect(8, 216, 321, 65), true);
 
-    Label1 = newLabel(this, "Label1", QStringLiteral("&Object identifier:"), 8, 2);
-    nameByLabel(Label1, Memo1);
-    Label2 = newLabel(this, "Label2", QStringLiteral("Na&me:"), 8, 82);
-    nameByLabel(Label2, Memo2);
-    Label3 = newLabel(this, "Label3", QStringLiteral("&Type:"), 8, 162);
-    nameByLabel(Label3, Memo3);
-    Label4 = newLabel(this, "Label4", QStringLiteral("&Value:"), 8, 202);
-    nameByLabel(Label4, Memo4);
+    m_oidLabel = newLabel(this, "Label1", QStringLiteral("&Object identifier:"), 8, 2);
+    nameByLabel(m_oidLabel, m_oidText);
+    m_nameLabel = newLabel(this, "Label2", QStringLiteral("Na&me:"), 8, 82);
+    nameByLabel(m_nameLabel, m_nameText);
+    m_typeLabel = newLabel(this, "Label3", QStringLiteral("&Type:"), 8, 162);
+    nameByLabel(m_typeLabel, m_typeText);
+    m_valueLabel = newLabel(this, "Label4", QStringLiteral("&Value:"), 8, 202);
+    nameByLabel(m_valueLabel, m_valueText);
 
-    btnPrev = newButton(this, "btnPrev", QStringLiteral("< &Previos"), QRect(94, 290, 75, 25));
-    btnNext = newButton(this, "btnNext", QStringLiteral("&Next >"), QRect(169, 290, 75, 25));
-    btnClose = newButton(this, "btnClose", QStringLiteral("&Close"), QRect(254, 290, 75, 25));
+    m_previousButton =
+        newButton(this, "btnPrev", QStringLiteral("< &Previos"), QRect(94, 290, 75, 25));
+    m_nextButton = newButton(this, "btnNext", QStringLiteral("&Next >"), QRect(169, 290, 75, 25));
+    m_closeButton = newButton(this, "btnClose", QStringLiteral("&Close"), QRect(254, 290, 75, 25));
 
-    setTabOrder(Memo1, Memo2);
-    setTabOrder(Memo2, Memo3);
-    setTabOrder(Memo3, Memo4);
-    setTabOrder(Memo4, btnPrev);
-    setTabOrder(btnPrev, btnNext);
-    setTabOrder(btnNext, btnClose);
+    setTabOrder(m_oidText, m_nameText);
+    setTabOrder(m_nameText, m_typeText);
+    setTabOrder(m_typeText, m_valueText);
+    setTabOrder(m_valueText, m_previousButton);
+    setTabOrder(m_previousButton, m_nextButton);
+    setTabOrder(m_nextButton, m_closeButton);
 
     // Each button's step, also kept as its "Tag" like the rest of the layout.
-    btnPrev->setProperty("Tag", -1);
-    btnNext->setProperty("Tag", 1);
-    connect(btnPrev, &QPushButton::clicked, this, [this] { step(-1); });
-    connect(btnNext, &QPushButton::clicked, this, [this] { step(1); });
-    connect(btnClose, &QPushButton::clicked, this, [this] { done(1); });
+    m_previousButton->setProperty("Tag", -1);
+    m_nextButton->setProperty("Tag", 1);
+    connect(m_previousButton, &QPushButton::clicked, this, [this] { step(-1); });
+    connect(m_nextButton, &QPushButton::clicked, this, [this] { step(1); });
+    connect(m_closeButton, &QPushButton::clicked, this, [this] { done(1); });
 
-    m_mibArea = new DetailMibArea(this, QSize(kClientWidth, kClientHeight), btnClose);
+    m_mibArea = new DetailMibArea(this, QSize(kClientWidth, kClientHeight), m_closeButton);
 }
 
 void DetailDialog::reject() {
@@ -144,13 +145,13 @@ void DetailDialog::showItem() {
         return;
     }
     const ResultModel* results = m_results;
-    btnPrev->setEnabled(index != 0);
-    btnNext->setEnabled(index != results->count() - 1);
+    m_previousButton->setEnabled(index != 0);
+    m_nextButton->setEnabled(index != results->count() - 1);
     const ResultRow& row = results->row(index);
-    Memo1->setPlainText(row.oid);
-    Memo2->setPlainText(row.name);
-    Memo3->setPlainText(row.type);
-    Memo4->setPlainText(row.value);
+    m_oidText->setPlainText(row.oid);
+    m_nameText->setPlainText(row.name);
+    m_typeText->setPlainText(row.type);
+    m_valueText->setPlainText(row.value);
     m_mibArea->showRow(row);
 }
 

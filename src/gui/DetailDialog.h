@@ -20,19 +20,6 @@ public:
     // Shows the rows of `results` that `list` selects, and moves that selection.
     DetailDialog(QWidget* owner, ResultView* list, const ResultModel* results);
 
-    // Components, named as in the dialog layout.
-    QLabel* Label1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QPlainTextEdit* Memo2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QPlainTextEdit* Memo3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QPlainTextEdit* Memo4 = nullptr;
-    QPushButton* btnPrev = nullptr;
-    QPushButton* btnNext = nullptr;
-    QPushButton* btnClose = nullptr;
-
     // Fills the memos from the row selected in the main window's list and
     // enables the step buttons that have a neighbour row to go to.
     void showItem();
@@ -55,6 +42,19 @@ private:
     const ResultModel* const m_results;
     // What the MIB says of the row, below the four texts.
     DetailMibArea* m_mibArea = nullptr;
+
+    // The dialog's parts; their object names are the layout's.
+    QLabel* m_oidLabel = nullptr;
+    QPlainTextEdit* m_oidText = nullptr;
+    QLabel* m_nameLabel = nullptr;
+    QPlainTextEdit* m_nameText = nullptr;
+    QLabel* m_typeLabel = nullptr;
+    QPlainTextEdit* m_typeText = nullptr;
+    QLabel* m_valueLabel = nullptr;
+    QPlainTextEdit* m_valueText = nullptr;
+    QPushButton* m_previousButton = nullptr;
+    QPushButton* m_nextButton = nullptr;
+    QPushButton* m_closeButton = nullptr;
 };
 
 }  // namespace orv

@@ -22,40 +22,40 @@ DetailMibArea::DetailMibArea(QDialog* dialog, QSize baseSize, QWidget* lastContr
     : QObject(dialog), m_dialog(dialog), m_baseSize(baseSize) {
     setObjectName(QStringLiteral("MibArea"));
 
-    lblNoMib = new QLabel(dialog);
-    lblNoMib->setObjectName(QStringLiteral("lblNoMib"));
-    lblNoMib->setTextFormat(Qt::PlainText);
-    lblNoMib->setGeometry(kNoMibPlace);
-    lblNoMib->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    lblNoMib->hide();
+    m_noMibLabel = new QLabel(dialog);
+    m_noMibLabel->setObjectName(QStringLiteral("lblNoMib"));
+    m_noMibLabel->setTextFormat(Qt::PlainText);
+    m_noMibLabel->setGeometry(kNoMibPlace);
+    m_noMibLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_noMibLabel->hide();
 
     const int top = baseSize.height();
-    memMib = new QPlainTextEdit(dialog);
-    memMib->setObjectName(QStringLiteral("memMib"));
-    memMib->setGeometry(8, top + 14, baseSize.width() - 16, kAreaHeight - 22);
-    memMib->setReadOnly(true);
-    memMib->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    memMib->setTabChangesFocus(true);
-    memMib->setUndoRedoEnabled(false);
-    memMib->setFocusPolicy(Qt::StrongFocus);
-    memMib->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memMib->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memMib->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    memMib->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    QPalette pal = memMib->palette();
+    m_mibText = new QPlainTextEdit(dialog);
+    m_mibText->setObjectName(QStringLiteral("memMib"));
+    m_mibText->setGeometry(8, top + 14, baseSize.width() - 16, kAreaHeight - 22);
+    m_mibText->setReadOnly(true);
+    m_mibText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_mibText->setTabChangesFocus(true);
+    m_mibText->setUndoRedoEnabled(false);
+    m_mibText->setFocusPolicy(Qt::StrongFocus);
+    m_mibText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_mibText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_mibText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_mibText->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QPalette pal = m_mibText->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::Button));
-    memMib->setPalette(pal);
-    memMib->hide();
+    m_mibText->setPalette(pal);
+    m_mibText->hide();
 
-    lblMib = new QLabel(QStringLiteral("M&IB:"), dialog);
-    lblMib->setObjectName(QStringLiteral("lblMib"));
-    lblMib->setTextFormat(Qt::PlainText);
-    lblMib->move(8, top);
-    lblMib->adjustSize();
-    nameByLabel(lblMib, memMib);
-    lblMib->hide();
+    m_mibLabel = new QLabel(QStringLiteral("M&IB:"), dialog);
+    m_mibLabel->setObjectName(QStringLiteral("lblMib"));
+    m_mibLabel->setTextFormat(Qt::PlainText);
+    m_mibLabel->move(8, top);
+    m_mibLabel->adjustSize();
+    nameByLabel(m_mibLabel, m_mibText);
+    m_mibLabel->hide();
 
-    QWidget::setTabOrder(lastControl, memMib);
+    QWidget::setTabOrder(lastControl, m_mibText);
 
     connect(mib::MibLoader::instance(), &mib::MibLoader::finished, this, [this] {
         if (m_hasRow) {
@@ -72,27 +72,27 @@ void DetailMibArea::showRow(const ResultRow& row) {
     const mib::ObjectInfo info = mib::describeRow(row, false);
     const bool known = info.lookup == mib::ObjectInfo::Lookup::Known;
     if (known) {
-        memMib->setPlainText(mib::infoText(info));
-        lblNoMib->hide();
-        lblMib->show();
-        memMib->show();
+        m_mibText->setPlainText(mib::infoText(info));
+        m_noMibLabel->hide();
+        m_mibLabel->show();
+        m_mibText->show();
         resizeDialog(QSize(m_baseSize.width(), m_baseSize.height() + kAreaHeight));
         return;
     }
     const QString words = mib::unknownText(info);
     const QString sentence = mib::unknownDetail(info);
-    lblNoMib->setText(
-        lblNoMib->fontMetrics().elidedText(words, Qt::ElideRight, kNoMibPlace.width()));
-    lblNoMib->setToolTip(sentence);
-    lblNoMib->setAccessibleName(words);
-    lblNoMib->setAccessibleDescription(sentence);
-    memMib->clear();
-    if (memMib->hasFocus()) {
-        memMib->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+    m_noMibLabel->setText(
+        m_noMibLabel->fontMetrics().elidedText(words, Qt::ElideRight, kNoMibPlace.width()));
+    m_noMibLabel->setToolTip(sentence);
+    m_noMibLabel->setAccessibleName(words);
+    m_noMibLabel->setAccessibleDescription(sentence);
+    m_mibText->clear();
+    if (m_mibText->hasFocus()) {
+        m_mibText->nextInFocusChain()->setFocus(Qt::TabFocusReason);
     }
-    lblMib->hide();
-    memMib->hide();
-    lblNoMib->show();
+    m_mibLabel->hide();
+    m_mibText->hide();
+    m_noMibLabel->show();
     resizeDialog(m_baseSize);
 }
 

@@ -27,11 +27,6 @@ public:
     // Shows what the MIB says of `row`, and sizes the dialog for it.
     void showRow(const ResultRow& row);
 
-    // Components, by name.
-    QLabel* lblNoMib = nullptr;        // the one line beside the buttons
-    QLabel* lblMib = nullptr;          // "M&IB:" above the area
-    QPlainTextEdit* memMib = nullptr;  // the area
-
     // Height the dialog grows by while the area is shown.
     static constexpr int kAreaHeight = 150;
 
@@ -44,6 +39,11 @@ private:
     // The row shown, shown again when a load of modules ends.
     ResultRow m_row;
     bool m_hasRow = false;
+
+    // The area's parts; their object names are the layout's.
+    QLabel* m_noMibLabel = nullptr;       // the one line beside the buttons
+    QLabel* m_mibLabel = nullptr;         // "M&IB:" above the area
+    QPlainTextEdit* m_mibText = nullptr;  // the area
 };
 
 }  // namespace orv

@@ -27,16 +27,16 @@ FindBar::FindBar(QAction* findPrevious, QAction* findNext, QWidget* parent) : QW
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(4);
 
-    edtFind = new QLineEdit(this);
-    edtFind->setObjectName(QStringLiteral("edtFind"));
-    edtFind->setAccessibleName(QStringLiteral("Find"));
-    edtFind->setStatusTip(QStringLiteral("The text to find in the results."));
-    edtFind->setClearButtonEnabled(true);
-    edtFind->installEventFilter(this);
+    m_findEdit = new QLineEdit(this);
+    m_findEdit->setObjectName(QStringLiteral("edtFind"));
+    m_findEdit->setAccessibleName(QStringLiteral("Find"));
+    m_findEdit->setStatusTip(QStringLiteral("The text to find in the results."));
+    m_findEdit->setClearButtonEnabled(true);
+    m_findEdit->installEventFilter(this);
 
-    lblFind = new QLabel(QStringLiteral("Find:"), this);
-    lblFind->setObjectName(QStringLiteral("lblFind"));
-    lblFind->setBuddy(edtFind);
+    m_findLabel = new QLabel(QStringLiteral("Find:"), this);
+    m_findLabel->setObjectName(QStringLiteral("lblFind"));
+    m_findLabel->setBuddy(m_findEdit);
 
     auto newButton = [this](const char* name, QAction* command, const QString& accessible) {
         auto* button = new QToolButton(this);
@@ -47,57 +47,61 @@ FindBar::FindBar(QAction* findPrevious, QAction* findNext, QWidget* parent) : QW
         button->setAccessibleName(accessible);
         return button;
     };
-    btnFindPrevious = newButton("btnFindPrevious", findPrevious, QStringLiteral("Find previous"));
-    btnFindPrevious->setArrowType(Qt::UpArrow);
-    btnFindNext = newButton("btnFindNext", findNext, QStringLiteral("Find next"));
-    btnFindNext->setArrowType(Qt::DownArrow);
+    m_previousButton = newButton("btnFindPrevious", findPrevious, QStringLiteral("Find previous"));
+    m_previousButton->setArrowType(Qt::UpArrow);
+    m_nextButton = newButton("btnFindNext", findNext, QStringLiteral("Find next"));
+    m_nextButton->setArrowType(Qt::DownArrow);
 
-    chkMatchCase = new QCheckBox(QStringLiteral("Match &case"), this);
-    chkMatchCase->setObjectName(QStringLiteral("chkMatchCase"));
-    chkMatchCase->setStatusTip(QStringLiteral("Tells upper and lower case apart."));
+    m_matchCaseBox = new QCheckBox(QStringLiteral("Match &case"), this);
+    m_matchCaseBox->setObjectName(QStringLiteral("chkMatchCase"));
+    m_matchCaseBox->setStatusTip(QStringLiteral("Tells upper and lower case apart."));
 
-    lblFindStatus = new QLabel(this);
-    lblFindStatus->setObjectName(QStringLiteral("lblFindStatus"));
-    QPalette pal = lblFindStatus->palette();
+    m_statusLabel = new QLabel(this);
+    m_statusLabel->setObjectName(QStringLiteral("lblFindStatus"));
+    QPalette pal = m_statusLabel->palette();
     pal.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
-    lblFindStatus->setPalette(pal);
+    m_statusLabel->setPalette(pal);
 
-    btnFindClose = new QToolButton(this);
-    btnFindClose->setObjectName(QStringLiteral("btnFindClose"));
-    btnFindClose->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    btnFindClose->setAutoRaise(true);
-    btnFindClose->setToolTip(QStringLiteral("Close"));
-    btnFindClose->setAccessibleName(QStringLiteral("Close find bar"));
-    btnFindClose->setStatusTip(QStringLiteral("Closes the find bar."));
+    m_closeButton = new QToolButton(this);
+    m_closeButton->setObjectName(QStringLiteral("btnFindClose"));
+    m_closeButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    m_closeButton->setAutoRaise(true);
+    m_closeButton->setToolTip(QStringLiteral("Close"));
+    m_closeButton->setAccessibleName(QStringLiteral("Close find bar"));
+    m_closeButton->setStatusTip(QStringLiteral("Closes the find bar."));
 
-    layout->addWidget(lblFind);
-    layout->addWidget(edtFind, 1);
-    layout->addWidget(btnFindPrevious);
-    layout->addWidget(btnFindNext);
-    layout->addWidget(chkMatchCase);
-    layout->addWidget(lblFindStatus, 1);
-    layout->addWidget(btnFindClose);
-    setTabOrder(edtFind, chkMatchCase);
-    setTabOrder(chkMatchCase, btnFindClose);
+    layout->addWidget(m_findLabel);
+    layout->addWidget(m_findEdit, 1);
+    layout->addWidget(m_previousButton);
+    layout->addWidget(m_nextButton);
+    layout->addWidget(m_matchCaseBox);
+    layout->addWidget(m_statusLabel, 1);
+    layout->addWidget(m_closeButton);
+    setTabOrder(m_findEdit, m_matchCaseBox);
+    setTabOrder(m_matchCaseBox, m_closeButton);
 
-    connect(edtFind, &QLineEdit::textChanged, this, &FindBar::searchChanged);
-    connect(chkMatchCase, &QCheckBox::toggled, this, &FindBar::searchChanged);
-    connect(btnFindClose, &QToolButton::clicked, this, &FindBar::closeBar);
+    connect(m_findEdit, &QLineEdit::textChanged, this, &FindBar::searchChanged);
+    connect(m_matchCaseBox, &QCheckBox::toggled, this, &FindBar::searchChanged);
+    connect(m_closeButton, &QToolButton::clicked, this, &FindBar::closeBar);
     hide();
 }
 
+QList<QWidget*> FindBar::tabChain() const {
+    return {m_findEdit, m_matchCaseBox, m_closeButton};
+}
+
 QString FindBar::text() const {
-    return edtFind->text();
+    return m_findEdit->text();
 }
 
 Qt::CaseSensitivity FindBar::sensitivity() const {
-    return chkMatchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    return m_matchCaseBox->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
 }
 
 void FindBar::open() {
     show();
-    edtFind->setFocus(Qt::ShortcutFocusReason);
-    edtFind->selectAll();
+    m_findEdit->setFocus(Qt::ShortcutFocusReason);
+    m_findEdit->selectAll();
 }
 
 void FindBar::setNotFound(bool notFound) {
@@ -106,13 +110,13 @@ void FindBar::setNotFound(bool notFound) {
     }
     m_notFound = notFound;
     const QString text = notFound ? notFoundText() : QString();
-    lblFindStatus->setText(text);
-    edtFind->setAccessibleDescription(text);
-    QAccessibleEvent changed(edtFind, QAccessible::DescriptionChanged);
+    m_statusLabel->setText(text);
+    m_findEdit->setAccessibleDescription(text);
+    QAccessibleEvent changed(m_findEdit, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&changed);
     if (notFound) {
         // Read out at once, also while the user keeps typing.
-        QAccessibleEvent alert(lblFindStatus, QAccessible::Alert);
+        QAccessibleEvent alert(m_statusLabel, QAccessible::Alert);
         QAccessible::updateAccessibility(&alert);
     }
 }
@@ -125,14 +129,14 @@ void FindBar::closeBar() {
 bool FindBar::eventFilter(QObject* watched, QEvent* event) {
     // Enter in the field is the field's (the next match), not the window's
     // Detail command. Esc stays the window's while Stop is enabled.
-    if (watched == edtFind && event->type() == QEvent::ShortcutOverride) {
+    if (watched == m_findEdit && event->type() == QEvent::ShortcutOverride) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             event->accept();
             return true;
         }
     }
-    if (watched == edtFind && event->type() == QEvent::KeyPress) {
+    if (watched == m_findEdit && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
             case Qt::Key_Return:

@@ -5,6 +5,7 @@
 // one, and Esc closes the bar (unless a query is busy: Esc is Stop then).
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 class QAction;
@@ -28,15 +29,8 @@ public:
     // hears it as the field's description.
     void setNotFound(bool notFound);
     bool isNotFound() const { return m_notFound; }
-
-    // Components, named as in the window layout.
-    QLabel* lblFind = nullptr;
-    QLineEdit* edtFind = nullptr;
-    QToolButton* btnFindPrevious = nullptr;
-    QToolButton* btnFindNext = nullptr;
-    QCheckBox* chkMatchCase = nullptr;
-    QLabel* lblFindStatus = nullptr;
-    QToolButton* btnFindClose = nullptr;
+    // The controls that Tab goes through, in order.
+    QList<QWidget*> tabChain() const;
 
 signals:
     // The text or the letter-case switch changed: search again from the current row.
@@ -53,6 +47,15 @@ private:
     void closeBar();
 
     bool m_notFound = false;
+
+    // The bar's parts; their object names are the layout's.
+    QLabel* m_findLabel = nullptr;
+    QLineEdit* m_findEdit = nullptr;
+    QToolButton* m_previousButton = nullptr;
+    QToolButton* m_nextButton = nullptr;
+    QCheckBox* m_matchCaseBox = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QToolButton* m_closeButton = nullptr;
 };
 
 }  // namespace orv

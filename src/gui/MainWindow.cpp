@@ -30,9 +30,12 @@
 
 #include "AboutDialog.h"
 #include "AgentSettingsDialog.h"
+#include "Application.h"
 #include "BandGrip.h"
 #include "DetailDialog.h"
 #include "InputBox.h"
+#include "MibFoldersEditor.h"
+#include "MibModulesWindow.h"
 #include "OptionsDialog.h"
 #include "PassphraseStore.h"
 #include "Pictures.h"
@@ -44,9 +47,11 @@
 #include "StatusLine.h"
 #include "Strings.h"
 #include "UiBridge.h"
+#include "UserMibFolders.h"
 #include "WindowUtil.h"
 #include "agents/AgentSettings.h"
 #include "history/History.h"
+#include "mib/MibFolders.h"
 #include "query/Query.h"
 #include "render/Render.h"
 #include "results/ResultsFile.h"
@@ -112,7 +117,7 @@ public:
     void row(const ResultRow& row) override {
         // Packed here, so that the UI thread, which every row waits for, only stores it.
         std::string packed = ResultModel::pack(row);
-        m_window->sync([&] { m_window->Results->stream(std::move(packed)); });
+        m_window->sync([&] { m_window->m_results->stream(std::move(packed)); });
     }
     void error(const QString& text, const QString& reason) override {
         m_window->showError(text, reason);
@@ -165,29 +170,30 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     m_bridge = new UiBridge(this);
     m_queryEvents = std::make_unique<QueryEvents>(this);
-    Results = new ResultModel(this);
-    Results->setRowIcon(QIcon(drawPicture(Picture::Cube)));
+    m_userMibFolders = new UserMibFolders(this);
+    m_results = new ResultModel(this);
+    m_results->setRowIcon(QIcon(drawPicture(Picture::Cube)));
 
     createCommands();
     createMenus();
     createBands();
     createList();
-    StatusBar = new StatusLine(this);
-    setStatusBar(StatusBar);
+    m_statusLine = new StatusLine(this);
+    setStatusBar(m_statusLine);
 
-    setTabOrder(cboAgent, cboCommunity);
-    setTabOrder(cboCommunity, cboOid);
-    setTabOrder(cboOid, ListView);
-    Tools->chainTabOrder(ListView);
+    setTabOrder(m_agentBox, m_communityBox);
+    setTabOrder(m_communityBox, m_oidBox);
+    setTabOrder(m_oidBox, m_list);
+    m_tools->chainTabOrder(m_list);
 
     // Idle: keep Run, Stop and Clear results current while the user works.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [this] {
                 // An open modal dialog blocks the main window: no evaluation then.
                 if (isVisible() && isEnabled() && !QApplication::activeModalWidget()) {
-                    updateCommandState(actRun);
-                    updateCommandState(actStop);
-                    updateCommandState(actClear);
+                    updateCommandState(m_runAction);
+                    updateCommandState(m_stopAction);
+                    updateCommandState(m_clearAction);
                 }
             });
     // Shortcuts: bring the states up to date before the key is matched, so a
@@ -198,7 +204,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setUpMibModules();
     // The second box is the community, or the user of an SNMPv3 agent.
     m_passphrases = new PassphraseStore(this);
-    connect(cboAgent, &QComboBox::editTextChanged, this, [this] { updateCommunityCaption(); });
+    connect(m_agentBox, &QComboBox::editTextChanged, this, [this] { updateCommunityCaption(); });
     updateCommunityCaption();
 }
 
@@ -225,106 +231,109 @@ QAction* MainWindow::newCommand(const char* name, const QString& caption, const 
 }
 
 void MainWindow::createCommands() {
-    actSave = newCommand("actSave", QStringLiteral("&Save"), QStringLiteral("Save current file."),
-                         QKeySequence(Qt::CTRL | Qt::Key_S), 0, &MainWindow::save);
-    actSaveAs = newCommand("actSaveAs", QStringLiteral("Save &As..."),
-                           QStringLiteral("Save current file with different name."), QKeySequence(),
-                           0, &MainWindow::saveAs);
-    actExit = newCommand("actExit", QStringLiteral("E&xit"), QStringLiteral("Exit application."),
-                         QKeySequence(), 0, &MainWindow::exitProgram);
-    actToolBar = newCommand("actToolBar", QStringLiteral("&Toolbar"),
-                            QStringLiteral("Shows or hides toolbar."), QKeySequence(), 0,
-                            &MainWindow::toggleToolBar);
-    actStatusBar = newCommand("actStatusBar", QStringLiteral("Status &Bar"),
-                              QStringLiteral("Shows or hides the status bar."), QKeySequence(), 0,
-                              &MainWindow::toggleStatusBar);
-    actDetail =
+    m_saveAction =
+        newCommand("actSave", QStringLiteral("&Save"), QStringLiteral("Save current file."),
+                   QKeySequence(Qt::CTRL | Qt::Key_S), 0, &MainWindow::save);
+    m_saveAsAction = newCommand("actSaveAs", QStringLiteral("Save &As..."),
+                                QStringLiteral("Save current file with different name."),
+                                QKeySequence(), 0, &MainWindow::saveAs);
+    m_exitAction =
+        newCommand("actExit", QStringLiteral("E&xit"), QStringLiteral("Exit application."),
+                   QKeySequence(), 0, &MainWindow::exitProgram);
+    m_toolBarAction = newCommand("actToolBar", QStringLiteral("&Toolbar"),
+                                 QStringLiteral("Shows or hides toolbar."), QKeySequence(), 0,
+                                 &MainWindow::toggleToolBar);
+    m_statusBarAction = newCommand("actStatusBar", QStringLiteral("Status &Bar"),
+                                   QStringLiteral("Shows or hides the status bar."), QKeySequence(),
+                                   0, &MainWindow::toggleStatusBar);
+    m_detailAction =
         newCommand("actDetail", QStringLiteral("&Detail..."), QStringLiteral("MIB Object Detail."),
                    QKeySequence(Qt::Key_Enter), 0, &MainWindow::showDetail);
     // Enter on the keypad is the same key to the user; the menu names the key "Enter".
-    actDetail->setShortcuts({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
-    actOptions = newCommand("actOptions", QStringLiteral("&Options..."),
-                            QStringLiteral("SnmpMgrOpen settings."), QKeySequence(), 0,
-                            &MainWindow::showOptions);
-    actRun = newCommand("actRun", QStringLiteral("&Run"), QString(), QKeySequence(Qt::Key_F9), 0,
-                        &MainWindow::run);
-    actStop = newCommand("actStop", QStringLiteral("Sto&p"), QString(),
-                         QKeySequence(Qt::Key_Escape), 0, &MainWindow::stop);
-    actClear = newCommand("actClear", QStringLiteral("&Clear results"), QString(),
-                          QKeySequence(Qt::CTRL | Qt::Key_R), 0, &MainWindow::clearResults);
-    actGet = newCommand("actGet", QStringLiteral("&Get"),
-                        QStringLiteral("Retrieve the value of the specified variable."),
-                        QKeySequence(Qt::CTRL | Qt::Key_G), 1, &MainWindow::chooseAction);
-    actGetNext = newCommand(
+    m_detailAction->setShortcuts({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
+    m_optionsAction = newCommand("actOptions", QStringLiteral("&Options..."),
+                                 QStringLiteral("SnmpMgrOpen settings."), QKeySequence(), 0,
+                                 &MainWindow::showOptions);
+    m_runAction = newCommand("actRun", QStringLiteral("&Run"), QString(), QKeySequence(Qt::Key_F9),
+                             0, &MainWindow::run);
+    m_stopAction = newCommand("actStop", QStringLiteral("Sto&p"), QString(),
+                              QKeySequence(Qt::Key_Escape), 0, &MainWindow::stop);
+    m_clearAction = newCommand("actClear", QStringLiteral("&Clear results"), QString(),
+                               QKeySequence(Qt::CTRL | Qt::Key_R), 0, &MainWindow::clearResults);
+    m_getAction = newCommand("actGet", QStringLiteral("&Get"),
+                             QStringLiteral("Retrieve the value of the specified variable."),
+                             QKeySequence(Qt::CTRL | Qt::Key_G), 1, &MainWindow::chooseAction);
+    m_getNextAction = newCommand(
         "actGetNext", QStringLiteral("Get&Next"),
         QStringLiteral("Retrieve the value of the lexicographic successor the specified variable."),
         QKeySequence(Qt::CTRL | Qt::Key_T), 2, &MainWindow::chooseAction);
-    actWalk = newCommand("actWalk", QStringLiteral("&Walk"),
-                         QStringLiteral("Retrieve the all values of the specified subtree."),
-                         QKeySequence(Qt::CTRL | Qt::Key_W), 3, &MainWindow::chooseAction);
-    actAbout = newCommand(
+    m_walkAction = newCommand("actWalk", QStringLiteral("&Walk"),
+                              QStringLiteral("Retrieve the all values of the specified subtree."),
+                              QKeySequence(Qt::CTRL | Qt::Key_W), 3, &MainWindow::chooseAction);
+    m_aboutAction = newCommand(
         "actAbout", QStringLiteral("&About Orvane..."),
         QStringLiteral("About|Displays program information, version number, and copyright."),
         QKeySequence(), 0, &MainWindow::showAbout);
 
-    actExport =
+    m_exportAction =
         newCommand("actExport", QStringLiteral("&Export..."),
                    QStringLiteral("Export the results shown to a CSV file."),
                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), 0, &MainWindow::exportResults);
-    actCopy = newCommand("actCopy", QStringLiteral("&Copy"),
-                         QStringLiteral("Copy the selected rows to the clipboard."),
-                         QKeySequence(Qt::CTRL | Qt::Key_C), 0, &MainWindow::copyRows);
-    actSelectAll = newCommand("actSelectAll", QStringLiteral("Select &All"),
-                              QStringLiteral("Select every row of the results shown."),
-                              QKeySequence(Qt::CTRL | Qt::Key_A), 0, &MainWindow::selectAllRows);
-    actFind = newCommand("actFind", QStringLiteral("&Find..."),
-                         QStringLiteral("Find a text in the results."),
-                         QKeySequence(Qt::CTRL | Qt::Key_F), 0, &MainWindow::showFind);
-    actFindNext = newCommand("actFindNext", QStringLiteral("Find &Next"),
-                             QStringLiteral("Find the next row that holds the text."),
-                             QKeySequence(Qt::Key_F3), 0, &MainWindow::findNext);
-    actFindPrevious =
+    m_copyAction = newCommand("actCopy", QStringLiteral("&Copy"),
+                              QStringLiteral("Copy the selected rows to the clipboard."),
+                              QKeySequence(Qt::CTRL | Qt::Key_C), 0, &MainWindow::copyRows);
+    m_selectAllAction =
+        newCommand("actSelectAll", QStringLiteral("Select &All"),
+                   QStringLiteral("Select every row of the results shown."),
+                   QKeySequence(Qt::CTRL | Qt::Key_A), 0, &MainWindow::selectAllRows);
+    m_findAction = newCommand("actFind", QStringLiteral("&Find..."),
+                              QStringLiteral("Find a text in the results."),
+                              QKeySequence(Qt::CTRL | Qt::Key_F), 0, &MainWindow::showFind);
+    m_findNextAction = newCommand("actFindNext", QStringLiteral("Find &Next"),
+                                  QStringLiteral("Find the next row that holds the text."),
+                                  QKeySequence(Qt::Key_F3), 0, &MainWindow::findNext);
+    m_findPreviousAction =
         newCommand("actFindPrevious", QStringLiteral("Find &Previous"),
                    QStringLiteral("Find the previous row that holds the text."),
                    QKeySequence(Qt::SHIFT | Qt::Key_F3), 0, &MainWindow::findPrevious);
-    actTableView =
+    m_tableViewAction =
         newCommand("actTableView", QStringLiteral("&As Table"),
                    QStringLiteral("Shows the walked tables in the results as tables."),
                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), 0, &MainWindow::toggleTableView);
-    actTableView->setCheckable(true);
-    m_actAgentSettings =
+    m_tableViewAction->setCheckable(true);
+    m_agentSettingsAction =
         newCommand("actAgentSettings", QStringLiteral("A&gent Settings..."),
                    QStringLiteral("SNMP version and SNMPv3 security of the agent in the box."),
                    QKeySequence(Qt::CTRL | Qt::Key_E), 0, &MainWindow::showAgentSettings);
 
     createMibCommands();
 
-    actRun->setIcon(QIcon(drawPicture(Picture::Run)));
-    actStop->setIcon(QIcon(drawPicture(Picture::Stop)));
-    actClear->setIcon(QIcon(drawPicture(Picture::Eraser)));
+    m_runAction->setIcon(QIcon(drawPicture(Picture::Run)));
+    m_stopAction->setIcon(QIcon(drawPicture(Picture::Stop)));
+    m_clearAction->setIcon(QIcon(drawPicture(Picture::Eraser)));
 
-    actToolBar->setCheckable(true);
-    actToolBar->setChecked(true);
-    actStatusBar->setCheckable(true);
-    actStatusBar->setChecked(true);
+    m_toolBarAction->setCheckable(true);
+    m_toolBarAction->setChecked(true);
+    m_statusBarAction->setCheckable(true);
+    m_statusBarAction->setChecked(true);
 
     m_radioGroup = new QActionGroup(this);
     m_radioGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    for (QAction* a : {actGet, actGetNext, actWalk}) {
+    for (QAction* a : {m_getAction, m_getNextAction, m_walkAction}) {
         a->setCheckable(true);
         m_radioGroup->addAction(a);
     }
 }
 
 void MainWindow::createMenus() {
-    MenuBar = new QMenuBar(this);
-    MenuBar->setObjectName(QStringLiteral("MenuBar"));
-    MenuBar->setAccessibleName(QStringLiteral("Menu"));
-    MenuBar->setNativeMenuBar(false);
-    MenuBar->setFocusPolicy(Qt::NoFocus);
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName(QStringLiteral("MenuBar"));
+    m_menuBar->setAccessibleName(QStringLiteral("Menu"));
+    m_menuBar->setNativeMenuBar(false);
+    m_menuBar->setFocusPolicy(Qt::NoFocus);
     auto* menuStyle = new MenuBarStyle(QApplication::style()->name());
-    menuStyle->setParent(MenuBar);
-    MenuBar->setStyle(menuStyle);
+    menuStyle->setParent(m_menuBar);
+    m_menuBar->setStyle(menuStyle);
     // F10 does what Alt alone does.
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(f10, &QShortcut::activated, this, [this] {
@@ -336,7 +345,7 @@ void MainWindow::createMenus() {
     });
 
     auto addMenu = [this](const char* name, const QString& caption, const QString& hint) {
-        QMenu* menu = MenuBar->addMenu(caption);
+        QMenu* menu = m_menuBar->addMenu(caption);
         menu->setObjectName(QLatin1String(name));
         menu->menuAction()->setStatusTip(longHint(hint));
         menu->menuAction()->setObjectName(QLatin1String(name));
@@ -355,49 +364,50 @@ void MainWindow::createMenus() {
         connect(menu, &QMenu::aboutToHide, this, [this] { setApplicationHint(QString()); });
         return menu;
     };
-    miFile = addMenu("miFile", QStringLiteral("&File"), QStringLiteral("File related commands."));
-    miFile->addAction(actSave);
-    miFile->addAction(actSaveAs);
-    miFile->addAction(actExport);
-    miFile->addSeparator()->setObjectName(QStringLiteral("N1"));
-    miFile->addAction(actExit);
+    m_fileMenu =
+        addMenu("miFile", QStringLiteral("&File"), QStringLiteral("File related commands."));
+    m_fileMenu->addAction(m_saveAction);
+    m_fileMenu->addAction(m_saveAsAction);
+    m_fileMenu->addAction(m_exportAction);
+    m_fileMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
+    m_fileMenu->addAction(m_exitAction);
 
-    miEdit = addMenu("miEdit", QStringLiteral("&Edit"),
-                     QStringLiteral("Contains commands for the rows of the results."));
-    miEdit->addAction(actCopy);
-    miEdit->addAction(actSelectAll);
-    miEdit->addSeparator()->setObjectName(QStringLiteral("N5"));
-    miEdit->addAction(actFind);
-    miEdit->addAction(actFindNext);
-    miEdit->addAction(actFindPrevious);
+    m_editMenu = addMenu("miEdit", QStringLiteral("&Edit"),
+                         QStringLiteral("Contains commands for the rows of the results."));
+    m_editMenu->addAction(m_copyAction);
+    m_editMenu->addAction(m_selectAllAction);
+    m_editMenu->addSeparator()->setObjectName(QStringLiteral("N5"));
+    m_editMenu->addAction(m_findAction);
+    m_editMenu->addAction(m_findNextAction);
+    m_editMenu->addAction(m_findPreviousAction);
 
-    miView = addMenu("miView", QStringLiteral("&View"),
-                     QStringLiteral("Contains commands for manipulating the view."));
-    miView->addAction(actToolBar);
-    miView->addAction(actStatusBar);
-    miView->addAction(actTableView);
-    miView->addSeparator()->setObjectName(QStringLiteral("N2"));
-    miView->addAction(actDetail);
-    miView->addSeparator()->setObjectName(QStringLiteral("N3"));
-    miView->addAction(actOptions);
-    miView->addAction(actMibFolders);
+    m_viewMenu = addMenu("miView", QStringLiteral("&View"),
+                         QStringLiteral("Contains commands for manipulating the view."));
+    m_viewMenu->addAction(m_toolBarAction);
+    m_viewMenu->addAction(m_statusBarAction);
+    m_viewMenu->addAction(m_tableViewAction);
+    m_viewMenu->addSeparator()->setObjectName(QStringLiteral("N2"));
+    m_viewMenu->addAction(m_detailAction);
+    m_viewMenu->addSeparator()->setObjectName(QStringLiteral("N3"));
+    m_viewMenu->addAction(m_optionsAction);
+    m_viewMenu->addAction(m_mibFoldersAction);
 
-    miAction =
+    m_actionMenu =
         addMenu("miAction", QStringLiteral("&Action"), QStringLiteral("Contains action commands."));
-    miAction->addAction(actRun);
-    miAction->addAction(actStop);
-    miAction->addAction(actClear);
-    miAction->addSeparator()->setObjectName(QStringLiteral("N4"));
-    miAction->addAction(actGet);
-    miAction->addAction(actGetNext);
-    miAction->addAction(actWalk);
-    miAction->addSeparator()->setObjectName(QStringLiteral("N7"));
-    miAction->addAction(m_actAgentSettings);
+    m_actionMenu->addAction(m_runAction);
+    m_actionMenu->addAction(m_stopAction);
+    m_actionMenu->addAction(m_clearAction);
+    m_actionMenu->addSeparator()->setObjectName(QStringLiteral("N4"));
+    m_actionMenu->addAction(m_getAction);
+    m_actionMenu->addAction(m_getNextAction);
+    m_actionMenu->addAction(m_walkAction);
+    m_actionMenu->addSeparator()->setObjectName(QStringLiteral("N7"));
+    m_actionMenu->addAction(m_agentSettingsAction);
 
-    miHelp = addMenu("miHelp", QStringLiteral("&Help"), QStringLiteral("Help topics."));
-    miHelp->addAction(actMibModules);
-    miHelp->addSeparator()->setObjectName(QStringLiteral("N6"));
-    miHelp->addAction(actAbout);
+    m_helpMenu = addMenu("miHelp", QStringLiteral("&Help"), QStringLiteral("Help topics."));
+    m_helpMenu->addAction(m_mibModulesAction);
+    m_helpMenu->addSeparator()->setObjectName(QStringLiteral("N6"));
+    m_helpMenu->addAction(m_aboutAction);
 }
 
 void MainWindow::createBands() {
@@ -437,49 +447,50 @@ void MainWindow::createBands() {
         band->addWidget(grip);
     };
 
-    MenuBand = newBand("MenuBand", QStringLiteral("Menu"));
-    MenuBand->addWidget(MenuBar);
-    addToolBar(Qt::TopToolBarArea, MenuBand);
+    m_menuBand = newBand("MenuBand", QStringLiteral("Menu"));
+    m_menuBand->addWidget(m_menuBar);
+    addToolBar(Qt::TopToolBarArea, m_menuBand);
     addToolBarBreak(Qt::TopToolBarArea);
 
-    AgentBand = newBand("AgentBand", QStringLiteral("Agent"));
-    cboAgent = newInputBox(AgentBand, "cboAgent", QStringLiteral("IP Address or IP Hostname."), 90);
-    addLabel(AgentBand, QStringLiteral("Agent"), cboAgent);
-    AgentBand->addWidget(cboAgent);
-    addGrip(AgentBand, cboAgent);
-    addToolBar(Qt::TopToolBarArea, AgentBand);
+    m_agentBand = newBand("AgentBand", QStringLiteral("Agent"));
+    m_agentBox =
+        newInputBox(m_agentBand, "m_agentBox", QStringLiteral("IP Address or IP Hostname."), 90);
+    addLabel(m_agentBand, QStringLiteral("Agent"), m_agentBox);
+    m_agentBand->addWidget(m_agentBox);
+    addGrip(m_agentBand, m_agentBox);
+    addToolBar(Qt::TopToolBarArea, m_agentBand);
 
-    CommunityBand = newBand("CommunityBand", QStringLiteral("Community"));
-    cboCommunity = newInputBox(
-        CommunityBand, "cboCommunity",
+    m_communityBand = newBand("CommunityBand", QStringLiteral("Community"));
+    m_communityBox = newInputBox(
+        m_communityBand, "m_communityBox",
         QStringLiteral("A community name identifies a collection of SNMP managers and agents."),
         88);
-    m_communityLabel = addLabel(CommunityBand, QStringLiteral("Community"), cboCommunity);
-    CommunityBand->addWidget(cboCommunity);
-    addGrip(CommunityBand, cboCommunity);
-    addToolBar(Qt::TopToolBarArea, CommunityBand);
+    m_communityLabel = addLabel(m_communityBand, QStringLiteral("Community"), m_communityBox);
+    m_communityBand->addWidget(m_communityBox);
+    addGrip(m_communityBand, m_communityBox);
+    addToolBar(Qt::TopToolBarArea, m_communityBand);
 
-    OidBand = newBand("OidBand", QStringLiteral("Oid"));
-    cboOid = newInputBox(OidBand, "cboOid",
-                         QStringLiteral("String format of an object identifier.Option 'all' is "
-                                        "applicable only for 'walk' action."),
-                         90);
-    addLabel(OidBand, QStringLiteral("Oid"), cboOid);
-    OidBand->addWidget(cboOid);
-    addGrip(OidBand, cboOid);
-    addToolBar(Qt::TopToolBarArea, OidBand);
+    m_oidBand = newBand("OidBand", QStringLiteral("Oid"));
+    m_oidBox = newInputBox(m_oidBand, "cboOid",
+                           QStringLiteral("String format of an object identifier.Option 'all' is "
+                                          "applicable only for 'walk' action."),
+                           90);
+    addLabel(m_oidBand, QStringLiteral("Oid"), m_oidBox);
+    m_oidBand->addWidget(m_oidBox);
+    addGrip(m_oidBand, m_oidBox);
+    addToolBar(Qt::TopToolBarArea, m_oidBand);
 
-    ToolBar = newBand("ToolBar", QStringLiteral("Toolbar"));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_toolBar = newBand("ToolBar", QStringLiteral("Toolbar"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     struct ButtonSpec {
         QAction* action;
         const char* name;
         const char* hint;
     };
     for (const ButtonSpec& b :
-         {ButtonSpec{actRun, "btnRun", "Run|"}, ButtonSpec{actStop, "btnStop", "Stop|"},
-          ButtonSpec{actClear, "btnClear", "Clear results|"}}) {
-        auto* button = new QToolButton(ToolBar);
+         {ButtonSpec{m_runAction, "btnRun", "Run|"}, ButtonSpec{m_stopAction, "btnStop", "Stop|"},
+          ButtonSpec{m_clearAction, "btnClear", "Clear results|"}}) {
+        auto* button = new QToolButton(m_toolBar);
         button->setObjectName(QLatin1String(b.name));
         button->setDefaultAction(b.action);
         button->setAutoRaise(true);
@@ -488,9 +499,9 @@ void MainWindow::createBands() {
         button->setToolTip(shortHint(hint));
         button->setStatusTip(longHint(hint));
         button->setAccessibleName(shortHint(hint));
-        ToolBar->addWidget(button);
+        m_toolBar->addWidget(button);
     }
-    addToolBar(Qt::TopToolBarArea, ToolBar);
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
 }
 
 void MainWindow::createList() {
@@ -501,24 +512,23 @@ void MainWindow::createList() {
     layout->setSpacing(0);
 
     // A table view: appending rows costs the same however long the list is.
-    ListView = new ResultView(holder);
-    ListView->setObjectName(QStringLiteral("ListView"));
-    ListView->setAccessibleName(QStringLiteral("Results"));
-    ListView->setModel(Results);
-    ListView->setSortingEnabled(false);
-    ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView->setIconSize(QSize(16, 16));
-    ListView->setTextElideMode(Qt::ElideRight);
-    ListView->setShowGrid(false);
-    ListView->setWordWrap(false);
-    ListView->setCornerButtonEnabled(false);
-    ListView->verticalHeader()->hide();
-    ListView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    ListView->verticalHeader()->setDefaultSectionSize(
-        qMax(18, ListView->fontMetrics().height() + 4));
-    QHeaderView* header = ListView->horizontalHeader();
+    m_list = new ResultView(holder);
+    m_list->setObjectName(QStringLiteral("ListView"));
+    m_list->setAccessibleName(QStringLiteral("Results"));
+    m_list->setModel(m_results);
+    m_list->setSortingEnabled(false);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setIconSize(QSize(16, 16));
+    m_list->setTextElideMode(Qt::ElideRight);
+    m_list->setShowGrid(false);
+    m_list->setWordWrap(false);
+    m_list->setCornerButtonEnabled(false);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->verticalHeader()->setDefaultSectionSize(qMax(18, m_list->fontMetrics().height() + 4));
+    QHeaderView* header = m_list->horizontalHeader();
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);
     header->setSortIndicatorShown(false);
@@ -528,16 +538,17 @@ void MainWindow::createList() {
         header->resizeSection(c, 130);
     }
     // The selection stays visible when the list loses the focus.
-    QPalette pal = ListView->palette();
+    QPalette pal = m_list->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight,
                  pal.color(QPalette::Active, QPalette::Highlight));
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                  pal.color(QPalette::Active, QPalette::HighlightedText));
-    ListView->setPalette(pal);
-    connect(ListView, &ResultView::doubleClickedAnywhere, this, [this] { listDoubleClicked(); });
-    connect(ListView, &ResultView::enterPressed, this, [this] { execute(actDetail); });
-    layout->addWidget(ListView);
-    Tools = new ResultTools(ListView, Results, actFindPrevious, actFindNext, layout, this);
+    m_list->setPalette(pal);
+    connect(m_list, &ResultView::doubleClickedAnywhere, this, [this] { listDoubleClicked(); });
+    connect(m_list, &ResultView::enterPressed, this, [this] { execute(m_detailAction); });
+    layout->addWidget(m_list);
+    m_tools =
+        new ResultTools(m_list, m_results, m_findPreviousAction, m_findNextAction, layout, this);
     setCentralWidget(holder);
 }
 
@@ -568,19 +579,19 @@ bool MainWindow::execute(QAction* command) {
 }
 
 QueryThread* MainWindow::queryThread() const {
-    return RunThread.data();
+    return m_queryThread.data();
 }
 
 const RegStore* MainWindow::store() const {
-    return Registry.get();
+    return m_store.get();
 }
 
 bool MainWindow::isBusy() const {
-    return StatusBar && StatusBar->simpleText() == str::updating();
+    return m_statusLine && m_statusLine->simpleText() == str::updating();
 }
 
 bool MainWindow::isQueryRunning() const {
-    return !RunThread.isNull() && !RunThread->isFinished();
+    return !m_queryThread.isNull() && !m_queryThread->isFinished();
 }
 
 void MainWindow::updateCommandState(QAction* command) {
@@ -590,8 +601,9 @@ void MainWindow::updateCommandState(QAction* command) {
         }
     };
     auto setChecked = [this](QAction* a, bool on) {
-        const bool toggle = a == actToolBar || a == actStatusBar || a == actTableView;
-        const bool radio = a == actGet || a == actGetNext || a == actWalk;
+        const bool toggle =
+            a == m_toolBarAction || a == m_statusBarAction || a == m_tableViewAction;
+        const bool radio = a == m_getAction || a == m_getNextAction || a == m_walkAction;
         if (on && !a->isCheckable()) {
             a->setCheckable(true);
         }
@@ -604,30 +616,31 @@ void MainWindow::updateCommandState(QAction* command) {
     };
 
     const bool busy = isBusy();
-    setEnabled(actSave, !busy);
-    setEnabled(actSaveAs, actSave->isEnabled());
-    setChecked(actToolBar, ToolBar->isVisibleTo(this));
-    setChecked(actStatusBar, StatusBar->isVisibleTo(this));
-    setEnabled(actDetail, !Tools->isTableViewShown() && ListView->currentSelectedRow() >= 0);
-    setEnabled(actRun, actSaveAs->isEnabled());
-    setEnabled(actStop, !actRun->isEnabled());
-    setEnabled(actClear, actRun->isEnabled() && Results->count() > 0);
+    setEnabled(m_saveAction, !busy);
+    setEnabled(m_saveAsAction, m_saveAction->isEnabled());
+    setChecked(m_toolBarAction, m_toolBar->isVisibleTo(this));
+    setChecked(m_statusBarAction, m_statusLine->isVisibleTo(this));
+    setEnabled(m_detailAction, !m_tools->isTableViewShown() && m_list->currentSelectedRow() >= 0);
+    setEnabled(m_runAction, m_saveAsAction->isEnabled());
+    setEnabled(m_stopAction, !m_runAction->isEnabled());
+    setEnabled(m_clearAction, m_runAction->isEnabled() && m_results->count() > 0);
     // The results' own commands: Export as Save; Copy, Select All and the
     // search on the view shown (the list or the table view); Find and Table
     // View always.
-    setEnabled(actExport, actSave->isEnabled());
-    setEnabled(actCopy, Tools->hasSelection());
-    setEnabled(actSelectAll, Tools->shownRows() > 0);
-    setEnabled(actFindNext, Tools->hasFindText() && Tools->shownRows() > 0);
-    setEnabled(actFindPrevious, actFindNext->isEnabled());
-    setChecked(actTableView, Tools->isTableViewShown());
+    setEnabled(m_exportAction, m_saveAction->isEnabled());
+    setEnabled(m_copyAction, m_tools->hasSelection());
+    setEnabled(m_selectAllAction, m_tools->shownRows() > 0);
+    setEnabled(m_findNextAction, m_tools->hasFindText() && m_tools->shownRows() > 0);
+    setEnabled(m_findPreviousAction, m_findNextAction->isEnabled());
+    setChecked(m_tableViewAction, m_tools->isTableViewShown());
     // MIB modules load in the background: their commands are always there.
-    setEnabled(actMibModules, true);
-    setEnabled(actMibFolders, true);
-    setEnabled(m_actAgentSettings,
-               !isQueryRunning() && !busy && !cboAgent->currentText().isEmpty());
-    if (command && command != actToolBar && command != actStatusBar && command != actTableView) {
-        setChecked(command, command->data().toInt() == ActionIndex.load());
+    setEnabled(m_mibModulesAction, true);
+    setEnabled(m_mibFoldersAction, true);
+    setEnabled(m_agentSettingsAction,
+               !isQueryRunning() && !busy && !m_agentBox->currentText().isEmpty());
+    if (command && command != m_toolBarAction && command != m_statusBarAction &&
+        command != m_tableViewAction) {
+        setChecked(command, command->data().toInt() == m_actionIndex.load());
     }
 }
 
@@ -636,11 +649,11 @@ void MainWindow::exitProgram() {
 }
 
 void MainWindow::toggleToolBar() {
-    ToolBar->setVisible(!ToolBar->isVisibleTo(this));
+    m_toolBar->setVisible(!m_toolBar->isVisibleTo(this));
 }
 
 void MainWindow::toggleStatusBar() {
-    StatusBar->setVisible(!StatusBar->isVisibleTo(this));
+    m_statusLine->setVisible(!m_statusLine->isVisibleTo(this));
 }
 
 void MainWindow::run() {
@@ -650,12 +663,12 @@ void MainWindow::run() {
         QApplication::beep();
         return;
     }
-    RunThread = QueryThread::launch(m_bridge, takeQueryRequest(), m_queryEvents.get());
+    m_queryThread = QueryThread::launch(m_bridge, takeQueryRequest(), m_queryEvents.get());
 }
 
 void MainWindow::stop() {
-    if (!RunThread.isNull()) {
-        RunThread->requestInterruption();
+    if (!m_queryThread.isNull()) {
+        m_queryThread->requestInterruption();
     }
     waitForQuery();
 }
@@ -667,65 +680,65 @@ void MainWindow::waitForQuery(bool breakWaits) {
         }
         // Again at every round: the worker may have entered a new wait.
         if (breakWaits) {
-            RunThread->breakWait();
+            m_queryThread->breakWait();
         }
         return false;
     });
-    if (!RunThread.isNull()) {
-        RunThread->wait();
+    if (!m_queryThread.isNull()) {
+        m_queryThread->wait();
     }
 }
 
 void MainWindow::clearResults() {
-    if (Results->count() == 0) {
+    if (m_results->count() == 0) {
         return;
     }
-    ListView->setUpdatesEnabled(false);
-    Results->Clear();
-    ListView->setUpdatesEnabled(true);
+    m_list->setUpdatesEnabled(false);
+    m_results->clear();
+    m_list->setUpdatesEnabled(true);
 }
 
 void MainWindow::chooseAction() {
     if (m_executing) {
-        ActionIndex.store(m_executing->data().toInt());
+        m_actionIndex.store(m_executing->data().toInt());
     }
 }
 
 void MainWindow::listDoubleClicked() {
-    execute(actDetail);
+    execute(m_detailAction);
 }
 
 void MainWindow::exportResults() {
-    Tools->exportCsv();
+    m_tools->exportCsv();
 }
 
 void MainWindow::copyRows() {
-    Tools->copy();
+    m_tools->copy();
 }
 
 void MainWindow::selectAllRows() {
-    Tools->selectAll();
+    m_tools->selectAll();
 }
 
 void MainWindow::showFind() {
-    Tools->openFind();
+    m_tools->openFind();
 }
 
 void MainWindow::findNext() {
-    Tools->findNext();
+    m_tools->findNext();
 }
 
 void MainWindow::findPrevious() {
-    Tools->findPrevious();
+    m_tools->findPrevious();
 }
 
 void MainWindow::toggleTableView() {
-    Tools->setTableViewShown(!Tools->isTableViewShown());
+    m_tools->setTableViewShown(!m_tools->isTableViewShown());
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride && isActiveWindow()) {
-        updateCommandState(actRun);
+        updateCommandState(m_runAction);
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -784,20 +797,20 @@ void MainWindow::setApplicationHint(const QString& hint) {
     }
     m_appHint = hint;
     // Only a visible status bar with auto-hint on takes the change.
-    if (StatusBar->isVisibleTo(this) && StatusBar->autoHint()) {
+    if (m_statusLine->isVisibleTo(this) && m_statusLine->autoHint()) {
         showStatusHint();
     }
 }
 
 void MainWindow::showStatusHint() {
     if (!m_appHint.isEmpty()) {
-        StatusBar->setSimplePanel(false);
-        StatusBar->clearPanels();
-        StatusBar->addPanel(m_appHint);
+        m_statusLine->setSimplePanel(false);
+        m_statusLine->clearPanels();
+        m_statusLine->addPanel(m_appHint);
     } else {
-        StatusBar->clearPanels();
-        StatusBar->setSimplePanel(true);
-        StatusBar->setSimpleText(str::ready());
+        m_statusLine->clearPanels();
+        m_statusLine->setSimplePanel(true);
+        m_statusLine->setSimpleText(str::ready());
     }
 }
 
@@ -833,17 +846,17 @@ void MainWindow::sync(const std::function<void()>& op) {
 
 void MainWindow::enterBusy() {
     setScreenCursor(ScreenCursor::AppStart);
-    StatusBar->setAutoHint(false);
-    StatusBar->clearPanels();
-    StatusBar->setSimplePanel(true);
-    StatusBar->setSimpleText(str::updating());
+    m_statusLine->setAutoHint(false);
+    m_statusLine->clearPanels();
+    m_statusLine->setSimplePanel(true);
+    m_statusLine->setSimpleText(str::updating());
 }
 
 void MainWindow::leaveBusy() {
     // Every row of the query is in the list when it is Ready.
-    Results->flush();
-    StatusBar->setSimpleText(str::ready());
-    StatusBar->setAutoHint(true);
+    m_results->flush();
+    m_statusLine->setSimpleText(str::ready());
+    m_statusLine->setAutoHint(true);
 }
 
 void MainWindow::showError(const QString& text, const QString& reason) {
@@ -863,21 +876,21 @@ void MainWindow::showError(const QString& text, const QString& reason) {
 QueryRequest MainWindow::takeQueryRequest() {
     // A query that can run (no empty box) moves each text to the top of its
     // box's history first; one that cannot reports the empty input itself.
-    if (!cboAgent->currentText().isEmpty() && !cboCommunity->currentText().isEmpty() &&
-        !cboOid->currentText().isEmpty()) {
-        updateHistory(cboAgent);
-        updateHistory(cboCommunity);
-        updateHistory(cboOid);
+    if (!m_agentBox->currentText().isEmpty() && !m_communityBox->currentText().isEmpty() &&
+        !m_oidBox->currentText().isEmpty()) {
+        updateHistory(m_agentBox);
+        updateHistory(m_communityBox);
+        updateHistory(m_oidBox);
     }
     QueryRequest request;
-    request.action = static_cast<QueryAction>(ActionIndex.load());
-    request.agent = cboAgent->currentText();
-    request.community = cboCommunity->currentText();
-    request.oidText = cboOid->currentText();
+    request.action = static_cast<QueryAction>(m_actionIndex.load());
+    request.agent = m_agentBox->currentText();
+    request.community = m_communityBox->currentText();
+    request.oidText = m_oidBox->currentText();
     request.timeoutMs = TimeOut.load();
     request.retries = Retries.load();
     // The agent's own settings (SNMPv2c without any) and its passphrases.
-    const AgentSettings agent = readAgentSettings(*Registry, request.agent);
+    const AgentSettings agent = readAgentSettings(*m_store, request.agent);
     PassphraseStore::Passphrases secrets = m_passphrases->forQuery(request.agent, agent);
     request.session = agent.sessionOptions(request.community, std::move(secrets.authentication),
                                            std::move(secrets.privacy));
@@ -892,10 +905,10 @@ void MainWindow::reportLater(const QString& text) {
 }
 
 void MainWindow::restoreSettings() {
-    ActionIndex.store(1);
-    Registry = std::make_unique<RegStore>();
+    m_actionIndex.store(1);
+    m_store = std::make_unique<RegStore>();
     QString loadError;
-    if (!Registry->load(&loadError)) {
+    if (!m_store->load(&loadError)) {
         // An unreadable file: start as if nothing were stored; it is kept aside.
         reportLater(loadError);
     }
@@ -908,23 +921,23 @@ void MainWindow::restoreSettings() {
         return;
     }
     clearInputTexts();
-    StatusBar->setSimpleText(str::ready());
-    cboAgent->setFocus();
+    m_statusLine->setSimpleText(str::ready());
+    m_agentBox->setFocus();
 }
 
 void MainWindow::clearInputTexts() {
     // The histories are offered in the drop-down lists only; the boxes start empty.
-    for (QComboBox* box : {cboAgent, cboCommunity, cboOid}) {
+    for (QComboBox* box : {m_agentBox, m_communityBox, m_oidBox}) {
         box->setCurrentIndex(-1);
         box->clearEditText();
     }
 }
 
 void MainWindow::readSettings() {
-    RegStore& reg = *Registry;
+    RegStore& reg = *m_store;
     if (!reg.keyExists(str::programKey())) {
-        cboCommunity->addItems(str::defaultCommunities());
-        cboOid->addItems(str::defaultOids());
+        m_communityBox->addItems(str::defaultCommunities());
+        m_oidBox->addItems(str::defaultOids());
         return;
     }
     reg.openKey(str::programKey(), false);
@@ -952,16 +965,16 @@ void MainWindow::readSettings() {
         }
     }
     if (reg.valueExists(str::showToolBar())) {
-        ToolBar->setVisible(reg.readBool(str::showToolBar()));
+        m_toolBar->setVisible(reg.readBool(str::showToolBar()));
     }
     if (reg.valueExists(str::showStatusBar())) {
-        StatusBar->setVisible(reg.readBool(str::showStatusBar()));
+        m_statusLine->setVisible(reg.readBool(str::showStatusBar()));
     }
     if (reg.valueExists(str::showTableView())) {
-        Tools->setTableViewShown(reg.readBool(str::showTableView()));
+        m_tools->setTableViewShown(reg.readBool(str::showTableView()));
     }
     if (reg.valueExists(str::actionIndex())) {
-        ActionIndex.store(reg.readInteger(str::actionIndex()));
+        m_actionIndex.store(reg.readInteger(str::actionIndex()));
     }
     if (reg.valueExists(str::timeOut())) {
         TimeOut.store(reg.readInteger(str::timeOut()));
@@ -969,12 +982,13 @@ void MainWindow::readSettings() {
     if (reg.valueExists(str::retries())) {
         Retries.store(reg.readInteger(str::retries()));
     }
-    readMibFolders();
+    m_userMibFolders->read(reg);
     reg.closeKey();
 
-    const std::pair<QString, QComboBox*> histories[] = {{str::agentHistoryKey(), cboAgent},
-                                                        {str::communityHistoryKey(), cboCommunity},
-                                                        {str::oidHistoryKey(), cboOid}};
+    const std::pair<QString, QComboBox*> histories[] = {
+        {str::agentHistoryKey(), m_agentBox},
+        {str::communityHistoryKey(), m_communityBox},
+        {str::oidHistoryKey(), m_oidBox}};
     for (const auto& [key, box] : histories) {
         if (reg.keyExists(key)) {
             reg.openKey(key, false);
@@ -985,20 +999,20 @@ void MainWindow::readSettings() {
 }
 
 void MainWindow::loadHistory(QComboBox* box) {
-    const QStringList names = Registry->valueNames();
+    const QStringList names = m_store->valueNames();
     for (const QString& name : names) {
-        box->addItem(Registry->readString(name));
+        box->addItem(m_store->readString(name));
     }
 }
 
 void MainWindow::saveHistory(QComboBox* box) {
     for (int i = 0; i < box->count(); ++i) {
-        Registry->writeString(str::historyItem(i), box->itemText(i));
+        m_store->writeString(str::historyItem(i), box->itemText(i));
     }
 }
 
 void MainWindow::writeSettings() {
-    RegStore& reg = *Registry;
+    RegStore& reg = *m_store;
     int showState = isMinimized() ? 2 : 1;
     if (showState != 2 && isMaximized()) {
         showState = 3;
@@ -1014,21 +1028,22 @@ void MainWindow::writeSettings() {
         reg.writeInteger(str::width(), outer.width());
     }
     reg.writeInteger(str::windowState(), showState);
-    reg.writeBool(str::showToolBar(), ToolBar->isVisibleTo(this));
-    reg.writeBool(str::showStatusBar(), StatusBar->isVisibleTo(this));
+    reg.writeBool(str::showToolBar(), m_toolBar->isVisibleTo(this));
+    reg.writeBool(str::showStatusBar(), m_statusLine->isVisibleTo(this));
     // Written once the table view has been used: a store without it stays as it was.
-    if (Tools->isTableViewShown() || reg.valueExists(str::showTableView())) {
-        reg.writeBool(str::showTableView(), Tools->isTableViewShown());
+    if (m_tools->isTableViewShown() || reg.valueExists(str::showTableView())) {
+        reg.writeBool(str::showTableView(), m_tools->isTableViewShown());
     }
-    reg.writeInteger(str::actionIndex(), ActionIndex.load());
+    reg.writeInteger(str::actionIndex(), m_actionIndex.load());
     reg.writeInteger(str::timeOut(), TimeOut.load());
     reg.writeInteger(str::retries(), Retries.load());
-    writeMibFolders();
+    m_userMibFolders->write(reg);
     reg.closeKey();
 
-    const std::pair<QString, QComboBox*> histories[] = {{str::agentHistoryKey(), cboAgent},
-                                                        {str::communityHistoryKey(), cboCommunity},
-                                                        {str::oidHistoryKey(), cboOid}};
+    const std::pair<QString, QComboBox*> histories[] = {
+        {str::agentHistoryKey(), m_agentBox},
+        {str::communityHistoryKey(), m_communityBox},
+        {str::oidHistoryKey(), m_oidBox}};
     for (const auto& [key, box] : histories) {
         if (!reg.openKey(key, true)) {
             throw StoreError(
@@ -1055,15 +1070,15 @@ void MainWindow::saveSettingsAndStop() {
         showExceptionReport(this, e.text());
     }
     if (isBusy()) {
-        execute(actStop);
+        execute(m_stopAction);
     }
     // A worker outside the busy state still uses the window: let it end. It
     // may be waiting in a system call with no end in sight, such as a connect
     // to an agent that lets it hang while its session opens. Its stop request
     // is set, and its waits are cut short until it has ended; messages it has
-    // for the closed window are not shown (ShowError).
+    // for the closed window are not shown (showError).
     if (isQueryRunning()) {
-        RunThread->requestInterruption();
+        m_queryThread->requestInterruption();
         waitForQuery(true);
     }
 }
@@ -1105,11 +1120,11 @@ bool confirmReplace(QWidget* owner, const QString& path) {
 }  // namespace
 
 void MainWindow::save() {
-    if (FileName.isEmpty()) {
-        execute(actSaveAs);
+    if (m_fileName.isEmpty()) {
+        execute(m_saveAsAction);
         return;
     }
-    writeResults(FileName);
+    writeResults(m_fileName);
 }
 
 void MainWindow::saveAs() {
@@ -1120,7 +1135,7 @@ void MainWindow::saveAs() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("Orvane Files (*.orv)"));
-    dialog.selectFile(FileName.isEmpty() ? QStringLiteral("*.orv") : FileName);
+    dialog.selectFile(m_fileName.isEmpty() ? QStringLiteral("*.orv") : m_fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
@@ -1133,14 +1148,14 @@ void MainWindow::saveAs() {
     if (renamed != chosen && QFileInfo::exists(renamed) && !confirmReplace(this, renamed)) {
         return;
     }
-    FileName = renamed;
-    writeResults(FileName);
+    m_fileName = renamed;
+    writeResults(m_fileName);
 }
 
 void MainWindow::writeResults(const QString& fileName) {
     setScreenCursor(ScreenCursor::AppStart);
     try {
-        orv::saveResults(fileName, Results->rows());
+        orv::saveResults(fileName, m_results->rows());
     } catch (...) {
         setScreenCursor(ScreenCursor::Default);
         throw;
@@ -1183,20 +1198,20 @@ void MainWindow::showOptions() {
 
 void MainWindow::showAgentSettings() {
     DialogUse<AgentSettingsDialog> form(
-        new AgentSettingsDialog(this, cboAgent->currentText(), *Registry, *m_passphrases));
+        new AgentSettingsDialog(this, m_agentBox->currentText(), *m_store, *m_passphrases));
     form->exec();
     updateCommunityCaption();
 }
 
 void MainWindow::updateCommunityCaption() {
-    const bool v3 = Registry && readAgentSettings(*Registry, cboAgent->currentText()).version ==
+    const bool v3 = m_store && readAgentSettings(*m_store, m_agentBox->currentText()).version ==
                                     snmp::Version::V3;
     const QString caption = v3 ? QStringLiteral("User") : QStringLiteral("Community");
     if (m_communityLabel->text() != caption) {
         m_communityLabel->setText(caption);
-        cboCommunity->setAccessibleName(caption);
-        if (cboCommunity->lineEdit()) {
-            cboCommunity->lineEdit()->setAccessibleName(caption);
+        m_communityBox->setAccessibleName(caption);
+        if (m_communityBox->lineEdit()) {
+            m_communityBox->lineEdit()->setAccessibleName(caption);
         }
     }
 }
@@ -1210,8 +1225,74 @@ void MainWindow::showAbout() {
 // The Detail command
 
 void MainWindow::showDetail() {
-    auto form = std::make_unique<DetailDialog>(this, ListView, Results);
+    auto form = std::make_unique<DetailDialog>(this, m_list, m_results);
     form->exec();
+}
+
+// ---------------------------------------------------------------------------
+// MIB modules
+
+void MainWindow::createMibCommands() {
+    m_mibModulesAction = newCommand(
+        "actMibModules", QStringLiteral("MIB &Modules..."),
+        QStringLiteral("MIB Modules|Lists every MIB module found, and why one is not loaded."),
+        QKeySequence(Qt::CTRL | Qt::Key_M), 0, &MainWindow::showMibModules);
+    m_mibFoldersAction = newCommand(
+        "actMibFolders", QStringLiteral("MIB &Folders..."),
+        QStringLiteral("MIB Folders|Chooses the folders that MIB modules are loaded from."),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), 0, &MainWindow::showMibFolders);
+}
+
+void MainWindow::setUpMibModules() {
+    m_mibStatus = new QLabel(m_statusLine);
+    m_mibStatus->setObjectName(QStringLiteral("MibStatus"));
+    m_mibStatus->setAccessibleName(QStringLiteral("MIB modules"));
+    m_mibStatus->setContentsMargins(2, 0, 2, 0);
+    m_statusLine->addPermanentWidget(m_mibStatus);
+
+    connect(m_userMibFolders, &UserMibFolders::statusChanged, this, [this] { showMibStatus(); });
+    m_userMibFolders->load();
+    showMibStatus();
+}
+
+const QStringList& MainWindow::mibFolders() const {
+    return m_userMibFolders->folders();
+}
+
+void MainWindow::setMibFolders(const QStringList& folders) {
+    m_userMibFolders->setFolders(folders);
+    showMibStatus();
+}
+
+void MainWindow::showMibStatus() {
+    const QString text = m_userMibFolders->statusText();
+    m_mibStatus->setText(text);
+    m_mibStatus->setAccessibleDescription(text);
+}
+
+void MainWindow::showMibModules() {
+    if (!m_mibModules) {
+        m_mibModules = new MibModulesWindow(this);
+        m_mibModules->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_mibModules, &MibModulesWindow::foldersRequested, this,
+                [this] { execute(m_mibFoldersAction); });
+    }
+    m_mibModules->show();
+    m_mibModules->raise();
+    m_mibModules->activateWindow();
+}
+
+void MainWindow::showMibFolders() {
+    // The window that asked is the editor's owner, so it comes back on top.
+    QWidget* owner = m_mibModules && m_mibModules->isActiveWindow() ? m_mibModules.data()
+                                                                    : static_cast<QWidget*>(this);
+    QPointer<MibFoldersEditor> editor(
+        new MibFoldersEditor(owner, mib::standardFolders(programMibDir()), mibFolders()));
+    const int result = editor->exec();
+    if (editor && result == QDialog::Accepted && editor->folders() != mibFolders()) {
+        setMibFolders(editor->folders());
+    }
+    delete editor.data();
 }
 
 }  // namespace orv

@@ -34,6 +34,7 @@ class PassphraseStore;
 class QueryThread;
 class StatusLine;
 class UiBridge;
+class UserMibFolders;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -42,20 +43,15 @@ public:
     ~MainWindow() override;
 
     // The current action: 1 Get, 2 GetNext, 3 Walk (other values do nothing).
-    std::atomic<std::int32_t> ActionIndex{1};
-    std::int32_t actionIndex() const { return ActionIndex.load(); }
-    void setActionIndex(std::int32_t index) { ActionIndex.store(index); }
+    std::int32_t actionIndex() const { return m_actionIndex.load(); }
+    void setActionIndex(std::int32_t index) { m_actionIndex.store(index); }
     // The current results file, empty until the first save.
-    QString fileName() const { return FileName; }
-    void setFileName(const QString& name) { FileName = name; }
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString& name) { m_fileName = name; }
     // The worker of the most recently started query; null once it has ended.
     QueryThread* queryThread() const;
     // The settings store, read at start and written at exit.
     const RegStore* store() const;
-    // The current results file, empty until the first save.
-    QString FileName;
-    // The settings store, read at start and written at exit.
-    std::unique_ptr<RegStore> Registry;
 
     // The history rule for one input box (UI thread).
     void updateHistory(QComboBox* box);
@@ -72,7 +68,7 @@ public:
 
     // The user's own MIB folders, searched after the standard ones. Setting
     // them loads the modules again (in the background).
-    const QStringList& mibFolders() const { return m_mibFolders; }
+    const QStringList& mibFolders() const;
     void setMibFolders(const QStringList& folders);
 
     // The hint handler of the status bar: the application hint, or "Ready".
@@ -81,57 +77,6 @@ public:
     // rests on or the open menu highlights.
     const QString& applicationHint() const { return m_appHint; }
     void setApplicationHint(const QString& hint);
-
-    // Components, named as in the window layout.
-    QMenuBar* MenuBar = nullptr;
-    QToolBar* MenuBand = nullptr;
-    QToolBar* AgentBand = nullptr;
-    QToolBar* CommunityBand = nullptr;
-    QToolBar* OidBand = nullptr;
-    QToolBar* ToolBar = nullptr;
-    QComboBox* cboAgent = nullptr;
-    QComboBox* cboCommunity = nullptr;
-    QComboBox* cboOid = nullptr;
-    ResultView* ListView = nullptr;
-    ResultModel* Results = nullptr;
-    StatusLine* StatusBar = nullptr;
-    // Beside the status text: MIB modules loading, then what the load found.
-    QLabel* MibStatus = nullptr;
-
-    QMenu* miFile = nullptr;
-    QMenu* miEdit = nullptr;
-    QMenu* miView = nullptr;
-    QMenu* miAction = nullptr;
-    QMenu* miHelp = nullptr;
-
-    QAction* actSave = nullptr;
-    QAction* actSaveAs = nullptr;
-    QAction* actExit = nullptr;
-    QAction* actToolBar = nullptr;
-    QAction* actStatusBar = nullptr;
-    QAction* actDetail = nullptr;
-    QAction* actOptions = nullptr;
-    QAction* actRun = nullptr;
-    QAction* actStop = nullptr;
-    QAction* actClear = nullptr;
-    QAction* actGet = nullptr;
-    QAction* actGetNext = nullptr;
-    QAction* actWalk = nullptr;
-    QAction* actAbout = nullptr;
-    // Working with the results: copy and select rows, export, find, table view.
-    QAction* actExport = nullptr;
-    QAction* actCopy = nullptr;
-    QAction* actSelectAll = nullptr;
-    QAction* actFind = nullptr;
-    QAction* actFindNext = nullptr;
-    QAction* actFindPrevious = nullptr;
-    QAction* actTableView = nullptr;
-    ResultTools* Tools = nullptr;
-    QAction* actMibModules = nullptr;
-    QAction* actMibFolders = nullptr;
-
-    // The worker of the most recently started query.
-    QPointer<QueryThread> RunThread;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -156,13 +101,10 @@ private:
     void writeSettings();
     void loadHistory(QComboBox* box);
     void saveHistory(QComboBox* box);
-    // MIB modules (MainWindowMib.cpp).
+    // MIB modules: their commands, and the load's state beside the status text.
     void createMibCommands();
     void setUpMibModules();
-    void loadMibModules();
     void showMibStatus();
-    void readMibFolders();
-    void writeMibFolders();
     // Reports a failure of the start once the window is up.
     void reportLater(const QString& text);
     // Serves the worker's window operations until it has ended. With
@@ -210,6 +152,63 @@ private:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The parts of the window; their object names are the layout's names.
+    QMenuBar* m_menuBar = nullptr;
+    QToolBar* m_menuBand = nullptr;
+    QToolBar* m_agentBand = nullptr;
+    QToolBar* m_communityBand = nullptr;
+    QToolBar* m_oidBand = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QComboBox* m_agentBox = nullptr;
+    QComboBox* m_communityBox = nullptr;
+    QComboBox* m_oidBox = nullptr;
+    ResultView* m_list = nullptr;
+    ResultModel* m_results = nullptr;
+    StatusLine* m_statusLine = nullptr;
+    // Beside the status text: MIB modules loading, then what the load found.
+    QLabel* m_mibStatus = nullptr;
+
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_editMenu = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    QMenu* m_actionMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
+
+    QAction* m_saveAction = nullptr;
+    QAction* m_saveAsAction = nullptr;
+    QAction* m_exitAction = nullptr;
+    QAction* m_toolBarAction = nullptr;
+    QAction* m_statusBarAction = nullptr;
+    QAction* m_detailAction = nullptr;
+    QAction* m_optionsAction = nullptr;
+    QAction* m_runAction = nullptr;
+    QAction* m_stopAction = nullptr;
+    QAction* m_clearAction = nullptr;
+    QAction* m_getAction = nullptr;
+    QAction* m_getNextAction = nullptr;
+    QAction* m_walkAction = nullptr;
+    QAction* m_aboutAction = nullptr;
+    // Working with the results: copy and select rows, export, find, table view.
+    QAction* m_exportAction = nullptr;
+    QAction* m_copyAction = nullptr;
+    QAction* m_selectAllAction = nullptr;
+    QAction* m_findAction = nullptr;
+    QAction* m_findNextAction = nullptr;
+    QAction* m_findPreviousAction = nullptr;
+    QAction* m_tableViewAction = nullptr;
+    ResultTools* m_tools = nullptr;
+    QAction* m_mibModulesAction = nullptr;
+    QAction* m_mibFoldersAction = nullptr;
+
+    // The worker of the most recently started query.
+    QPointer<QueryThread> m_queryThread;
+    // The current action, read by the query's request (see actionIndex()).
+    std::atomic<std::int32_t> m_actionIndex{1};
+    // The current results file, empty until the first save.
+    QString m_fileName;
+    // The settings store, read at start and written at exit.
+    std::unique_ptr<RegStore> m_store;
+
     std::unique_ptr<QueryEvents> m_queryEvents;
     QHash<QAction*, Handler> m_handlers;
     QAction* m_executing = nullptr;
@@ -217,11 +216,12 @@ private:
     UiBridge* m_bridge = nullptr;
     bool m_destroyed = false;
     QString m_appHint;
-    QStringList m_mibFolders;
+    // The user's MIB folders, and the load of the modules.
+    UserMibFolders* m_userMibFolders = nullptr;
     QPointer<MibModulesWindow> m_mibModules;
     // Per-agent SNMP settings: their command, the second box's label
     // ("Community", or "User" for an SNMPv3 agent), the passphrases.
-    QAction* m_actAgentSettings = nullptr;
+    QAction* m_agentSettingsAction = nullptr;
     QLabel* m_communityLabel = nullptr;
     PassphraseStore* m_passphrases = nullptr;
     // Outer size read from the store, applied once the frame is known.

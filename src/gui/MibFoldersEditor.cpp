@@ -34,18 +34,18 @@ MibFoldersEditor::MibFoldersEditor(QWidget* owner, const QStringList& standard,
     setWindowTitle(QStringLiteral("MIB Folders"));
     setFont(windowFont());
 
-    Label1 = new QLabel(
+    m_foldersLabel = new QLabel(
         QStringLiteral("MIB modules are loaded from these &folders, top to bottom. When two "
                        "folders hold a module of the same name, the one further down is used. "
                        "The standard folders come first and stay."),
         this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setWordWrap(true);
-    lstFolders = new QListWidget(this);
-    lstFolders->setObjectName(QStringLiteral("lstFolders"));
-    lstFolders->setSelectionMode(QAbstractItemView::SingleSelection);
-    nameByLabel(Label1, lstFolders);
-    lstFolders->setAccessibleName(QStringLiteral("MIB folders"));
+    m_foldersLabel->setObjectName(QStringLiteral("Label1"));
+    m_foldersLabel->setWordWrap(true);
+    m_folderList = new QListWidget(this);
+    m_folderList->setObjectName(QStringLiteral("lstFolders"));
+    m_folderList->setSelectionMode(QAbstractItemView::SingleSelection);
+    nameByLabel(m_foldersLabel, m_folderList);
+    m_folderList->setAccessibleName(QStringLiteral("MIB folders"));
 
     for (const QString& folder : standard) {
         auto* item = new QListWidgetItem(QDir::toNativeSeparators(folder));
@@ -58,65 +58,65 @@ MibFoldersEditor::MibFoldersEditor(QWidget* owner, const QStringList& standard,
         italic.setItalic(true);
         item->setFont(italic);
         item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
-        lstFolders->addItem(item);
+        m_folderList->addItem(item);
     }
-    m_standardCount = lstFolders->count();
+    m_standardCount = m_folderList->count();
     for (const QString& folder : user) {
         addFolder(folder);
     }
 
-    btnAdd = newButton(this, "btnAdd", QStringLiteral("&Add..."));
-    btnRemove = newButton(this, "btnRemove", QStringLiteral("&Remove"));
-    btnUp = newButton(this, "btnUp", QStringLiteral("Move &Up"));
-    btnDown = newButton(this, "btnDown", QStringLiteral("Move &Down"));
-    btnOK = newButton(this, "btnOK", QStringLiteral("OK"));
-    btnCancel = newButton(this, "btnCancel", QStringLiteral("Cancel"));
-    btnOK->setDefault(true);
-    btnAdd->setStatusTip(QStringLiteral("Adds a folder after the others."));
-    btnRemove->setStatusTip(QStringLiteral("Removes the selected folder from the list."));
+    m_addButton = newButton(this, "btnAdd", QStringLiteral("&Add..."));
+    m_removeButton = newButton(this, "btnRemove", QStringLiteral("&Remove"));
+    m_upButton = newButton(this, "btnUp", QStringLiteral("Move &Up"));
+    m_downButton = newButton(this, "btnDown", QStringLiteral("Move &Down"));
+    m_okButton = newButton(this, "btnOK", QStringLiteral("OK"));
+    m_cancelButton = newButton(this, "btnCancel", QStringLiteral("Cancel"));
+    m_okButton->setDefault(true);
+    m_addButton->setStatusTip(QStringLiteral("Adds a folder after the others."));
+    m_removeButton->setStatusTip(QStringLiteral("Removes the selected folder from the list."));
 
     auto* side = new QVBoxLayout;
-    side->addWidget(btnAdd);
-    side->addWidget(btnRemove);
-    side->addWidget(btnUp);
-    side->addWidget(btnDown);
+    side->addWidget(m_addButton);
+    side->addWidget(m_removeButton);
+    side->addWidget(m_upButton);
+    side->addWidget(m_downButton);
     side->addStretch(1);
     auto* middle = new QHBoxLayout;
-    middle->addWidget(lstFolders, 1);
+    middle->addWidget(m_folderList, 1);
     middle->addLayout(side);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    bottom->addWidget(btnOK);
-    bottom->addWidget(btnCancel);
+    bottom->addWidget(m_okButton);
+    bottom->addWidget(m_cancelButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
+    layout->addWidget(m_foldersLabel);
     layout->addLayout(middle, 1);
     layout->addLayout(bottom);
     resize(520, 300);
 
-    connect(btnAdd, &QPushButton::clicked, this, [this] { chooseFolder(); });
-    connect(btnRemove, &QPushButton::clicked, this, [this] { removeCurrent(); });
-    connect(btnUp, &QPushButton::clicked, this, [this] { moveCurrent(-1); });
-    connect(btnDown, &QPushButton::clicked, this, [this] { moveCurrent(1); });
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(lstFolders, &QListWidget::currentRowChanged, this, [this] { updateButtons(); });
+    connect(m_addButton, &QPushButton::clicked, this, [this] { chooseFolder(); });
+    connect(m_removeButton, &QPushButton::clicked, this, [this] { removeCurrent(); });
+    connect(m_upButton, &QPushButton::clicked, this, [this] { moveCurrent(-1); });
+    connect(m_downButton, &QPushButton::clicked, this, [this] { moveCurrent(1); });
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_folderList, &QListWidget::currentRowChanged, this, [this] { updateButtons(); });
 
-    setTabOrder(lstFolders, btnAdd);
-    setTabOrder(btnAdd, btnRemove);
-    setTabOrder(btnRemove, btnUp);
-    setTabOrder(btnUp, btnDown);
-    setTabOrder(btnDown, btnOK);
-    setTabOrder(btnOK, btnCancel);
-    lstFolders->setFocus();
-    lstFolders->setCurrentRow(lstFolders->count() > m_standardCount ? m_standardCount : 0);
+    setTabOrder(m_folderList, m_addButton);
+    setTabOrder(m_addButton, m_removeButton);
+    setTabOrder(m_removeButton, m_upButton);
+    setTabOrder(m_upButton, m_downButton);
+    setTabOrder(m_downButton, m_okButton);
+    setTabOrder(m_okButton, m_cancelButton);
+    m_folderList->setFocus();
+    m_folderList->setCurrentRow(m_folderList->count() > m_standardCount ? m_standardCount : 0);
     updateButtons();
 }
 
 QStringList MibFoldersEditor::folders() const {
     QStringList out;
-    for (int row = m_standardCount; row < lstFolders->count(); ++row) {
-        out << lstFolders->item(row)->data(Qt::UserRole).toString();
+    for (int row = m_standardCount; row < m_folderList->count(); ++row) {
+        out << m_folderList->item(row)->data(Qt::UserRole).toString();
     }
     return out;
 }
@@ -126,20 +126,20 @@ void MibFoldersEditor::addFolder(const QString& path) {
         return;
     }
     const QString clean = QDir::cleanPath(path);
-    for (int row = 0; row < lstFolders->count(); ++row) {
-        if (lstFolders->item(row)->data(Qt::UserRole).toString() == clean) {
-            lstFolders->setCurrentRow(row);
+    for (int row = 0; row < m_folderList->count(); ++row) {
+        if (m_folderList->item(row)->data(Qt::UserRole).toString() == clean) {
+            m_folderList->setCurrentRow(row);
             return;
         }
     }
     auto* item = new QListWidgetItem(QDir::toNativeSeparators(clean));
     item->setData(Qt::UserRole, clean);
-    lstFolders->addItem(item);
-    lstFolders->setCurrentItem(item);
+    m_folderList->addItem(item);
+    m_folderList->setCurrentItem(item);
 }
 
 bool MibFoldersEditor::isUserRow(int row) const {
-    return row >= m_standardCount && row < lstFolders->count();
+    return row >= m_standardCount && row < m_folderList->count();
 }
 
 void MibFoldersEditor::chooseFolder() {
@@ -151,34 +151,34 @@ void MibFoldersEditor::chooseFolder() {
     if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty()) {
         addFolder(chooser.selectedFiles().constFirst());
     }
-    lstFolders->setFocus();
+    m_folderList->setFocus();
 }
 
 void MibFoldersEditor::removeCurrent() {
-    const int row = lstFolders->currentRow();
+    const int row = m_folderList->currentRow();
     if (!isUserRow(row)) {
         return;
     }
-    delete lstFolders->takeItem(row);
+    delete m_folderList->takeItem(row);
     updateButtons();
 }
 
 void MibFoldersEditor::moveCurrent(int step) {
-    const int row = lstFolders->currentRow();
+    const int row = m_folderList->currentRow();
     const int target = row + step;
     if (!isUserRow(row) || !isUserRow(target)) {
         return;
     }
-    QListWidgetItem* item = lstFolders->takeItem(row);
-    lstFolders->insertItem(target, item);
-    lstFolders->setCurrentRow(target);
+    QListWidgetItem* item = m_folderList->takeItem(row);
+    m_folderList->insertItem(target, item);
+    m_folderList->setCurrentRow(target);
 }
 
 void MibFoldersEditor::updateButtons() {
-    const int row = lstFolders->currentRow();
-    btnRemove->setEnabled(isUserRow(row));
-    btnUp->setEnabled(isUserRow(row) && isUserRow(row - 1));
-    btnDown->setEnabled(isUserRow(row) && isUserRow(row + 1));
+    const int row = m_folderList->currentRow();
+    m_removeButton->setEnabled(isUserRow(row));
+    m_upButton->setEnabled(isUserRow(row) && isUserRow(row - 1));
+    m_downButton->setEnabled(isUserRow(row) && isUserRow(row + 1));
 }
 
 }  // namespace orv

@@ -24,16 +24,6 @@ public:
     // chosen); a folder that is in the list already is made current instead.
     void addFolder(const QString& path);
 
-    // Components, by name.
-    QLabel* Label1 = nullptr;
-    QListWidget* lstFolders = nullptr;
-    QPushButton* btnAdd = nullptr;
-    QPushButton* btnRemove = nullptr;
-    QPushButton* btnUp = nullptr;
-    QPushButton* btnDown = nullptr;
-    QPushButton* btnOK = nullptr;
-    QPushButton* btnCancel = nullptr;
-
 private:
     void chooseFolder();
     void removeCurrent();
@@ -42,6 +32,16 @@ private:
     bool isUserRow(int row) const;
 
     int m_standardCount = 0;
+
+    // The dialog's parts; their object names are the layout's.
+    QLabel* m_foldersLabel = nullptr;
+    QListWidget* m_folderList = nullptr;
+    QPushButton* m_addButton = nullptr;
+    QPushButton* m_removeButton = nullptr;
+    QPushButton* m_upButton = nullptr;
+    QPushButton* m_downButton = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
 };
 
 }  // namespace orv

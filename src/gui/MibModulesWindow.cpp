@@ -74,19 +74,19 @@ MibModulesWindow::MibModulesWindow(QWidget* owner)
     setModal(false);
     setSizeGripEnabled(true);
 
-    lblSummary = new QLabel(this);
-    lblSummary->setObjectName(QStringLiteral("lblSummary"));
-    lblSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_summaryLabel = new QLabel(this);
+    m_summaryLabel->setObjectName(QStringLiteral("lblSummary"));
+    m_summaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    lblSearch = new QLabel(QStringLiteral("&Search:"), this);
-    lblSearch->setObjectName(QStringLiteral("lblSearch"));
-    edtSearch = new QLineEdit(this);
-    edtSearch->setObjectName(QStringLiteral("edtSearch"));
-    edtSearch->setClearButtonEnabled(true);
-    edtSearch->setPlaceholderText(QStringLiteral("module, state, reason or file"));
-    nameByLabel(lblSearch, edtSearch);
-    chkProblems = new QCheckBox(QStringLiteral("&Problems only"), this);
-    chkProblems->setObjectName(QStringLiteral("chkProblems"));
+    m_searchLabel = new QLabel(QStringLiteral("&Search:"), this);
+    m_searchLabel->setObjectName(QStringLiteral("lblSearch"));
+    m_searchEdit = new QLineEdit(this);
+    m_searchEdit->setObjectName(QStringLiteral("edtSearch"));
+    m_searchEdit->setClearButtonEnabled(true);
+    m_searchEdit->setPlaceholderText(QStringLiteral("module, state, reason or file"));
+    nameByLabel(m_searchLabel, m_searchEdit);
+    m_problemsOnlyBox = new QCheckBox(QStringLiteral("&Problems only"), this);
+    m_problemsOnlyBox->setObjectName(QStringLiteral("chkProblems"));
 
     m_model = new QStandardItemModel(0, 4, this);
     m_model->setHorizontalHeaderLabels({QStringLiteral("Module"), QStringLiteral("State"),
@@ -97,98 +97,100 @@ MibModulesWindow::MibModulesWindow(QWidget* owner)
     m_filter->setFilterKeyColumn(-1);
     m_filter->setFilterCaseSensitivity(Qt::CaseInsensitive);
 
-    lstModules = new QTableView(this);
-    lstModules->setObjectName(QStringLiteral("lstModules"));
-    lstModules->setAccessibleName(QStringLiteral("MIB modules"));
-    lstModules->setModel(m_filter);
-    lstModules->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lstModules->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lstModules->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstModules->setSortingEnabled(true);
-    lstModules->sortByColumn(-1, Qt::AscendingOrder);
-    lstModules->setWordWrap(false);
-    lstModules->setShowGrid(false);
-    lstModules->setTabKeyNavigation(false);
-    lstModules->verticalHeader()->hide();
-    lstModules->verticalHeader()->setDefaultSectionSize(lstModules->fontMetrics().height() + 4);
-    lstModules->horizontalHeader()->setStretchLastSection(true);
-    lstModules->horizontalHeader()->resizeSection(0, 170);
-    lstModules->horizontalHeader()->resizeSection(1, 150);
-    lstModules->horizontalHeader()->resizeSection(2, 360);
-    lstModules->installEventFilter(this);
+    m_moduleList = new QTableView(this);
+    m_moduleList->setObjectName(QStringLiteral("lstModules"));
+    m_moduleList->setAccessibleName(QStringLiteral("MIB modules"));
+    m_moduleList->setModel(m_filter);
+    m_moduleList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_moduleList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_moduleList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_moduleList->setSortingEnabled(true);
+    m_moduleList->sortByColumn(-1, Qt::AscendingOrder);
+    m_moduleList->setWordWrap(false);
+    m_moduleList->setShowGrid(false);
+    m_moduleList->setTabKeyNavigation(false);
+    m_moduleList->verticalHeader()->hide();
+    m_moduleList->verticalHeader()->setDefaultSectionSize(m_moduleList->fontMetrics().height() + 4);
+    m_moduleList->horizontalHeader()->setStretchLastSection(true);
+    m_moduleList->horizontalHeader()->resizeSection(0, 170);
+    m_moduleList->horizontalHeader()->resizeSection(1, 150);
+    m_moduleList->horizontalHeader()->resizeSection(2, 360);
+    m_moduleList->installEventFilter(this);
 
-    lblMessages = new QLabel(QStringLiteral("What the parser said:"), this);
-    lblMessages->setObjectName(QStringLiteral("lblMessages"));
-    memMessages = new QPlainTextEdit(this);
-    memMessages->setObjectName(QStringLiteral("memMessages"));
-    memMessages->setReadOnly(true);
-    memMessages->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    memMessages->setTabChangesFocus(true);
-    memMessages->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    memMessages->setMaximumHeight(110);
-    nameByLabel(lblMessages, memMessages);
+    m_messagesLabel = new QLabel(QStringLiteral("What the parser said:"), this);
+    m_messagesLabel->setObjectName(QStringLiteral("lblMessages"));
+    m_messagesText = new QPlainTextEdit(this);
+    m_messagesText->setObjectName(QStringLiteral("memMessages"));
+    m_messagesText->setReadOnly(true);
+    m_messagesText->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                            Qt::TextSelectableByKeyboard);
+    m_messagesText->setTabChangesFocus(true);
+    m_messagesText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_messagesText->setMaximumHeight(110);
+    nameByLabel(m_messagesLabel, m_messagesText);
 
-    btnCopy = newButton(this, "btnCopy", QStringLiteral("&Copy"),
-                        QStringLiteral("Copies the selected rows, or all rows shown."));
-    btnReload = newButton(this, "btnReload", QStringLiteral("&Reload"),
-                          QStringLiteral("Loads every module of the MIB folders again."));
-    btnFolders = newButton(this, "btnFolders", QStringLiteral("&Folders..."),
-                           QStringLiteral("Chooses the folders that MIB modules are loaded from."));
-    btnClose =
+    m_copyButton = newButton(this, "btnCopy", QStringLiteral("&Copy"),
+                             QStringLiteral("Copies the selected rows, or all rows shown."));
+    m_reloadButton = newButton(this, "btnReload", QStringLiteral("&Reload"),
+                               QStringLiteral("Loads every module of the MIB folders again."));
+    m_foldersButton =
+        newButton(this, "btnFolders", QStringLiteral("&Folders..."),
+                  QStringLiteral("Chooses the folders that MIB modules are loaded from."));
+    m_closeButton =
         newButton(this, "btnClose", QStringLiteral("Close"), QStringLiteral("Closes this window."));
 
     auto* search = new QHBoxLayout;
-    search->addWidget(lblSearch);
-    search->addWidget(edtSearch, 1);
-    search->addWidget(chkProblems);
+    search->addWidget(m_searchLabel);
+    search->addWidget(m_searchEdit, 1);
+    search->addWidget(m_problemsOnlyBox);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnCopy);
-    buttons->addWidget(btnReload);
-    buttons->addWidget(btnFolders);
+    buttons->addWidget(m_copyButton);
+    buttons->addWidget(m_reloadButton);
+    buttons->addWidget(m_foldersButton);
     buttons->addStretch(1);
-    buttons->addWidget(btnClose);
+    buttons->addWidget(m_closeButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(lblSummary);
+    layout->addWidget(m_summaryLabel);
     layout->addLayout(search);
-    layout->addWidget(lstModules, 1);
-    layout->addWidget(lblMessages);
-    layout->addWidget(memMessages);
+    layout->addWidget(m_moduleList, 1);
+    layout->addWidget(m_messagesLabel);
+    layout->addWidget(m_messagesText);
     layout->addLayout(buttons);
     resize(820, 480);
 
-    setTabOrder(edtSearch, chkProblems);
-    setTabOrder(chkProblems, lstModules);
-    setTabOrder(lstModules, memMessages);
-    setTabOrder(memMessages, btnCopy);
-    setTabOrder(btnCopy, btnReload);
-    setTabOrder(btnReload, btnFolders);
-    setTabOrder(btnFolders, btnClose);
+    setTabOrder(m_searchEdit, m_problemsOnlyBox);
+    setTabOrder(m_problemsOnlyBox, m_moduleList);
+    setTabOrder(m_moduleList, m_messagesText);
+    setTabOrder(m_messagesText, m_copyButton);
+    setTabOrder(m_copyButton, m_reloadButton);
+    setTabOrder(m_reloadButton, m_foldersButton);
+    setTabOrder(m_foldersButton, m_closeButton);
 
-    connect(edtSearch, &QLineEdit::textChanged, m_filter,
+    connect(m_searchEdit, &QLineEdit::textChanged, m_filter,
             &QSortFilterProxyModel::setFilterFixedString);
-    connect(chkProblems, &QCheckBox::toggled, this,
+    connect(m_problemsOnlyBox, &QCheckBox::toggled, this,
             [filter](bool on) { filter->setProblemsOnly(on); });
-    connect(lstModules->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(m_moduleList->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { showMessagesOfCurrent(); });
-    connect(btnCopy, &QPushButton::clicked, this,
+    connect(m_copyButton, &QPushButton::clicked, this,
             [this] { QApplication::clipboard()->setText(selectedText()); });
-    connect(btnReload, &QPushButton::clicked, this, [] {
+    connect(m_reloadButton, &QPushButton::clicked, this, [] {
         mib::MibLoader* loader = mib::MibLoader::instance();
         loader->load(loader->folders(), true);
     });
-    connect(btnFolders, &QPushButton::clicked, this, [this] { emit foldersRequested(); });
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+    connect(m_foldersButton, &QPushButton::clicked, this, [this] { emit foldersRequested(); });
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::close);
 
     mib::MibLoader* loader = mib::MibLoader::instance();
     connect(loader, &mib::MibLoader::progress, this,
             [this](int done, int total) { showProgress(done, total); });
     connect(loader, &mib::MibLoader::finished, this, [this] { showCatalog(); });
     showCatalog();
-    edtSearch->setFocus();
+    m_searchEdit->setFocus();
 }
 
 void MibModulesWindow::showProgress(int done, int total) {
-    lblSummary->setText(str::loadingMibModules(done, total));
+    m_summaryLabel->setText(str::loadingMibModules(done, total));
 }
 
 void MibModulesWindow::showCatalog() {
@@ -213,20 +215,20 @@ void MibModulesWindow::showCatalog() {
     if (loader->isLoading()) {
         showProgress(loader->done(), loader->total());
     } else {
-        lblSummary->setText(m_catalog ? m_catalog->summary() : QString());
+        m_summaryLabel->setText(m_catalog ? m_catalog->summary() : QString());
     }
     showMessagesOfCurrent();
 }
 
 void MibModulesWindow::showMessagesOfCurrent() {
-    const QModelIndex current = lstModules->currentIndex();
+    const QModelIndex current = m_moduleList->currentIndex();
     if (!m_catalog || !current.isValid()) {
-        memMessages->clear();
+        m_messagesText->clear();
         return;
     }
     const int index = m_filter->index(current.row(), 0).data(kEntryRole).toInt();
     if (index < 0 || index >= static_cast<int>(m_catalog->entries.size())) {
-        memMessages->clear();
+        m_messagesText->clear();
         return;
     }
     const mib::ModuleEntry& e = m_catalog->entries[static_cast<std::size_t>(index)];
@@ -242,7 +244,7 @@ void MibModulesWindow::showMessagesOfCurrent() {
     if (e.moreMessages > 0) {
         lines << QStringLiteral("... and %1 more").arg(e.moreMessages);
     }
-    memMessages->setPlainText(lines.join(QLatin1Char('\n')));
+    m_messagesText->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
 int MibModulesWindow::shownCount() const {
@@ -275,7 +277,7 @@ QString MibModulesWindow::shownText() const {
 
 QString MibModulesWindow::selectedText() const {
     QList<int> rows;
-    for (const QModelIndex& index : lstModules->selectionModel()->selectedRows()) {
+    for (const QModelIndex& index : m_moduleList->selectionModel()->selectedRows()) {
         rows << index.row();
     }
     if (rows.isEmpty()) {
@@ -287,7 +289,7 @@ QString MibModulesWindow::selectedText() const {
 
 bool MibModulesWindow::eventFilter(QObject* watched, QEvent* event) {
     // Copy in the list copies whole rows, not the current cell.
-    if (watched == lstModules && event->type() == QEvent::KeyPress &&
+    if (watched == m_moduleList && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
         QApplication::clipboard()->setText(selectedText());
         return true;

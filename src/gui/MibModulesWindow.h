@@ -34,19 +34,6 @@ public:
     // The selected rows as copied (all shown rows when none is selected).
     QString selectedText() const;
 
-    // Components, by name.
-    QLabel* lblSummary = nullptr;
-    QLabel* lblSearch = nullptr;
-    QLineEdit* edtSearch = nullptr;
-    QCheckBox* chkProblems = nullptr;
-    QTableView* lstModules = nullptr;
-    QLabel* lblMessages = nullptr;
-    QPlainTextEdit* memMessages = nullptr;
-    QPushButton* btnCopy = nullptr;
-    QPushButton* btnReload = nullptr;
-    QPushButton* btnFolders = nullptr;
-    QPushButton* btnClose = nullptr;
-
 signals:
     // The user asks for the MIB Folders dialog.
     void foldersRequested();
@@ -63,6 +50,19 @@ private:
     QStandardItemModel* m_model = nullptr;
     QSortFilterProxyModel* m_filter = nullptr;
     std::shared_ptr<const mib::Catalog> m_catalog;
+
+    // The window's parts; their object names are the layout's.
+    QLabel* m_summaryLabel = nullptr;
+    QLabel* m_searchLabel = nullptr;
+    QLineEdit* m_searchEdit = nullptr;
+    QCheckBox* m_problemsOnlyBox = nullptr;
+    QTableView* m_moduleList = nullptr;
+    QLabel* m_messagesLabel = nullptr;
+    QPlainTextEdit* m_messagesText = nullptr;
+    QPushButton* m_copyButton = nullptr;
+    QPushButton* m_reloadButton = nullptr;
+    QPushButton* m_foldersButton = nullptr;
+    QPushButton* m_closeButton = nullptr;
 };
 
 }  // namespace orv

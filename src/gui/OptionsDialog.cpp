@@ -84,53 +84,53 @@ OptionsDialog::OptionsDialog(QWidget* owner) : QDialog(owner) {
     setFont(windowFont());
     setSizeGripEnabled(false);
 
-    GroupBox = new QGroupBox(QStringLiteral("SnmpMgrOpen settings"), this);
-    GroupBox->setObjectName(QStringLiteral("GroupBox"));
-    edtTimeOut = newUpDownEdit(GroupBox, "edtTimeOut", 1000, 32000, 1000, 5);
-    edtRetries = newUpDownEdit(GroupBox, "edtRetries", 1, 9, 1, 1);
-    Label1 =
-        newLabel(GroupBox, "Label1", QStringLiteral("Communication &timeout (ms): "), edtTimeOut);
-    Label2 =
-        newLabel(GroupBox, "Label2", QStringLiteral("Communication &retry count:"), edtRetries);
-    btnOK = newButton(this, "btnOK", QStringLiteral("OK"));
-    btnCancel = newButton(this, "btnCancel", QStringLiteral("Cancel"));
+    m_settingsGroup = new QGroupBox(QStringLiteral("SnmpMgrOpen settings"), this);
+    m_settingsGroup->setObjectName(QStringLiteral("GroupBox"));
+    m_timeOutBox = newUpDownEdit(m_settingsGroup, "edtTimeOut", 1000, 32000, 1000, 5);
+    m_retriesBox = newUpDownEdit(m_settingsGroup, "edtRetries", 1, 9, 1, 1);
+    m_timeOutLabel = newLabel(m_settingsGroup, "Label1",
+                              QStringLiteral("Communication &timeout (ms): "), m_timeOutBox);
+    m_retriesLabel = newLabel(m_settingsGroup, "Label2",
+                              QStringLiteral("Communication &retry count:"), m_retriesBox);
+    m_okButton = newButton(this, "btnOK", QStringLiteral("OK"));
+    m_cancelButton = newButton(this, "btnCancel", QStringLiteral("Cancel"));
 
     // The layout gives the labels 137 pixels, 4 short of the edit boxes. A
     // desktop font that needs more widens the dialog by the difference: the
     // edit boxes, the group box's right edge and the buttons move right.
     const int labelRoom = 137;
-    const int extra = std::max(
-        {0, Label1->sizeHint().width() - labelRoom, Label2->sizeHint().width() - labelRoom});
+    const int extra = std::max({0, m_timeOutLabel->sizeHint().width() - labelRoom,
+                                m_retriesLabel->sizeHint().width() - labelRoom});
     setFixedSize(265 + extra, 145);
-    GroupBox->setGeometry(8, 8, 249 + extra, 95);
+    m_settingsGroup->setGeometry(8, 8, 249 + extra, 95);
     auto fit = [](QLabel* label, int left, int top, int width) {
         const QSize text = label->sizeHint();
         label->setGeometry(left, top, std::max(width, text.width()), std::max(13, text.height()));
     };
-    fit(Label1, 16, 26, 137);
-    fit(Label2, 16, 61, 128);
+    fit(m_timeOutLabel, 16, 26, 137);
+    fit(m_retriesLabel, 16, 61, 128);
     // Each edit box (60 wide) with its up-down (15 wide) attached to its right.
-    edtTimeOut->setGeometry(157 + extra, 22, 60 + 15, 21);
-    edtRetries->setGeometry(157 + extra, 57, 60 + 15, 21);
-    btnOK->setGeometry(102 + extra, 112, 75, 25);
-    btnCancel->setGeometry(182 + extra, 112, 75, 25);
+    m_timeOutBox->setGeometry(157 + extra, 22, 60 + 15, 21);
+    m_retriesBox->setGeometry(157 + extra, 57, 60 + 15, 21);
+    m_okButton->setGeometry(102 + extra, 112, 75, 25);
+    m_cancelButton->setGeometry(182 + extra, 112, 75, 25);
 
-    btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_okButton->setDefault(true);
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    setTabOrder(edtTimeOut, edtRetries);
-    setTabOrder(edtRetries, btnOK);
-    setTabOrder(btnOK, btnCancel);
-    edtTimeOut->setFocus();
+    setTabOrder(m_timeOutBox, m_retriesBox);
+    setTabOrder(m_retriesBox, m_okButton);
+    setTabOrder(m_okButton, m_cancelButton);
+    m_timeOutBox->setFocus();
 }
 
 std::int16_t OptionsDialog::timeOutPosition() const {
-    return static_cast<std::int16_t>(edtTimeOut->value());
+    return static_cast<std::int16_t>(m_timeOutBox->value());
 }
 
 std::int16_t OptionsDialog::retriesPosition() const {
-    return static_cast<std::int16_t>(edtRetries->value());
+    return static_cast<std::int16_t>(m_retriesBox->value());
 }
 
 void OptionsDialog::showEvent(QShowEvent* event) {
@@ -148,9 +148,9 @@ void OptionsDialog::prepareToShow() {
     auto position = [](std::int32_t setting) {
         return static_cast<std::int16_t>(static_cast<std::uint16_t>(setting & 0xFFFF));
     };
-    edtTimeOut->setValue(position(TimeOut.load()));
-    edtRetries->setValue(position(Retries.load()));
-    edtTimeOut->setFocus();
+    m_timeOutBox->setValue(position(TimeOut.load()));
+    m_retriesBox->setValue(position(Retries.load()));
+    m_timeOutBox->setFocus();
 }
 
 }  // namespace orv

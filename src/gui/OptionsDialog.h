@@ -22,22 +22,22 @@ public:
     std::int16_t timeOutPosition() const;
     std::int16_t retriesPosition() const;
 
-    // Components, named as in the dialog's layout. Each edit box and its
-    // up-down are one spin box: its text is the edit box (read-only, only the
-    // arrows and the Up and Down keys change it), its value the position.
-    QGroupBox* GroupBox = nullptr;
-    QLabel* Label1 = nullptr;
-    QSpinBox* edtTimeOut = nullptr;
-    QLabel* Label2 = nullptr;
-    QSpinBox* edtRetries = nullptr;
-    QPushButton* btnOK = nullptr;
-    QPushButton* btnCancel = nullptr;
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void prepareToShow();
+
+    // The dialog's parts; their object names are the layout's. Each edit box and its
+    // up-down are one spin box: its text is the edit box (read-only, only the
+    // arrows and the Up and Down keys change it), its value the position.
+    QGroupBox* m_settingsGroup = nullptr;
+    QLabel* m_timeOutLabel = nullptr;
+    QSpinBox* m_timeOutBox = nullptr;
+    QLabel* m_retriesLabel = nullptr;
+    QSpinBox* m_retriesBox = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
 };
 
 }  // namespace orv

@@ -125,7 +125,7 @@ void ResultModel::flush() {
     endInsertRows();
 }
 
-void ResultModel::Clear() {
+void ResultModel::clear() {
     beginResetModel();
     std::deque<std::string>().swap(m_rows);
     m_shown = 0;

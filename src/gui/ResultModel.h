@@ -39,7 +39,7 @@ public:
     static std::string pack(const ResultRow& row);
     // Shows every row that has been added.
     void flush();
-    void Clear();
+    void clear();
 
     // The rows the list shows.
     int count() const { return m_shown; }

@@ -28,6 +28,7 @@ namespace orv {
 ResultTools::ResultTools(ResultView* list, ResultModel* results, QAction* findPrevious,
                          QAction* findNext, QBoxLayout* layout, QWidget* window)
     : QObject(window), m_list(list), m_results(results), m_window(window) {
+    setObjectName(QStringLiteral("ResultTools"));
     m_tableModel = new TableModel(results, this);
     m_tablePanel = new TablePanel(m_tableModel, layout->parentWidget());
     m_findBar = new FindBar(findPrevious, findNext, layout->parentWidget());
@@ -44,16 +45,15 @@ ResultTools::ResultTools(ResultView* list, ResultModel* results, QAction* findPr
 }
 
 void ResultTools::chainTabOrder(QWidget* previous) {
-    const QList<QWidget*> chain = {
-        previous,           m_tablePanel->cboTable,  m_tablePanel->TableView,
-        m_findBar->edtFind, m_findBar->chkMatchCase, m_findBar->btnFindClose};
+    const QList<QWidget*> chain =
+        QList<QWidget*>{previous} + m_tablePanel->tabChain() + m_findBar->tabChain();
     for (int i = 1; i < chain.size(); ++i) {
         QWidget::setTabOrder(chain[i - 1], chain[i]);
     }
 }
 
 ResultView* ResultTools::shownView() const {
-    return isTableViewShown() ? m_tablePanel->TableView : m_list;
+    return isTableViewShown() ? m_tablePanel->view() : m_list;
 }
 
 QAbstractItemModel* ResultTools::shownModel() const {

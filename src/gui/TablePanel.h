@@ -3,6 +3,7 @@
 // table, the index first; a click on a column's title sorts by it.
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 class QComboBox;
@@ -18,17 +19,22 @@ class TablePanel : public QWidget {
 public:
     TablePanel(TableModel* model, QWidget* parent = nullptr);
 
-    // Components, named as in the window layout.
-    QLabel* lblTable = nullptr;
-    QComboBox* cboTable = nullptr;
-    QLabel* lblNoTable = nullptr;
-    ResultView* TableView = nullptr;
+    // The table view itself.
+    ResultView* view() const { return m_view; }
+    // The controls that Tab goes through, in order.
+    QList<QWidget*> tabChain() const;
 
 private:
     // The choice follows the tables the model has found.
     void updateChoice();
 
     TableModel* m_model;
+
+    // The panel's parts; their object names are the layout's.
+    QLabel* m_tableLabel = nullptr;
+    QComboBox* m_tableBox = nullptr;
+    QLabel* m_noTableLabel = nullptr;
+    ResultView* m_view = nullptr;
 };
 
 }  // namespace orv

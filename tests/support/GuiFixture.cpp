@@ -102,11 +102,7 @@ StatusLine* GuiFixture::statusLine() const {
 }
 
 ResultTools* GuiFixture::tools() const {
-    ResultTools* found = m_window ? m_window->findChild<ResultTools*>() : nullptr;
-    if (!found) {
-        qWarning("no ResultTools");
-    }
-    return found;
+    return child<ResultTools>("ResultTools");
 }
 
 bool GuiFixture::triggerAction(const char* objectName) const {

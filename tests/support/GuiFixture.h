@@ -89,7 +89,7 @@ public:
     ResultModel* results() const;
     StatusLine* statusLine() const;
     // What the window does with its results besides the list: copy, export,
-    // find, the table view. It has no object name; the window has one of it.
+    // find, the table view ("ResultTools").
     ResultTools* tools() const;
 
     // Runs a command as a user would: its state brought up to date first; it

@@ -1,7 +1,6 @@
 #include "snmp/MibTable.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <mutex>
 
 #include "snmp/Library.h"
@@ -19,24 +18,6 @@ Oid nodeOid(const struct tree* node) {
     }
     std::reverse(id.begin(), id.end());
     return id;
-}
-
-// The name net-snmp gives an OID ("IF-MIB::ifTable"); the MIB lock is held.
-std::string nodeName(const Oid& id) {
-    std::vector<oid> name;
-    detail::toNetSnmp(id, name);
-    u_char* buf = nullptr;
-    size_t bufLen = 0;
-    size_t outLen = 0;
-    int overflow = 0;
-    netsnmp_sprint_realloc_objid_tree(&buf, &bufLen, &outLen, 1, &overflow, name.data(),
-                                      name.size());
-    std::string out;
-    if (buf) {
-        out.assign(reinterpret_cast<const char*>(buf), outLen);
-        std::free(buf);
-    }
-    return out;
 }
 
 std::vector<std::string> indexNames(const struct index_list* list) {
@@ -76,7 +57,7 @@ bool findMibTable(const Oid& instance, MibTable& table) {
 
     table.entry = nodeOid(entry);
     table.known = true;
-    table.name = entry->parent ? nodeName(nodeOid(entry->parent)) : std::string();
+    table.name = entry->parent ? detail::mibName(nodeOid(entry->parent)) : std::string();
     table.columns.clear();
     for (const struct tree* child = entry->child_list; child; child = child->next_peer) {
         if (child->access == MIB_ACCESS_NOACCESS) {
@@ -115,7 +96,7 @@ bool guessTable(const Oid& instance, MibTable& table) {
         }
         table = MibTable();
         table.entry.assign(instance.begin(), instance.begin() + static_cast<std::ptrdiff_t>(p + 1));
-        table.name = nodeName(Oid(table.entry.begin(), table.entry.end() - 1));
+        table.name = detail::mibName(Oid(table.entry.begin(), table.entry.end() - 1));
         table.known = false;
         return true;
     }

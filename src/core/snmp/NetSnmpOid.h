@@ -6,6 +6,7 @@
 #include <net-snmp/net-snmp-includes.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "snmp/Oid.h"
@@ -24,5 +25,10 @@ inline Oid fromNetSnmp(const oid* in, std::size_t len) {
     }
     return out;
 }
+
+// The name net-snmp gives `id` from the MIB tree ("IF-MIB::ifTable"), empty
+// when it gives none; `overflow`, when given, tells whether it was cut short.
+// The caller holds the MIB lock (lockMibTree or lockMibTreeUnlessLoading).
+std::string mibName(const Oid& id, bool* overflow = nullptr);
 
 }  // namespace orv::snmp::detail

@@ -28,6 +28,25 @@ bool tooManyNumbers(const std::string& text) {
 
 }  // namespace
 
+std::string detail::mibName(const Oid& id, bool* overflow) {
+    std::vector<oid> name;
+    toNetSnmp(id, name);
+    u_char* buf = nullptr;
+    size_t bufLen = 0;
+    size_t outLen = 0;
+    int cut = 0;
+    netsnmp_sprint_realloc_objid_tree(&buf, &bufLen, &outLen, 1, &cut, name.data(), name.size());
+    std::string out;
+    if (buf) {
+        out.assign(reinterpret_cast<const char*>(buf), outLen);
+        std::free(buf);
+    }
+    if (overflow) {
+        *overflow = cut != 0;
+    }
+    return out;
+}
+
 bool strToOid(const std::string& text, Oid& out) {
     out.clear();
     if (!isInitialised() || text.empty() || text.find('\0') != std::string::npos ||
@@ -76,23 +95,12 @@ bool oidToStr(const Oid& id, std::string& out) {
     if (!isInitialised() || id.empty() || id.size() > MAX_OID_LEN) {
         return false;
     }
-    std::vector<oid> name;
-    detail::toNetSnmp(id, name);
-    u_char* buf = nullptr;
-    size_t bufLen = 0;
-    size_t outLen = 0;
-    int overflow = 0;
+    bool overflow = false;
     {
         const auto lock = detail::lockMibTree();
-        netsnmp_sprint_realloc_objid_tree(&buf, &bufLen, &outLen, 1, &overflow, name.data(),
-                                          name.size());
+        out = detail::mibName(id, &overflow);
     }
-    bool ok = buf != nullptr && !overflow;
-    if (buf) {
-        out.assign(reinterpret_cast<const char*>(buf), outLen);
-        std::free(buf);
-    }
-    return ok && !out.empty();
+    return !overflow && !out.empty();
 }
 
 int oidNCmp(const Oid& a, const Oid& b, std::size_t n) {
