@@ -454,7 +454,7 @@ void MainWindow::createBands() {
 
     m_agentBand = newBand("AgentBand", QStringLiteral("Agent"));
     m_agentBox =
-        newInputBox(m_agentBand, "m_agentBox", QStringLiteral("IP Address or IP Hostname."), 90);
+        newInputBox(m_agentBand, "cboAgent", QStringLiteral("IP Address or IP Hostname."), 90);
     addLabel(m_agentBand, QStringLiteral("Agent"), m_agentBox);
     m_agentBand->addWidget(m_agentBox);
     addGrip(m_agentBand, m_agentBox);
@@ -462,7 +462,7 @@ void MainWindow::createBands() {
 
     m_communityBand = newBand("CommunityBand", QStringLiteral("Community"));
     m_communityBox = newInputBox(
-        m_communityBand, "m_communityBox",
+        m_communityBand, "cboCommunity",
         QStringLiteral("A community name identifies a collection of SNMP managers and agents."),
         88);
     m_communityLabel = addLabel(m_communityBand, QStringLiteral("Community"), m_communityBox);
