@@ -408,10 +408,20 @@ void TestVersionsCore::v3OpenFailures_data() {
         << V3(user, SecurityLevel::AuthNoPriv, AuthProtocol::Sha, "1234567")
         << "SnmpMgrOpen error: 8. | The authentication passphrase is shorter than 8 characters, "
            "the least that USM takes.";
-    QTest::newRow("no privacy passphrase")
-        << V3(user, SecurityLevel::AuthPriv, AuthProtocol::Sha, AuthPass(user))
+    QTest::newRow("short privacy passphrase")
+        << V3(user, SecurityLevel::AuthPriv, AuthProtocol::Sha, AuthPass(user), PrivProtocol::Aes,
+              "1234567")
         << "SnmpMgrOpen error: 8. | The privacy passphrase is shorter than 8 characters, the "
            "least that USM takes.";
+    // None known: never typed in this run, or not to be read from the keyring.
+    QTest::newRow("no authentication passphrase")
+        << V3(user, SecurityLevel::AuthNoPriv, AuthProtocol::Sha, "")
+        << "SnmpMgrOpen error: 8. | There is no authentication passphrase for this user: type it "
+           "in Action > Agent Settings.";
+    QTest::newRow("no privacy passphrase")
+        << V3(user, SecurityLevel::AuthPriv, AuthProtocol::Sha, AuthPass(user))
+        << "SnmpMgrOpen error: 8. | There is no privacy passphrase for this user: type it in "
+           "Action > Agent Settings.";
 }
 
 void TestVersionsCore::v3OpenFailures() {

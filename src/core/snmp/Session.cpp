@@ -438,6 +438,10 @@ std::string makeKeys(const SessionOptions& options, netsnmp_session& s, MasterKe
         return std::string("The authentication protocol ") +
                authProtocolName(options.authProtocol) + " is not available here.";
     }
+    if (options.authPassphrase.size() == 0) {
+        return "There is no authentication passphrase for this user: type it in Action > Agent "
+               "Settings.";
+    }
     if (options.authPassphrase.size() < kMinPassphraseLength) {
         return "The authentication passphrase is shorter than " +
                std::to_string(kMinPassphraseLength) + " characters, the least that USM takes.";
@@ -464,6 +468,9 @@ std::string makeKeys(const SessionOptions& options, netsnmp_session& s, MasterKe
     if (!keys.priv.id) {
         return std::string("The privacy protocol ") + privProtocolName(options.privProtocol) +
                " is not available here.";
+    }
+    if (options.privPassphrase.size() == 0) {
+        return "There is no privacy passphrase for this user: type it in Action > Agent Settings.";
     }
     if (options.privPassphrase.size() < kMinPassphraseLength) {
         return "The privacy passphrase is shorter than " + std::to_string(kMinPassphraseLength) +
