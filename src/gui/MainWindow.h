@@ -1,5 +1,5 @@
 // The main window: input boxes with their histories, the result list, menu
-// bar, action tool bar and status line, and the fourteen commands.
+// bar, action tool bar and status line, and the commands behind them.
 #pragma once
 
 #include <QHash>
