@@ -233,8 +233,16 @@ void TestAgentSettings::command() {
         }
     });
     poll.start(5);
-    QTest::keyClick(gui.window(), Qt::Key_E, Qt::ControlModifier);
+    // Typed where the agent was just typed: the edit field does not keep the
+    // key for itself (on X11 it would move to the end of the text).
+    QLineEdit* edit = gui.box("cboAgent")->lineEdit();
+    edit->setFocus();
+    QVERIFY(QTest::qWaitFor([edit] { return edit->hasFocus(); }));
+    edit->setCursorPosition(0);
+    QTest::keyClick(edit, Qt::Key_E, Qt::ControlModifier);
     QVERIFY(QTest::qWaitFor([&] { return shown; }, 5000));
+    QCOMPARE(edit->cursorPosition(), 0);
+    QCOMPARE(gui.box("cboAgent")->currentText(), m_agent->address());
 }
 
 // Every field named as its label says, without "&" and ":", for a screen
