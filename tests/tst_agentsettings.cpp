@@ -251,6 +251,10 @@ void TestAgentSettings::fieldsAndNames() {
     gui.box("cboAgent")->setEditText(QStringLiteral("192.0.2.10"));
     const int result = withSettings([this](AgentSettingsDialog* dialog) {
         QCOMPARE(dialog->objectName(), QStringLiteral("AgentSettingsForm"));
+        QVERIFY(dialog->isModal());
+        QVERIFY(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(dialog->windowFlags() &
+                  (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         const QList<QPair<const char*, QString>> fields = {
             {"cboVersion", "Version"},
             {"cboSecurityLevel", "Security level"},

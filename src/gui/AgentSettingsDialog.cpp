@@ -83,6 +83,10 @@ AgentSettingsDialog::AgentSettingsDialog(QWidget* owner, const QString& agentTex
                                          PassphraseStore& passphrases)
     : QDialog(owner), m_agentText(agentText), m_store(store), m_passphrases(passphrases) {
     setObjectName(QStringLiteral("AgentSettingsForm"));
+    // A dialog frame: a title, the system menu and Close; nothing to
+    // minimize or maximize.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Agent Settings - %1").arg(agentText));
     setFont(windowFont());
     setSizeGripEnabled(false);
