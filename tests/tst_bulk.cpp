@@ -1,8 +1,10 @@
 // Walks through GetBulk inside the session: the chain of GetNext answers is the
 // same, one for one, as with plain GetNext requests, and an agent that does not
 // answer GetBulk usefully is walked with plain GetNext.
+#include "HostileAgent.h"
 #include "SessionRequest.h"
 #include "TestAgent.h"
+#include "snmp/BulkLessons.h"
 #include "snmp/Library.h"
 #include "snmp/Session.h"
 
@@ -33,6 +35,7 @@ using orv::snmp::Session;
 using orv::snmp::Value;
 using orv::snmp::VarBind;
 using orv::snmp::VarBindList;
+using orv::test::HostileAgent;
 using orv::test::sendRequest;
 using orv::test::TestAgent;
 
@@ -300,6 +303,7 @@ class TestBulk : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
 
     void sameChain_data();
     void sameChain();
@@ -309,6 +313,9 @@ private slots:
     void refusedBulk();
     void bulkSentAhead();
     void slowAgentKeepsRowsComing();
+    void lessonsOfTheRun_data();
+    void lessonsOfTheRun();
+    void tooBigHalves();
 
 private:
     std::unique_ptr<Session> openTo(const QString& address, const QString& community, bool bulk,
@@ -343,6 +350,12 @@ void TestBulk::initTestCase() {
 void TestBulk::cleanupTestCase() {
     m_types.reset();
     m_snmpd.reset();
+}
+
+// What one case teaches about an agent text must not reach the next case,
+// which may get the same port.
+void TestBulk::init() {
+    orv::snmp::forgetBulkLessons();
 }
 
 // Every type, values byte for byte, and the end of the chain: endOfMibView as
@@ -643,6 +656,93 @@ void TestBulk::slowAgentKeepsRowsComing() {
     QCOMPARE(bulk->counts().fromBuffer, 2);
     QCOMPARE(bulk->counts().getNext, 7);
     QVERIFY(!bulk->bulkFallback());
+}
+
+// An agent that answers a GetBulk with tooBig gets smaller ones, one that
+// refuses GetBulk (an error status, bindings out of order) is walked with
+// GetNext; no row is lost either way. A later session to the same agent text
+// starts with what worked; another text for the same agent starts afresh.
+void TestBulk::lessonsOfTheRun_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("getNextOnly");
+    // The first GetBulk asks for 8, or for 2 when the agent was slow to answer
+    // the first GetNext: either is too big for one above 1, and halves to 1.
+    QTest::newRow("tooBig above 1") << QStringLiteral("bulk-toobig-1") << false;
+    QTest::newRow("tooBig to every GetBulk") << QStringLiteral("bulk-toobig-0") << true;
+    QTest::newRow("genErr") << QStringLiteral("bulk-status-5") << true;
+    QTest::newRow("tooBig status with index 1") << QStringLiteral("bulk-status-1") << true;
+    QTest::newRow("names that go back") << QStringLiteral("bulk-disorder") << true;
+}
+
+void TestBulk::lessonsOfTheRun() {
+    QFETCH(QString, mode);
+    QFETCH(bool, getNextOnly);
+    auto agent = HostileAgent::start();
+    QVERIFY2(agent, qPrintable(HostileAgent::lastStartError()));
+    const Oid tree = O(HostileAgent::tree());
+    auto plain = openTo(agent->address(), QStringLiteral("normal"), false);
+    QVERIFY(plain);
+    const Chain expected = Walk(*plain, tree);
+    QCOMPARE(expected.rows.size(), 5);
+
+    auto first = openTo(agent->address(), mode, true);
+    QVERIFY(first);
+    const Chain a = Walk(*first, tree);
+    QCOMPARE(a.rows, expected.rows);
+    QCOMPARE(a.end, expected.end);
+    QCOMPARE(first->bulkFallback(), getNextOnly);
+    QVERIFY(first->counts().getBulk >= 1);
+    // Each of the chain's six answers came once: from a GetNext or from a GetBulk.
+    QCOMPARE(first->counts().getNext + first->counts().fromBuffer, 6);
+    const orv::snmp::BulkLesson lesson = orv::snmp::bulkLesson(agent->address().toStdString());
+    QCOMPARE(lesson.getNextOnly, getNextOnly);
+    if (!getNextOnly) {
+        QVERIFY(first->counts().tooBig >= 1);
+        QCOMPARE(lesson.ceiling, 1);
+        QCOMPARE(first->counts().fromBuffer, 5);
+    }
+
+    auto second = openTo(agent->address(), mode, true);
+    QVERIFY(second);
+    const Chain b = Walk(*second, tree);
+    QCOMPARE(b.rows, expected.rows);
+    QCOMPARE(b.end, expected.end);
+    QCOMPARE(second->counts().tooBig, 0);
+    if (getNextOnly) {
+        QCOMPARE(second->counts().getBulk, 0);
+        QCOMPARE(second->counts().getNext, 6);  // five rows and the end
+    } else {
+        // One binding per GetBulk from the start: five rows and the end.
+        QCOMPARE(second->counts().getNext, 1);
+        QCOMPARE(second->counts().getBulk, 5);
+        QVERIFY(!second->bulkFallback());
+    }
+
+    // The same agent under another text: nothing is known of it yet.
+    auto other = openTo(QStringLiteral("localhost:%1").arg(agent->port()), mode, true);
+    QVERIFY(other);
+    const Chain c = Walk(*other, tree);
+    QCOMPARE(c.rows, expected.rows);
+    QVERIFY(other->counts().getBulk >= 1);
+    QCOMPARE(other->counts().tooBig > 0, first->counts().tooBig > 0);
+}
+
+// The size of the next GetBulk after a tooBig, and where halving ends.
+void TestBulk::tooBigHalves() {
+    orv::snmp::ReadAhead ahead;
+    QCOMPARE(ahead.nextRepetitions(), orv::snmp::ReadAhead::kFirstRepetitions);
+    QVERIFY(ahead.takeTooBig(8));
+    QCOMPARE(ahead.ceiling(), 4);
+    QCOMPARE(ahead.cap(), 4);
+    QCOMPARE(ahead.nextRepetitions(), 4);
+    QVERIFY(ahead.takeTooBig(3));
+    QCOMPARE(ahead.ceiling(), 1);
+    QCOMPARE(ahead.nextRepetitions(), 1);
+    QVERIFY(!ahead.fallback());
+    QVERIFY(!ahead.takeTooBig(1));
+    QVERIFY(ahead.fallback());
+    QVERIFY(ahead.refused());
+    QVERIFY(ahead.plainOnly());
 }
 
 QTEST_GUILESS_MAIN(TestBulk)

@@ -19,6 +19,13 @@ request chooses how it misbehaves, so one process serves every mode:
   stuck           a GetNext always answers .1.0 (an endless chain)
   descend         a GetNext answers .100.0 first, then ever lower names
   cycle           the successors run .1.0, .2.0, .3.0, .1.0, .2.0, ...
+  bulk-toobig-N   a GetBulk that asks for more than N repetitions gets
+                  tooBig (status 1, index 0); GetNext and smaller GetBulks
+                  are answered as by normal
+  bulk-status-N   every GetBulk gets error status N (index 1); GetNext is
+                  answered as by normal
+  bulk-disorder   a GetBulk answer repeats its first binding after its
+                  second (names that go back); GetNext is answered as by normal
 
 An SNMPv3 request gets a Report, never an answer: the engine-ID discovery
 (empty user name) the usual usmStatsUnknownEngineIDs, which tells the agent's
@@ -249,6 +256,10 @@ class Agent:
         status = 0
         if mode.startswith("status-"):
             status = int(mode[7:])
+        if pdu_type == 0xA5 and mode.startswith("bulk-toobig-") and f2 > int(mode[12:]):
+            return response(community, reqid, [(n, NULL) for n in names], 1, 0), delay
+        if pdu_type == 0xA5 and mode.startswith("bulk-status-"):
+            return response(community, reqid, [(n, NULL) for n in names], int(mode[12:]), 1), delay
         if pdu_type == 0xA0:  # Get
             bindings = [(n, self.value(mode, n)) for n in names]
             if status:
@@ -272,6 +283,8 @@ class Agent:
                     if value == END_OF_MIB_VIEW:
                         break
                     n = name
+            if mode == "bulk-disorder" and len(bindings) >= 2:
+                bindings.insert(2, bindings[0])
         else:
             return None, 0.0
         if status and any(name >= ROWS[2] for name, _ in bindings):

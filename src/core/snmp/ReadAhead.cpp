@@ -63,7 +63,7 @@ ReadAhead::Intake ReadAhead::takeBulk(const Oid& from, VarBindList answer, int a
             break;
         }
         if (isException(type) || oidCmp(vb.name, *previous) <= 0) {
-            m_broken = true;
+            refuse();
             break;
         }
         bytes += wireSize(vb);
@@ -71,7 +71,7 @@ ReadAhead::Intake ReadAhead::takeBulk(const Oid& from, VarBindList answer, int a
         previous = &m_buffered.back().name;
     }
     if (m_buffered.empty()) {
-        m_broken = true;
+        refuse();
         return Intake{};
     }
     const std::int64_t got = static_cast<std::int64_t>(answer.size());
@@ -93,6 +93,17 @@ ReadAhead::Intake ReadAhead::takeBulk(const Oid& from, VarBindList answer, int a
     intake.usable = true;
     intake.sendAhead = m_bulksTaken >= 2 && !ended && !m_broken && !m_useless;
     return intake;
+}
+
+bool ReadAhead::takeTooBig(int askedRepetitions) {
+    if (askedRepetitions <= 1) {
+        refuse();
+        return false;
+    }
+    m_ceiling = askedRepetitions / 2;
+    setCap(m_ceiling);
+    m_repetitions = m_ceiling;
+    return true;
 }
 
 Response ReadAhead::take() {

@@ -49,8 +49,14 @@ public:
     void setCap(int cap);
     int cap() const { return m_cap; }
 
-    // True once GetBulk has been given up for errors or unusable answers.
+    // True once GetBulk has been given up for errors, unusable answers or
+    // no answer.
     bool fallback() const { return m_broken; }
+    // True when the agent itself refused GetBulk: an error status, or
+    // bindings that cannot continue the chain (not a lost answer).
+    bool refused() const { return m_refused; }
+    // The largest max-repetitions that got no tooBig, once one did; 0 before.
+    int ceiling() const { return m_ceiling; }
     // GetBulk brings this agent no speed.
     bool useless() const { return m_useless; }
     // Either of the two above: a chain goes on with plain GetNexts.
@@ -68,8 +74,14 @@ public:
     bool remember(const Response& response);
     // Forgets the chain: the bindings fetched ahead and the name last returned.
     void drop();
-    // Gives GetBulk up for the rest of the session.
+    // Gives GetBulk up for the rest of the session: it went unanswered.
     void fallBack() { m_broken = true; }
+    // Gives GetBulk up for the rest of the session: the agent refused it.
+    void refuse() { m_broken = m_refused = true; }
+    // The agent answered a GetBulk that asked for `askedRepetitions` with
+    // tooBig: later ones ask for half as many, and never more than that.
+    // False when there is nothing left to halve (the agent refused GetBulk).
+    bool takeTooBig(int askedRepetitions);
 
     // How long the last plain request took from send to answer.
     void notePlainAnswer(std::int64_t ns) { m_getNextNs = ns; }
@@ -97,6 +109,8 @@ public:
 private:
     bool m_enabled = true;
     bool m_broken = false;
+    bool m_refused = false;
+    int m_ceiling = 0;
     bool m_useless = false;
     bool m_askedBefore = false;    // a GetBulk has gone out in this session
     std::int64_t m_getNextNs = 0;  // how long the last plain GetNext took

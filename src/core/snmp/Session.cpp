@@ -10,6 +10,7 @@
 
 #include <string.h>  // explicit_bzero
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <deque>
 #include <utility>
 
+#include "snmp/BulkLessons.h"
 #include "snmp/Library.h"
 #include "snmp/NetSnmpOid.h"
 
@@ -125,6 +127,9 @@ std::int64_t nowNs() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+// The error status of an answer that would not fit in one message.
+constexpr std::int32_t kTooBigStatus = 1;
 
 static_assert(kDefaultMaxRepetitions == ReadAhead::kMaxRepetitions,
               "an agent without settings is read ahead as before");
@@ -609,7 +614,12 @@ OpenResult Session::open(const std::string& agent, const SessionOptions& options
     session.m_bulkAllowed = cap > 0;
     session.m_readAhead.setEnabled(cap > 0);
     if (cap > 0) {
-        session.m_readAhead.setCap(cap);
+        // What an earlier session of this run learnt about the agent text.
+        const BulkLesson lesson = bulkLesson(agent);
+        session.m_readAhead.setCap(lesson.ceiling > 0 ? std::min(cap, lesson.ceiling) : cap);
+        if (lesson.getNextOnly) {
+            session.m_readAhead.refuse();
+        }
     }
     return result;
 }
@@ -950,38 +960,59 @@ std::optional<Response> Session::bulk(std::uint8_t pduType, const VarBindList& n
     // asks again counts it as its first attempt.
     detail::PendingRequest* request = m_bulkAhead;
     m_bulkAhead = nullptr;
-    if (!request) {
-        const int repetitions = m_readAhead.nextRepetitions();
-        ++m_counts.getBulk;
-        request = send(SNMP_MSG_GETBULK, names, repetitions);
+    for (;;) {
         if (!request) {
+            const int repetitions = m_readAhead.nextRepetitions();
+            ++m_counts.getBulk;
+            request = send(SNMP_MSG_GETBULK, names, repetitions);
+            if (!request) {
+                m_readAhead.fallBack();
+                return plain(pduType, names, m_retries);
+            }
+        }
+        const int asked = request->repetitions;
+        const std::int64_t sent = request->sent;
+        Outcome outcome = await(request, 0);
+        request = nullptr;
+        if (!outcome.response) {
             m_readAhead.fallBack();
+            const std::int32_t left = outcome.timedOut && m_retries > 0 ? m_retries - 1 : m_retries;
+            return plain(pduType, names, left);
+        }
+        // An answer that was in before it was needed kept nothing back.
+        const std::int64_t took = outcome.waited ? nowNs() - sent : 0;
+        if (outcome.response->errorStatus == kTooBigStatus) {
+            // The answer would not fit in the agent's message: ask for fewer.
+            ++m_counts.tooBig;
+            const bool smaller = m_readAhead.takeTooBig(asked);
+            teachLesson();
+            if (smaller) {
+                continue;
+            }
             return plain(pduType, names, m_retries);
         }
+        if (outcome.response->errorStatus != 0) {
+            m_readAhead.refuse();
+            teachLesson();
+            return plain(pduType, names, m_retries);
+        }
+        const ReadAhead::Intake intake = m_readAhead.takeBulk(
+            names.front().name, std::move(outcome.response->bindings), asked, took);
+        if (m_readAhead.refused()) {
+            teachLesson();
+        }
+        if (!intake.usable) {
+            return plain(pduType, names, m_retries);
+        }
+        if (intake.sendAhead) {
+            sendAhead();
+        }
+        return fromBuffer();
     }
-    const int asked = request->repetitions;
-    const std::int64_t sent = request->sent;
-    Outcome outcome = await(request, 0);
-    if (!outcome.response) {
-        m_readAhead.fallBack();
-        const std::int32_t left = outcome.timedOut && m_retries > 0 ? m_retries - 1 : m_retries;
-        return plain(pduType, names, left);
-    }
-    // An answer that was in before it was needed kept nothing back.
-    const std::int64_t took = outcome.waited ? nowNs() - sent : 0;
-    if (outcome.response->errorStatus != 0) {
-        m_readAhead.fallBack();
-        return plain(pduType, names, m_retries);
-    }
-    const ReadAhead::Intake intake = m_readAhead.takeBulk(
-        names.front().name, std::move(outcome.response->bindings), asked, took);
-    if (!intake.usable) {
-        return plain(pduType, names, m_retries);
-    }
-    if (intake.sendAhead) {
-        sendAhead();
-    }
-    return fromBuffer();
+}
+
+void Session::teachLesson() const {
+    learnBulkLesson(m_agent, BulkLesson{m_readAhead.refused(), m_readAhead.ceiling()});
 }
 
 void Session::sendAhead() {

@@ -76,6 +76,10 @@ public:
     // as they are. An agent that answers a GetBulk with an error, not at all,
     // or with a list that cannot be the chain's continuation, is asked with
     // plain GetNexts for the rest of the session, starting with the same name.
+    // An agent that answers tooBig is asked again for half as many bindings,
+    // and never for more after that. A refusal and a size that worked are
+    // kept for the agent text (BulkLessons): later sessions of the run start
+    // with GetNext only, or with the smaller GetBulk.
     // On by default; off, every GetNext goes out as it is. Always off for
     // SNMPv1 and for a max-repetitions of 0; a max-repetitions above 0 caps
     // the growth of the GetBulks.
@@ -89,13 +93,14 @@ public:
     // True once the session has given up GetBulk for errors as above.
     bool bulkFallback() const { return m_readAhead.fallback(); }
 
-    // What this session sent, and how many GetNexts were answered from
-    // bindings fetched ahead.
+    // What this session sent, how many GetNexts were answered from bindings
+    // fetched ahead, and how many GetBulks were too big for the agent.
     struct WireCounts {
         int get = 0;
         int getNext = 0;
         int getBulk = 0;
         int fromBuffer = 0;
+        int tooBig = 0;  // GetBulks answered with tooBig
     };
     const WireCounts& counts() const { return m_counts; }
 
@@ -130,6 +135,8 @@ private:
     // A GetBulk for the continuation of the chain: waited for and taken in.
     std::optional<Response> bulk(std::uint8_t pduType, const VarBindList& names);
     void sendAhead();
+    // Keeps what this session learnt of GetBulk for later sessions to the agent.
+    void teachLesson() const;
     std::optional<Response> plain(std::uint8_t pduType, const VarBindList& names,
                                   std::int32_t retries);
     Response fromBuffer();
