@@ -18,7 +18,7 @@
 //              rendered as the worker does it, but not handed to the window
 // paints       how often the result list was painted during the walk
 // handoff-us   one round trip of an empty operation from a worker thread
-//              to the UI thread and back (UiBridge::Call), averaged
+//              to the UI thread and back (UiBridge::call), averaged
 //
 // With "--results", after the walk, the work on its rows through the commands:
 // copy-ms        Select All, then Copy of every row of the list to the clipboard

@@ -27,6 +27,18 @@ inline QString loadingMibModules(int done, int total) {
     return QStringLiteral("Loading MIB modules... %1 of %2").arg(done).arg(total);
 }
 
+// A walk's progress beside the status text: while it runs, and when it has ended.
+inline QString walkRunning(qint64 rows, qint64 rowsPerSecond) {
+    return (rows == 1 ? QStringLiteral("%1 row, %2 rows/s") : QStringLiteral("%1 rows, %2 rows/s"))
+        .arg(rows)
+        .arg(rowsPerSecond);
+}
+inline QString walkDone(qint64 rows, double seconds) {
+    return (rows == 1 ? QStringLiteral("%1 row in %2 s") : QStringLiteral("%1 rows in %2 s"))
+        .arg(rows)
+        .arg(seconds, 0, 'f', seconds < 10 ? 2 : 1);
+}
+
 // Query messages
 inline QString emptyInputs() {
     return QStringLiteral("Input parameters (Agent, Community, Oid) cannot be empty.");

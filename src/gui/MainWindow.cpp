@@ -48,6 +48,7 @@
 #include "Strings.h"
 #include "UiBridge.h"
 #include "UserMibFolders.h"
+#include "WalkProgress.h"
 #include "WindowUtil.h"
 #include "agents/AgentSettings.h"
 #include "history/History.h"
@@ -663,7 +664,9 @@ void MainWindow::run() {
         QApplication::beep();
         return;
     }
-    m_queryThread = QueryThread::launch(m_bridge, takeQueryRequest(), m_queryEvents.get());
+    QueryRequest request = takeQueryRequest();
+    m_walking = request.action == QueryAction::Walk;
+    m_queryThread = QueryThread::launch(m_bridge, std::move(request), m_queryEvents.get());
 }
 
 void MainWindow::stop() {
@@ -850,11 +853,17 @@ void MainWindow::enterBusy() {
     m_statusLine->clearPanels();
     m_statusLine->setSimplePanel(true);
     m_statusLine->setSimpleText(str::updating());
+    if (m_walking) {
+        m_walkProgress->start();
+    } else {
+        m_walkProgress->clear();
+    }
 }
 
 void MainWindow::leaveBusy() {
     // Every row of the query is in the list when it is Ready.
     m_results->flush();
+    m_walkProgress->finish();
     m_statusLine->setSimpleText(str::ready());
     m_statusLine->setAutoHint(true);
 }
@@ -1205,7 +1214,7 @@ void MainWindow::showAgentSettings() {
 
 void MainWindow::updateCommunityCaption() {
     const bool v3 = m_store && readAgentSettings(*m_store, m_agentBox->currentText()).version ==
-                                    snmp::Version::V3;
+                                   snmp::Version::V3;
     const QString caption = v3 ? QStringLiteral("User") : QStringLiteral("Community");
     if (m_communityLabel->text() != caption) {
         m_communityLabel->setText(caption);
@@ -1244,6 +1253,9 @@ void MainWindow::createMibCommands() {
 }
 
 void MainWindow::setUpMibModules() {
+    // Beside the status text: how a walk goes, then the MIB modules.
+    m_walkProgress = new WalkProgress(m_results, m_statusLine);
+    m_statusLine->addPermanentWidget(m_walkProgress);
     m_mibStatus = new QLabel(m_statusLine);
     m_mibStatus->setObjectName(QStringLiteral("MibStatus"));
     m_mibStatus->setAccessibleName(QStringLiteral("MIB modules"));

@@ -35,6 +35,7 @@ class QueryThread;
 class StatusLine;
 class UiBridge;
 class UserMibFolders;
+class WalkProgress;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -167,6 +168,8 @@ private:
     StatusLine* m_statusLine = nullptr;
     // Beside the status text: MIB modules loading, then what the load found.
     QLabel* m_mibStatus = nullptr;
+    WalkProgress* m_walkProgress = nullptr;
+    bool m_walking = false;  // the query last started is a walk
 
     QMenu* m_fileMenu = nullptr;
     QMenu* m_editMenu = nullptr;

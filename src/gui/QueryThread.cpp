@@ -8,7 +8,7 @@ namespace orv {
 
 namespace {
 
-// The signal of BreakWait. Its handler does nothing; it is installed without
+// The signal of breakWait(). Its handler does nothing; it is installed without
 // SA_RESTART, so that the interrupted call returns with EINTR.
 int breakSignal() {
     return SIGRTMIN + 1;

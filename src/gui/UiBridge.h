@@ -32,7 +32,7 @@ public:
     // operations meanwhile and handling no other events.
     void serveUntil(const std::function<bool()>& done);
 
-    // Any thread: wakes a ServeUntil so that it looks at its condition again.
+    // Any thread: wakes a serveUntil() so that it looks at its condition again.
     void wake();
 
 private:
