@@ -116,9 +116,10 @@ public:
         m_window->sync([this] { m_window->enterBusy(); });
     }
     void row(const ResultRow& row) override {
-        // Packed here, so that the UI thread, which every row waits for, only stores it.
-        std::string packed = ResultModel::pack(row);
-        m_window->sync([&] { m_window->m_results->stream(std::move(packed)); });
+        // Packed here, into room that every row reuses, so that the UI thread,
+        // which every row waits for, only copies its bytes into the list.
+        ResultModel::pack(row, m_packed);
+        m_window->sync([this] { m_window->m_results->stream(m_packed); });
     }
     void error(const QString& text, const QString& reason) override {
         m_window->showError(text, reason);
@@ -135,6 +136,7 @@ public:
 
 private:
     MainWindow* m_window;
+    std::string m_packed;  // the worker's: the row being handed over
 };
 
 void setScreenCursor(ScreenCursor cursor) {

@@ -1,6 +1,9 @@
 #include "ResultModel.h"
 
+#include <QStringEncoder>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace orv {
 
@@ -10,18 +13,27 @@ const char* const kHeaders[] = {"Object Identifier", "Name", "Type", "Value"};
 
 }  // namespace
 
-std::string ResultModel::pack(const ResultRow& row) {
-    const QByteArray texts[] = {row.oid.toUtf8(), row.name.toUtf8(), row.type.toUtf8(),
-                                row.value.toUtf8()};
-    std::string packed;
-    packed.reserve(static_cast<std::size_t>(texts[0].size() + texts[1].size() + texts[2].size() +
-                                            texts[3].size() + 3));
+void ResultModel::pack(const ResultRow& row, std::string& out) {
+    const QString* texts[] = {&row.oid, &row.name, &row.type, &row.value};
+    std::size_t room = 3;
+    for (const QString* text : texts) {
+        room += static_cast<std::size_t>(text->size()) * 3;  // the most UTF-8 needs per UTF-16 unit
+    }
+    out.resize(room);
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    char* end = out.data();
     for (int i = 0; i < 4; ++i) {
         if (i > 0) {
-            packed += '\0';
+            *end++ = '\0';
         }
-        packed.append(texts[i].constData(), static_cast<std::size_t>(texts[i].size()));
+        end = utf8.appendToBuffer(end, *texts[i]);
     }
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+std::string ResultModel::pack(const ResultRow& row) {
+    std::string packed;
+    pack(row, packed);
     return packed;
 }
 
@@ -29,17 +41,17 @@ namespace {
 
 // The column's text of a packed row. The texts never hold a zero byte: a
 // value with control bytes is shown as a hex dump.
-QString Field(const std::string& packed, int column) {
+QString field(std::string_view packed, int column) {
     std::size_t start = 0;
     for (int i = 0; i < column; ++i) {
         start = packed.find('\0', start);
-        if (start == std::string::npos) {
+        if (start == std::string_view::npos) {
             return QString();
         }
         ++start;
     }
     std::size_t end = packed.find('\0', start);
-    if (end == std::string::npos) {
+    if (end == std::string_view::npos) {
         end = packed.size();
     }
     return QString::fromUtf8(packed.data() + start, static_cast<qsizetype>(end - start));
@@ -59,8 +71,13 @@ int ResultModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : 4;
 }
 
+std::string_view ResultModel::packedRow(int row) const {
+    const Slot& slot = m_slots[static_cast<std::size_t>(row)];
+    return std::string_view(m_blocks[slot.block].bytes.get() + slot.offset, slot.size);
+}
+
 QString ResultModel::text(int row, int column) const {
-    return Field(m_rows[static_cast<std::size_t>(row)], column);
+    return field(packedRow(row), column);
 }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
@@ -90,13 +107,28 @@ Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
+void ResultModel::store(std::string_view packed) {
+    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < packed.size()) {
+        Block block;
+        block.capacity = std::max(kBlockBytes, packed.size());
+        block.bytes.reset(new char[block.capacity]);
+        m_blocks.push_back(std::move(block));
+    }
+    Block& block = m_blocks.back();
+    std::copy(packed.begin(), packed.end(), block.bytes.get() + block.used);
+    m_slots.push_back(Slot{static_cast<std::uint32_t>(m_blocks.size() - 1),
+                           static_cast<std::uint32_t>(block.used),
+                           static_cast<std::uint32_t>(packed.size())});
+    block.used += packed.size();
+}
+
 void ResultModel::append(const ResultRow& row) {
-    m_rows.push_back(pack(row));
+    store(pack(row));
     flush();
 }
 
-void ResultModel::stream(std::string packed) {
-    m_rows.push_back(std::move(packed));
+void ResultModel::stream(std::string_view packed) {
+    store(packed);
     if (m_flushPending) {
         return;
     }
@@ -116,7 +148,7 @@ void ResultModel::stream(std::string packed) {
 void ResultModel::flush() {
     m_flushPending = false;
     m_sinceFlush.restart();
-    const int total = static_cast<int>(m_rows.size());
+    const int total = static_cast<int>(m_slots.size());
     if (m_shown >= total) {
         return;
     }
@@ -127,15 +159,16 @@ void ResultModel::flush() {
 
 void ResultModel::clear() {
     beginResetModel();
-    std::deque<std::string>().swap(m_rows);
+    std::vector<Block>().swap(m_blocks);
+    std::vector<Slot>().swap(m_slots);
     m_shown = 0;
     m_flushPending = false;
     endResetModel();
 }
 
 ResultRow ResultModel::row(int index) const {
-    const std::string& packed = m_rows[static_cast<std::size_t>(index)];
-    return ResultRow{Field(packed, 0), Field(packed, 1), Field(packed, 2), Field(packed, 3)};
+    const std::string_view packed = packedRow(index);
+    return ResultRow{field(packed, 0), field(packed, 1), field(packed, 2), field(packed, 3)};
 }
 
 std::vector<ResultRow> ResultModel::rows() const {

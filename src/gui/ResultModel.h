@@ -1,17 +1,20 @@
 // The rows of the result list, in the order in which they were added.
 //
-// Each row is kept as one compact UTF-8 string (its four texts separated by
-// zero bytes). Rows that stream in during a query reach the view in batches,
-// at most one batch per frame, so the list is not laid out and painted once
-// per row.
+// Each row is kept as its four texts in UTF-8, separated by zero bytes,
+// packed back to back into large blocks, so that adding a row allocates
+// nothing (but a new block now and then). Rows that stream in during a query
+// reach the view in batches, at most one batch per frame, so the list is not
+// laid out and painted once per row.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
 #include <QIcon>
 
-#include <deque>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "render/Render.h"
@@ -33,9 +36,11 @@ public:
     void append(const ResultRow& row);
     // Appends a row of a running query, packed by pack (on any thread): shown
     // at once when the list has not changed for a frame, else with the next
-    // batch.
-    void stream(std::string packed);
-    // A row as the list keeps it: its four texts in UTF-8, separated by zero bytes.
+    // batch. The bytes are copied.
+    void stream(std::string_view packed);
+    // A row as the list keeps it, into `out` (replacing what it held; its
+    // room is reused): its four texts in UTF-8, separated by zero bytes.
+    static void pack(const ResultRow& row, std::string& out);
     static std::string pack(const ResultRow& row);
     // Shows every row that has been added.
     void flush();
@@ -47,7 +52,7 @@ public:
     // One text of a row: 0 OID, 1 Name, 2 Type, 3 Value.
     QString text(int row, int column) const;
     // A row as it is kept (see pack).
-    const std::string& packedRow(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
+    std::string_view packedRow(int row) const;
     std::vector<ResultRow> rows() const;
 
     // The picture every row carries.
@@ -55,9 +60,26 @@ public:
 
     // Milliseconds between two batches of streamed rows.
     static constexpr int kBatchMs = 30;
+    // The size of a block of rows (a larger row gets a block of its own).
+    static constexpr std::size_t kBlockBytes = 1 << 20;
 
 private:
-    std::deque<std::string> m_rows;
+    // Where a row lies: its block, and its bytes in it.
+    struct Slot {
+        std::uint32_t block;
+        std::uint32_t offset;
+        std::uint32_t size;
+    };
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        std::size_t capacity = 0;
+        std::size_t used = 0;
+    };
+
+    void store(std::string_view packed);
+
+    std::vector<Block> m_blocks;
+    std::vector<Slot> m_slots;
     int m_shown = 0;
     bool m_flushPending = false;
     QElapsedTimer m_sinceFlush;

@@ -2,6 +2,7 @@
 
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace orv {
@@ -35,6 +36,46 @@ void ResultView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+bool ResultView::onlyRowsBelowSight() const {
+    const QAbstractItemModel* rows = model();
+    if (!m_laid.valid || !rows || m_laid.rows <= 0 || rows->rowCount() <= m_laid.rows ||
+        rows->columnCount() != m_laid.columns || viewport()->size() != m_laid.viewport ||
+        verticalScrollBar()->value() != m_laid.top ||
+        horizontalScrollBar()->value() != m_laid.left) {
+        return false;
+    }
+    // The bottom of the last row that was there: at or below the bottom of
+    // the view, so every new row lies out of sight.
+    const int last = m_laid.rows - 1;
+    return rowViewportPosition(last) + rowHeight(last) >= viewport()->height();
+}
+
+void ResultView::doItemsLayout() {
+    if (onlyRowsBelowSight()) {
+        m_laid.rows = model()->rowCount();
+        updateGeometries();
+        return;
+    }
+    QTableView::doItemsLayout();
+    const QAbstractItemModel* rows = model();
+    m_laid.valid = rows != nullptr;
+    m_laid.rows = rows ? rows->rowCount() : 0;
+    m_laid.columns = rows ? rows->columnCount() : 0;
+    m_laid.viewport = viewport()->size();
+    m_laid.top = verticalScrollBar()->value();
+    m_laid.left = horizontalScrollBar()->value();
+}
+
+void ResultView::reset() {
+    m_laid.valid = false;
+    QTableView::reset();
+}
+
+void ResultView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    m_laid.valid = false;
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 int ResultView::currentSelectedRow() const {

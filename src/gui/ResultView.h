@@ -18,6 +18,13 @@ public:
     // The current row when it is selected, else -1: the row that Detail shows.
     int currentSelectedRow() const;
 
+    // Lays the rows out again. When rows have only been added below the ones
+    // in sight since the last time, nothing in sight changed: only the scroll
+    // bar follows, and the rows are not painted again (a walk adds rows many
+    // times a second, long after the view is full).
+    void doItemsLayout() override;
+    void reset() override;
+
 signals:
     // Enter or keypad Enter, whatever modifiers are held.
     void enterPressed();
@@ -30,6 +37,21 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+
+private:
+    // What the last full layout saw; anything else than more rows below
+    // those in sight needs a full one again.
+    struct Laid {
+        bool valid = false;
+        int rows = 0;
+        int columns = 0;
+        QSize viewport;
+        int top = 0;
+        int left = 0;
+    };
+    bool onlyRowsBelowSight() const;
+    Laid m_laid;
 };
 
 }  // namespace orv

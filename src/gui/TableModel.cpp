@@ -14,7 +14,7 @@ namespace {
 
 // The OID of a packed row's first text (".1.3.6.1..."); false when it is no
 // dotted OID or was cut at the list's length limit.
-bool parseOidText(const std::string& packed, snmp::Oid& out) {
+bool parseOidText(std::string_view packed, snmp::Oid& out) {
     out.clear();
     const std::size_t end = std::min(packed.find('\0'), packed.size());
     if (end < 2 || packed[0] != '.' || end > static_cast<std::size_t>(kMaxOidChars)) {

@@ -20,7 +20,7 @@ constexpr auto kSpin = std::chrono::microseconds(150);
 constexpr auto kServeSlice = std::chrono::milliseconds(8);
 
 template <typename Ready>
-bool SpinFor(Ready ready) {
+bool spinFor(Ready ready) {
     const auto until = Clock::now() + kSpin;
     while (Clock::now() < until) {
         if (ready()) {
@@ -56,7 +56,7 @@ void UiBridge::call(const std::function<void()>& op) {
     if (post) {
         QMetaObject::invokeMethod(this, &UiBridge::servePending, Qt::QueuedConnection);
     }
-    if (!SpinFor([&task] { return task.done.load(std::memory_order_acquire); })) {
+    if (!spinFor([&task] { return task.done.load(std::memory_order_acquire); })) {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait(lock, [&task] { return task.done.load(std::memory_order_acquire); });
     }
@@ -69,7 +69,7 @@ void UiBridge::servePending() {
     const auto sliceEnd = Clock::now() + kServeSlice;
     for (;;) {
         if (m_queued.load(std::memory_order_acquire) == 0) {
-            SpinFor([this] { return m_queued.load(std::memory_order_acquire) > 0; });
+            spinFor([this] { return m_queued.load(std::memory_order_acquire) > 0; });
         }
         Task* task = nullptr;
         {
