@@ -62,6 +62,8 @@ private slots:
     void rowsText();
     void csvRecord_data();
     void csvRecord();
+    void csvFormulaGuard_data();
+    void csvFormulaGuard();
     void csvFileName_data();
     void csvFileName();
     void saveCsv();
@@ -103,6 +105,53 @@ void TestTableTextCore::csvRecord() {
     QFETCH(QStringList, fields);
     QFETCH(QByteArray, record);
     QCOMPARE(orv::csvRecord(fields), record);
+}
+
+// A cell that a spreadsheet would run as a formula is written as text, with
+// "'" in front; plain numbers and other texts stay as they are.
+void TestTableTextCore::csvFormulaGuard_data() {
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QByteArray>("field");
+    // Formula starts.
+    QTest::newRow("equals") << "=1+2" << QByteArray("'=1+2");
+    QTest::newRow("equals, a call") << "=HYPERLINK(\"http://x\",\"y\")"
+                                    << QByteArray("\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"");
+    QTest::newRow("equals alone") << "=" << QByteArray("'=");
+    QTest::newRow("plus") << "+A1" << QByteArray("'+A1");
+    QTest::newRow("minus") << "-2+3" << QByteArray("'-2+3");
+    QTest::newRow("minus alone") << "-" << QByteArray("'-");
+    QTest::newRow("at") << "@SUM(A1)" << QByteArray("'@SUM(A1)");
+    QTest::newRow("tab") << "\t=1" << QByteArray("'\t=1");
+    QTest::newRow("carriage return, quoted") << "\r=1" << QByteArray("\"'\r=1\"");
+    QTest::newRow("comma, quoted") << "=1,2" << QByteArray("\"'=1,2\"");
+    QTest::newRow("sign and a point only") << "-." << QByteArray("'-.");
+    QTest::newRow("number with a blank") << "-5 " << QByteArray("'-5 ");
+    QTest::newRow("number and more") << "-5x" << QByteArray("'-5x");
+    QTest::newRow("two signs") << "--5" << QByteArray("'--5");
+    QTest::newRow("exponent without digits") << "-1e" << QByteArray("'-1e");
+    QTest::newRow("hex") << "-0x1F" << QByteArray("'-0x1F");
+    // Plain decimal numbers stay numbers.
+    QTest::newRow("negative") << "-5" << QByteArray("-5");
+    QTest::newRow("negative fraction") << "-3.25" << QByteArray("-3.25");
+    QTest::newRow("positive sign") << "+7" << QByteArray("+7");
+    QTest::newRow("point first") << "-.5" << QByteArray("-.5");
+    QTest::newRow("point last") << "+5." << QByteArray("+5.");
+    QTest::newRow("exponent") << "-1.5e-3" << QByteArray("-1.5e-3");
+    QTest::newRow("large negative") << "-2147483648" << QByteArray("-2147483648");
+    // Not a formula start.
+    QTest::newRow("unsigned number") << "42" << QByteArray("42");
+    QTest::newRow("sign inside") << "a=b" << QByteArray("a=b");
+    QTest::newRow("blank first") << " =1" << QByteArray(" =1");
+    QTest::newRow("OID") << ".1.3.6.1" << QByteArray(".1.3.6.1");
+    QTest::newRow("empty") << "" << QByteArray("");
+}
+
+void TestTableTextCore::csvFormulaGuard() {
+    QFETCH(QString, cell);
+    QFETCH(QByteArray, field);
+    QCOMPARE(orv::csvRecord({cell}), field + "\r\n");
+    // The same in any column.
+    QCOMPARE(orv::csvRecord({QStringLiteral("a"), cell}), "a," + field + "\r\n");
 }
 
 void TestTableTextCore::csvFileName_data() {
