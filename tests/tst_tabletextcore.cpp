@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
+#include "FileSizeLimit.h"
 #include "results/ResultsFile.h"
 #include "results/TableText.h"
 
@@ -69,6 +72,8 @@ private slots:
     void saveCsv();
     void saveCsvFailures_data();
     void saveCsvFailures();
+    void saveCsvFailureKeepsTheOldFile();
+    void saveCsvKeepsPermissions();
     void findRow_data();
     void findRow();
 };
@@ -223,6 +228,59 @@ void TestTableTextCore::saveCsvFailures() {
     } catch (const orv::ResultsFileError& e) {
         QCOMPARE(e.text(), text);
     }
+}
+
+// A write that fails part-way leaves the earlier file whole and no other
+// file in the folder.
+void TestTableTextCore::saveCsvFailureKeepsTheOldFile() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    const QByteArray earlier("Index,ifDescr\r\n1,lo\r\n");
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    QCOMPARE(old.write(earlier), earlier.size());
+    old.close();
+    QList<QStringList> rows;
+    for (int i = 0; i < 100; ++i) {
+        rows << QStringList{QString::number(i), QStringLiteral("eth%1").arg(i)};
+    }
+    const TextTable table({"Index", "ifDescr"}, rows);
+    {
+        orv::test::FileSizeLimit limit(300);
+        QVERIFY(limit.ok());
+        try {
+            orv::saveCsv(path, table);
+            QFAIL("no failure");
+        } catch (const orv::ResultsFileError& e) {
+            QCOMPARE(e.text(), QStringLiteral("I/O error 27"));
+        }
+    }
+    QCOMPARE(ReadAll(path), earlier);
+    const QStringList entries =
+        QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(entries, QStringList{QStringLiteral("out.csv")});
+}
+
+// The export replaces an existing file with one of the same mode.
+void TestTableTextCore::saveCsvKeepsPermissions() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(5000, 'x'));
+    old.close();
+    const QByteArray native = QFile::encodeName(path);
+    QCOMPARE(::chmod(native.constData(), 0640), 0);
+    const mode_t mask = ::umask(022);
+    orv::saveCsv(path, TextTable({"Index", "ifDescr"}, {{"1", "lo"}}));
+    ::umask(mask);
+    QCOMPARE(ReadAll(path), QByteArray("Index,ifDescr\r\n1,lo\r\n"));
+    struct stat info {};
+    QCOMPARE(::stat(native.constData(), &info), 0);
+    QCOMPARE(static_cast<int>(info.st_mode & 07777), 0640);
 }
 
 void TestTableTextCore::findRow_data() {
