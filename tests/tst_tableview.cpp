@@ -39,6 +39,7 @@ namespace {
 
 // snmptable's table: its column titles, and its rows by index text.
 struct ToolTable {
+    QString name;         // the table's name from the "SNMP table: NAME" line
     QStringList headers;  // "index" first
     QList<QStringList> rows;
 };
@@ -73,6 +74,7 @@ bool runSnmptable(const TestAgent& agent, const QString& table, ToolTable& out, 
         error = lines.join(QLatin1Char('\n'));
         return false;
     }
+    out.name = lines[0].mid(static_cast<int>(qstrlen("SNMP table:"))).trimmed();
     out.headers = lines[1].split(QLatin1Char('\t'));
     for (int i = 2; i < lines.size(); ++i) {
         out.rows << lines[i].split(QLatin1Char('\t'));
@@ -232,7 +234,7 @@ void TestTableView::matchesSnmptable() {
 
     // The table and its columns, titled by their MIB names.
     QCOMPARE(model()->tableCount(), 1);
-    QCOMPARE(model()->tableName(0), tool.headers.isEmpty() ? QString() : model()->tableName(0));
+    QCOMPARE(model()->tableName(0), tool.name);
     QStringList titles = headers();
     QCOMPARE(titles.value(0), QStringLiteral("Index"));
     titles[0] = QStringLiteral("index");
