@@ -103,6 +103,9 @@ void TestResultsFile::initTestCase() {
     QVERIFY(m_dir.isValid());
     QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
     QVERIFY(WriteAll(m_dir.filePath(QStringLiteral("plain")), "not a folder"));
+    QCOMPARE(
+        ::symlink("loop", QFile::encodeName(m_dir.filePath(QStringLiteral("loop"))).constData()),
+        0);
 }
 
 void TestResultsFile::fileName_data() {
@@ -263,6 +266,7 @@ void TestResultsFile::failures_data() {
     QTest::newRow("folder as target") << "%1/folder" << 3 << EISDIR << "I/O error 21";
     QTest::newRow("regular file used as folder")
         << "%1/plain/results.orv" << 3 << ENOTDIR << "Invalid filename";
+    QTest::newRow("link to itself") << "%1/loop" << 3 << ELOOP << "I/O error 40";
     // One short row stays in the buffer until the close.
     QTest::newRow("full device, shows at the close") << "/dev/full" << 1 << ENOSPC << "Disk full";
     // Far more than any write buffer holds: fails during the rows.

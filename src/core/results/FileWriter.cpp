@@ -77,7 +77,8 @@ QByteArray temporaryName(const QByteArray& target) {
     QByteArray name =
         target.left(slash + 1) + '.' + target.mid(slash + 1).left(kNameBytesKept) + '.';
     for (int i = 0; i < 8; ++i) {
-        name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+        name +=
+            kLetters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof kLetters) - 1)];
     }
     return name + ".tmp";
 }
