@@ -30,6 +30,7 @@
 #include "TableModel.h"
 #include "TablePanel.h"
 #include "TestAgent.h"
+#include "snmp/Oid.h"
 
 using orv::test::GuiFixture;
 using orv::test::ModalDriver;
@@ -234,7 +235,17 @@ void TestTableView::matchesSnmptable() {
 
     // The table and its columns, titled by their MIB names.
     QCOMPARE(model()->tableCount(), 1);
-    QCOMPARE(model()->tableName(0), tool.name);
+    // The same table as snmptable's. A table that two modules define (ifTable
+    // is in RFC1213-MIB and IF-MIB) may be named after either, so the names
+    // are compared by their object and by the table's own name.
+    const QString name = model()->tableName(0);
+    orv::snmp::Oid ourTable;
+    orv::snmp::Oid toolTable;
+    QVERIFY2(orv::snmp::strToOid(name.toStdString(), ourTable), qPrintable(name));
+    QVERIFY2(orv::snmp::strToOid(tool.name.toStdString(), toolTable), qPrintable(tool.name));
+    QCOMPARE(QString::fromStdString(orv::snmp::oidToA(ourTable)),
+             QString::fromStdString(orv::snmp::oidToA(toolTable)));
+    QCOMPARE(name.section(QLatin1String("::"), -1), tool.name.section(QLatin1String("::"), -1));
     QStringList titles = headers();
     QCOMPARE(titles.value(0), QStringLiteral("Index"));
     titles[0] = QStringLiteral("index");
