@@ -74,6 +74,8 @@ private slots:
     void matchedAsTheHistory();
     void localeDecidesTheMatch();
     void brokenValuesGiveDefaults();
+    void storedMaxRepetitions_data();
+    void storedMaxRepetitions();
     void noPassphraseInTheFile();
     void sessionOptions_data();
     void sessionOptions();
@@ -300,6 +302,51 @@ void TestAgentSettingsCore::brokenValuesGiveDefaults() {
     expected.securityLevel = SecurityLevel::AuthPriv;
     expected.privProtocol = PrivProtocol::Aes256;
     QCOMPARE(orv::readAgentSettings(store, agent), expected);
+}
+
+// MaxRepetitions as a settings file may hold it (edited by hand, or written
+// by another version): read within 0..64, the GetBulk size a walk may use.
+// A negative value gives the default.
+void TestAgentSettingsCore::storedMaxRepetitions_data() {
+    QTest::addColumn<QByteArray>("dword");
+    QTest::addColumn<int>("read");
+    QTest::newRow("GetNext only") << QByteArray("00000000") << 0;
+    QTest::newRow("one") << QByteArray("00000001") << 1;
+    QTest::newRow("below the most") << QByteArray("0000003f") << 63;
+    QTest::newRow("the most") << QByteArray("00000040") << 64;
+    QTest::newRow("one above") << QByteArray("00000041") << 64;
+    QTest::newRow("far above") << QByteArray("000f4240") << 64;
+    QTest::newRow("largest positive") << QByteArray("7fffffff") << 64;
+    QTest::newRow("minus one") << QByteArray("ffffffff") << 64;
+    QTest::newRow("most negative") << QByteArray("80000000") << 64;
+}
+
+void TestAgentSettingsCore::storedMaxRepetitions() {
+    QFETCH(QByteArray, dword);
+    QFETCH(int, read);
+    QFile file(storePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(
+        "REGEDIT4\n\n"
+        "[HKEY_CURRENT_USER\\Software\\Tessarow\\Orvane\\Agents\\SWITCH-7]\n"
+        "\"Agent\"=\"switch-7\"\n"
+        "\"Version\"=\"v2c\"\n"
+        "\"MaxRepetitions\"=dword:" +
+        dword + "\n\n");
+    file.close();
+    RegStore store(storePath());
+    QVERIFY(store.load());
+
+    const QString agent = QStringLiteral("switch-7");
+    const AgentSettings settings = orv::readAgentSettings(store, agent);
+    QCOMPARE(settings.maxRepetitions, read);
+    QCOMPARE(settings.sessionOptions(QStringLiteral("public")).bulkCap(), read);
+
+    // Written back, the value stays in range.
+    QVERIFY(orv::writeAgentSettings(store, agent, settings));
+    QVERIFY(store.openKey(orv::agentSettingsKey(agent), false));
+    QCOMPARE(store.readInteger(QStringLiteral("MaxRepetitions")), read);
+    store.closeKey();
 }
 
 // The settings of a session with passphrases, written and saved: the file

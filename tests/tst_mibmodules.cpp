@@ -349,7 +349,7 @@ void TestMibModules::modulesWindow() {
     const QStringList lines = window->shownText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), catalog->problemCount());
     for (const QString& line : lines) {
-        QVERIFY2(!line.section(QLatin1Char('\t'), 1, 1).startsWith(QStringLiteral("Loaded\t")),
+        QVERIFY2(line.section(QLatin1Char('\t'), 1, 1) != QStringLiteral("Loaded"),
                  qPrintable(line));
         QVERIFY(!line.section(QLatin1Char('\t'), 2, 2).isEmpty());
     }

@@ -1,4 +1,5 @@
-// The results file: the name rule, the bytes written, and the failures with their texts.
+// The results file: the name rule, the bytes written, the file replaced as a
+// whole (through links, keeping its mode), and the failures with their texts.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <vector>
 
+#include "FileSizeLimit.h"
 #include "results/ResultsFile.h"
 
 using orv::ResultRow;
@@ -37,6 +39,12 @@ int OpenDescriptors() {
     return QDir(QStringLiteral("/proc/self/fd"))
         .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
         .size();
+}
+
+// The names in a folder, hidden ones included, sorted.
+QStringList FolderEntries(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // Rows of about 60 bytes each, numbered so that every line differs.
@@ -72,8 +80,16 @@ private slots:
     void errorText();
     void failures_data();
     void failures();
-    void failureKeepsWhatReachedTheFile();
+    void failureKeepsTheOldFile_data();
+    void failureKeepsTheOldFile();
+    void replacedWholeLeavesNothingElse();
+    void keepsPermissions_data();
+    void keepsPermissions();
+    void symbolicLinks_data();
+    void symbolicLinks();
+    void deviceIsWrittenInPlace();
     void readOnlyFileIsDenied();
+    void readOnlyFolder();
 
 private:
     // Saves `rows` to `path`, expecting a failure with `text` and `err`.
@@ -87,6 +103,9 @@ void TestResultsFile::initTestCase() {
     QVERIFY(m_dir.isValid());
     QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
     QVERIFY(WriteAll(m_dir.filePath(QStringLiteral("plain")), "not a folder"));
+    QCOMPARE(
+        ::symlink("loop", QFile::encodeName(m_dir.filePath(QStringLiteral("loop"))).constData()),
+        0);
 }
 
 void TestResultsFile::fileName_data() {
@@ -247,6 +266,7 @@ void TestResultsFile::failures_data() {
     QTest::newRow("folder as target") << "%1/folder" << 3 << EISDIR << "I/O error 21";
     QTest::newRow("regular file used as folder")
         << "%1/plain/results.orv" << 3 << ENOTDIR << "Invalid filename";
+    QTest::newRow("link to itself") << "%1/loop" << 3 << ELOOP << "I/O error 40";
     // One short row stays in the buffer until the close.
     QTest::newRow("full device, shows at the close") << "/dev/full" << 1 << ENOSPC << "Disk full";
     // Far more than any write buffer holds: fails during the rows.
@@ -267,54 +287,153 @@ void TestResultsFile::failures() {
     expectFailure(path, NumberedRows(rowCount), text, err);
 }
 
-namespace {
-
-// Limits the size of files this process writes, with SIGXFSZ ignored so that
-// a write past the limit fails with EFBIG; restores both when it goes.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        m_ok = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
-        if (m_ok) {
-            rlimit limit = m_old;
-            limit.rlim_cur = bytes;
-            m_ok = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-        }
-    }
-    ~FileSizeLimit() {
-        if (m_ok) {
-            ::setrlimit(RLIMIT_FSIZE, &m_old);
-        }
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_old{};
-    bool m_ok = false;
-    void (*m_oldHandler)(int) = nullptr;
-};
-
-}  // namespace
-
-void TestResultsFile::failureKeepsWhatReachedTheFile() {
-    const std::vector<ResultRow> rows = NumberedRows(200);
-    const QString whole = m_dir.filePath(QStringLiteral("whole.orv"));
-    orv::saveResults(whole, rows);
-    const QByteArray all = ReadAll(whole);
-
+void TestResultsFile::failureKeepsTheOldFile_data() {
+    QTest::addColumn<QByteArray>("earlier");  // null: no file before
+    QTest::addColumn<int>("rowCount");
+    QTest::addColumn<int>("limit");
     // A limit inside a line and not on a buffer boundary: the write that
     // crosses it is cut short, the next one fails.
-    const int limit = 1001;
-    QVERIFY(all.size() > 4 * limit);
-    const QString cut = m_dir.filePath(QStringLiteral("cut.orv"));
-    {
-        FileSizeLimit sizeLimit(limit);
-        QVERIFY(sizeLimit.ok());
-        expectFailure(cut, rows, QStringLiteral("I/O error 27"), EFBIG);
+    QTest::newRow("earlier file, fails at a write") << QByteArray("kept\r\n") << 200 << 1001;
+    QTest::newRow("no file before, fails at a write") << QByteArray() << 200 << 1001;
+    // One short row stays in the buffer until the close.
+    QTest::newRow("earlier file, fails at the close") << QByteArray("kept\r\n") << 1 << 10;
+    QTest::newRow("earlier file longer than the limit") << QByteArray(3000, 'k') << 200 << 1001;
+}
+
+// A write that fails part-way (as on a full disk) leaves the earlier file as
+// it was, or no file where there was none, and nothing else in the folder.
+void TestResultsFile::failureKeepsTheOldFile() {
+    QFETCH(QByteArray, earlier);
+    QFETCH(int, rowCount);
+    QFETCH(int, limit);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("results.orv"));
+    if (!earlier.isNull()) {
+        QVERIFY(WriteAll(path, earlier));
     }
-    QCOMPARE(ReadAll(cut), all.left(limit));
+    const QStringList before = FolderEntries(dir.path());
+    {
+        orv::test::FileSizeLimit sizeLimit(static_cast<rlim_t>(limit));
+        QVERIFY(sizeLimit.ok());
+        expectFailure(path, NumberedRows(rowCount), QStringLiteral("I/O error 27"), EFBIG);
+    }
+    QCOMPARE(FolderEntries(dir.path()), before);
+    if (earlier.isNull()) {
+        QVERIFY(!QFileInfo::exists(path));
+    } else {
+        QCOMPARE(ReadAll(path), earlier);
+    }
+    // Without the limit the same save goes through.
+    orv::saveResults(path, NumberedRows(rowCount));
+    QCOMPARE(ReadAll(path).count("\r\n"), rowCount);
+}
+
+void TestResultsFile::replacedWholeLeavesNothingElse() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("results.orv"));
+    QVERIFY(WriteAll(path, QByteArray(5000, 'z')));
+    orv::saveResults(path, NumberedRows(3));
+    QCOMPARE(FolderEntries(dir.path()), QStringList{QStringLiteral("results.orv")});
+    QCOMPARE(ReadAll(path).count("\r\n"), 3);
+}
+
+void TestResultsFile::keepsPermissions_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("0640") << 0640;
+    QTest::newRow("0600") << 0600;
+    QTest::newRow("0660") << 0660;
+    QTest::newRow("0755") << 0755;
+    QTest::newRow("0604") << 0604;
+}
+
+// An existing file keeps its mode, whatever the umask would give a new one.
+void TestResultsFile::keepsPermissions() {
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("results.orv"));
+    QVERIFY(WriteAll(path, "old\r\n"));
+    const QByteArray native = QFile::encodeName(path);
+    QCOMPARE(::chmod(native.constData(), static_cast<mode_t>(mode)), 0);
+    const mode_t old = ::umask(022);
+    orv::saveResults(path, NumberedRows(2));
+    ::umask(old);
+    struct stat info {};
+    QCOMPARE(::stat(native.constData(), &info), 0);
+    QCOMPARE(static_cast<int>(info.st_mode & 07777), mode);
+    QCOMPARE(ReadAll(path).count("\r\n"), 2);
+}
+
+void TestResultsFile::symbolicLinks_data() {
+    QTest::addColumn<QString>("linkTo");     // what the link "results.orv" holds
+    QTest::addColumn<QString>("target");     // the file written, in the test's folder
+    QTest::addColumn<bool>("targetBefore");  // whether it exists before the save
+    QTest::newRow("relative") << "data/real.orv"
+                              << "data/real.orv" << true;
+    QTest::newRow("absolute") << "%1/data/real.orv"
+                              << "data/real.orv" << true;
+    QTest::newRow("link to a link") << "data/second.orv"
+                                    << "data/real.orv" << true;
+    QTest::newRow("to a file not there yet") << "data/new.orv"
+                                             << "data/new.orv" << false;
+}
+
+// Saving through a symbolic link replaces the file it points to; the link
+// stays, and neither folder keeps anything else.
+void TestResultsFile::symbolicLinks() {
+    QFETCH(QString, linkTo);
+    QFETCH(QString, target);
+    QFETCH(bool, targetBefore);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("data")));
+    const QString real = dir.filePath(QStringLiteral("data/real.orv"));
+    QVERIFY(WriteAll(real, "old\r\n"));
+    QCOMPARE(::chmod(QFile::encodeName(real).constData(), 0600), 0);
+    QCOMPARE(::symlink("real.orv", QFile::encodeName(dir.filePath("data/second.orv")).constData()),
+             0);
+    const QString link = dir.filePath(QStringLiteral("results.orv"));
+    QCOMPARE(::symlink(QFile::encodeName(linkTo.arg(dir.path())).constData(),
+                       QFile::encodeName(link).constData()),
+             0);
+    QCOMPARE(QFileInfo::exists(dir.filePath(target)), targetBefore);
+    const QStringList top = FolderEntries(dir.path());
+    const QString linked = QFileInfo(link).symLinkTarget();
+    const QStringList data = FolderEntries(dir.filePath(QStringLiteral("data")));
+
+    orv::saveResults(link, NumberedRows(2));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), linked);
+    const QByteArray written = ReadAll(dir.filePath(target));
+    QCOMPARE(written.count("\r\n"), 2);
+    QCOMPARE(ReadAll(link), written);
+    QCOMPARE(FolderEntries(dir.path()), top);
+    QStringList expected = data;
+    if (!targetBefore) {
+        expected << QFileInfo(target).fileName();
+        expected.sort();
+    }
+    QCOMPARE(FolderEntries(dir.filePath(QStringLiteral("data"))), expected);
+    if (targetBefore) {
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(real).constData(), &info), 0);
+        QCOMPARE(static_cast<int>(info.st_mode & 07777), 0600);
+    }
+}
+
+// A device cannot be replaced by renaming: it is written in place and stays.
+void TestResultsFile::deviceIsWrittenInPlace() {
+    const QString path = QStringLiteral("/dev/null");
+    struct stat before {};
+    QCOMPARE(::stat("/dev/null", &before), 0);
+    orv::saveResults(path, NumberedRows(3));
+    struct stat after {};
+    QCOMPARE(::stat("/dev/null", &after), 0);
+    QVERIFY(S_ISCHR(after.st_mode));
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    QCOMPARE(after.st_ino, before.st_ino);
 }
 
 void TestResultsFile::readOnlyFileIsDenied() {
@@ -329,6 +448,31 @@ void TestResultsFile::readOnlyFileIsDenied() {
     }
     expectFailure(path, NumberedRows(2), QStringLiteral("File access denied"), EACCES);
     QCOMPARE(ReadAll(path), QByteArray("kept\r\n"));
+}
+
+// In a folder where no file may be created, a new file is refused, and an
+// existing file that may be written is still saved (in place).
+void TestResultsFile::readOnlyFolder() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("results.orv"));
+    QVERIFY(WriteAll(path, "old\r\n"));
+    const QByteArray folder = QFile::encodeName(dir.path());
+    QCOMPARE(::chmod(folder.constData(), 0555), 0);
+    const int probe = ::open((folder + "/probe").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (probe >= 0) {
+        ::close(probe);
+        ::unlink((folder + "/probe").constData());
+        ::chmod(folder.constData(), 0700);
+        QSKIP("This process may create files in read-only folders (root)");
+    }
+    expectFailure(dir.filePath(QStringLiteral("new.orv")), NumberedRows(2),
+                  QStringLiteral("File access denied"), EACCES);
+    orv::saveResults(path, NumberedRows(2));
+    const QByteArray written = ReadAll(path);
+    QCOMPARE(::chmod(folder.constData(), 0700), 0);
+    QCOMPARE(written.count("\r\n"), 2);
+    QCOMPARE(FolderEntries(dir.path()), QStringList{QStringLiteral("results.orv")});
 }
 
 QTEST_APPLESS_MAIN(TestResultsFile)

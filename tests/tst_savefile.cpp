@@ -20,6 +20,7 @@
 #include <memory>
 #include <thread>
 
+#include "FileSizeLimit.h"
 #include "GuiFixture.h"
 #include "MainWindow.h"
 #include "ResultModel.h"
@@ -116,6 +117,7 @@ private slots:
     void failures_data();
     void failures();
     void failureAfterSaveAsKeepsName();
+    void failurePartWayKeepsTheOldFile();
     void busyCursorWhileWriting();
 
 private:
@@ -454,6 +456,38 @@ void TestSaveFile::failures() {
     QCOMPARE(gui.window()->fileName(), path);
     QCOMPARE(gui.results()->count(), 3);
     QVERIFY(gui.window()->isVisible());
+}
+
+// A Save that fails part-way (here: the files of the process may not grow
+// past 1000 bytes) reports why and leaves the earlier file as it was, with
+// nothing else beside it.
+void TestSaveFile::failurePartWayKeepsTheOldFile() {
+    const QString path = filePath(QStringLiteral("results.orv"));
+    addRows(1);
+    gui.window()->setFileName(path);
+    ModalDriver driver(false);
+    QVERIFY(gui.window()->execute(gui.action("actSave")));
+    QCOMPARE(driver.pending(), 0);
+    const QByteArray earlier = readAll(path);
+    QCOMPARE(earlier, expectedBytes());
+
+    addRows(100);
+    Shown report;
+    driver.add(answerBox(QMessageBox::Ok, &report));
+    {
+        orv::test::FileSizeLimit limit(1000);
+        QVERIFY(limit.ok());
+        QVERIFY(gui.window()->execute(gui.action("actSave")));
+    }
+    QCOMPARE(driver.pending(), 0);
+    QVERIFY(driver.unexpected.isEmpty());
+    QCOMPARE(report.text, QStringLiteral("I/O error 27."));
+    QCOMPARE(report.icon, QMessageBox::Critical);
+    QCOMPARE(readAll(path), earlier);
+    QCOMPARE(QDir(m_dir->path())
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("results.orv")});
+    QCOMPARE(gui.window()->fileName(), path);
 }
 
 void TestSaveFile::failureAfterSaveAsKeepsName() {

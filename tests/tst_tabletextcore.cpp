@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
+#include "FileSizeLimit.h"
 #include "results/ResultsFile.h"
 #include "results/TableText.h"
 
@@ -62,11 +65,15 @@ private slots:
     void rowsText();
     void csvRecord_data();
     void csvRecord();
+    void csvFormulaGuard_data();
+    void csvFormulaGuard();
     void csvFileName_data();
     void csvFileName();
     void saveCsv();
     void saveCsvFailures_data();
     void saveCsvFailures();
+    void saveCsvFailureKeepsTheOldFile();
+    void saveCsvKeepsPermissions();
     void findRow_data();
     void findRow();
 };
@@ -103,6 +110,53 @@ void TestTableTextCore::csvRecord() {
     QFETCH(QStringList, fields);
     QFETCH(QByteArray, record);
     QCOMPARE(orv::csvRecord(fields), record);
+}
+
+// A cell that a spreadsheet would run as a formula is written as text, with
+// "'" in front; plain numbers and other texts stay as they are.
+void TestTableTextCore::csvFormulaGuard_data() {
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QByteArray>("field");
+    // Formula starts.
+    QTest::newRow("equals") << "=1+2" << QByteArray("'=1+2");
+    QTest::newRow("equals, a call") << "=HYPERLINK(\"http://x\",\"y\")"
+                                    << QByteArray("\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"");
+    QTest::newRow("equals alone") << "=" << QByteArray("'=");
+    QTest::newRow("plus") << "+A1" << QByteArray("'+A1");
+    QTest::newRow("minus") << "-2+3" << QByteArray("'-2+3");
+    QTest::newRow("minus alone") << "-" << QByteArray("'-");
+    QTest::newRow("at") << "@SUM(A1)" << QByteArray("'@SUM(A1)");
+    QTest::newRow("tab") << "\t=1" << QByteArray("'\t=1");
+    QTest::newRow("carriage return, quoted") << "\r=1" << QByteArray("\"'\r=1\"");
+    QTest::newRow("comma, quoted") << "=1,2" << QByteArray("\"'=1,2\"");
+    QTest::newRow("sign and a point only") << "-." << QByteArray("'-.");
+    QTest::newRow("number with a blank") << "-5 " << QByteArray("'-5 ");
+    QTest::newRow("number and more") << "-5x" << QByteArray("'-5x");
+    QTest::newRow("two signs") << "--5" << QByteArray("'--5");
+    QTest::newRow("exponent without digits") << "-1e" << QByteArray("'-1e");
+    QTest::newRow("hex") << "-0x1F" << QByteArray("'-0x1F");
+    // Plain decimal numbers stay numbers.
+    QTest::newRow("negative") << "-5" << QByteArray("-5");
+    QTest::newRow("negative fraction") << "-3.25" << QByteArray("-3.25");
+    QTest::newRow("positive sign") << "+7" << QByteArray("+7");
+    QTest::newRow("point first") << "-.5" << QByteArray("-.5");
+    QTest::newRow("point last") << "+5." << QByteArray("+5.");
+    QTest::newRow("exponent") << "-1.5e-3" << QByteArray("-1.5e-3");
+    QTest::newRow("large negative") << "-2147483648" << QByteArray("-2147483648");
+    // Not a formula start.
+    QTest::newRow("unsigned number") << "42" << QByteArray("42");
+    QTest::newRow("sign inside") << "a=b" << QByteArray("a=b");
+    QTest::newRow("blank first") << " =1" << QByteArray(" =1");
+    QTest::newRow("OID") << ".1.3.6.1" << QByteArray(".1.3.6.1");
+    QTest::newRow("empty") << "" << QByteArray("");
+}
+
+void TestTableTextCore::csvFormulaGuard() {
+    QFETCH(QString, cell);
+    QFETCH(QByteArray, field);
+    QCOMPARE(orv::csvRecord({cell}), field + "\r\n");
+    // The same in any column.
+    QCOMPARE(orv::csvRecord({QStringLiteral("a"), cell}), "a," + field + "\r\n");
 }
 
 void TestTableTextCore::csvFileName_data() {
@@ -174,6 +228,59 @@ void TestTableTextCore::saveCsvFailures() {
     } catch (const orv::ResultsFileError& e) {
         QCOMPARE(e.text(), text);
     }
+}
+
+// A write that fails part-way leaves the earlier file whole and no other
+// file in the folder.
+void TestTableTextCore::saveCsvFailureKeepsTheOldFile() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    const QByteArray earlier("Index,ifDescr\r\n1,lo\r\n");
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    QCOMPARE(old.write(earlier), earlier.size());
+    old.close();
+    QList<QStringList> rows;
+    for (int i = 0; i < 100; ++i) {
+        rows << QStringList{QString::number(i), QStringLiteral("eth%1").arg(i)};
+    }
+    const TextTable table({"Index", "ifDescr"}, rows);
+    {
+        orv::test::FileSizeLimit limit(300);
+        QVERIFY(limit.ok());
+        try {
+            orv::saveCsv(path, table);
+            QFAIL("no failure");
+        } catch (const orv::ResultsFileError& e) {
+            QCOMPARE(e.text(), QStringLiteral("I/O error 27"));
+        }
+    }
+    QCOMPARE(ReadAll(path), earlier);
+    const QStringList entries =
+        QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(entries, QStringList{QStringLiteral("out.csv")});
+}
+
+// The export replaces an existing file with one of the same mode.
+void TestTableTextCore::saveCsvKeepsPermissions() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(5000, 'x'));
+    old.close();
+    const QByteArray native = QFile::encodeName(path);
+    QCOMPARE(::chmod(native.constData(), 0640), 0);
+    const mode_t mask = ::umask(022);
+    orv::saveCsv(path, TextTable({"Index", "ifDescr"}, {{"1", "lo"}}));
+    ::umask(mask);
+    QCOMPARE(ReadAll(path), QByteArray("Index,ifDescr\r\n1,lo\r\n"));
+    struct stat info {};
+    QCOMPARE(::stat(native.constData(), &info), 0);
+    QCOMPARE(static_cast<int>(info.st_mode & 07777), 0640);
 }
 
 void TestTableTextCore::findRow_data() {

@@ -30,6 +30,7 @@
 #include "TableModel.h"
 #include "TablePanel.h"
 #include "TestAgent.h"
+#include "snmp/Oid.h"
 
 using orv::test::GuiFixture;
 using orv::test::ModalDriver;
@@ -39,6 +40,7 @@ namespace {
 
 // snmptable's table: its column titles, and its rows by index text.
 struct ToolTable {
+    QString name;         // the table's name from the "SNMP table: NAME" line
     QStringList headers;  // "index" first
     QList<QStringList> rows;
 };
@@ -73,6 +75,7 @@ bool runSnmptable(const TestAgent& agent, const QString& table, ToolTable& out, 
         error = lines.join(QLatin1Char('\n'));
         return false;
     }
+    out.name = lines[0].mid(static_cast<int>(qstrlen("SNMP table:"))).trimmed();
     out.headers = lines[1].split(QLatin1Char('\t'));
     for (int i = 2; i < lines.size(); ++i) {
         out.rows << lines[i].split(QLatin1Char('\t'));
@@ -232,7 +235,17 @@ void TestTableView::matchesSnmptable() {
 
     // The table and its columns, titled by their MIB names.
     QCOMPARE(model()->tableCount(), 1);
-    QCOMPARE(model()->tableName(0), tool.headers.isEmpty() ? QString() : model()->tableName(0));
+    // The same table as snmptable's. A table that two modules define (ifTable
+    // is in RFC1213-MIB and IF-MIB) may be named after either, so the names
+    // are compared by their object and by the table's own name.
+    const QString name = model()->tableName(0);
+    orv::snmp::Oid ourTable;
+    orv::snmp::Oid toolTable;
+    QVERIFY2(orv::snmp::strToOid(name.toStdString(), ourTable), qPrintable(name));
+    QVERIFY2(orv::snmp::strToOid(tool.name.toStdString(), toolTable), qPrintable(tool.name));
+    QCOMPARE(QString::fromStdString(orv::snmp::oidToA(ourTable)),
+             QString::fromStdString(orv::snmp::oidToA(toolTable)));
+    QCOMPARE(name.section(QLatin1String("::"), -1), tool.name.section(QLatin1String("::"), -1));
     QStringList titles = headers();
     QCOMPARE(titles.value(0), QStringLiteral("Index"));
     titles[0] = QStringLiteral("index");

@@ -1,10 +1,12 @@
 #include "agents/AgentSettings.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 #include "Strings.h"
 #include "history/History.h"
+#include "snmp/ReadAhead.h"
 #include "store/RegStore.h"
 
 namespace orv {
@@ -129,8 +131,10 @@ AgentSettings readAgentSettings(RegStore& store, const QString& agentText) {
         settings.contextName = *context;
     }
     if (const std::optional<qint32> cap = readNumber(store, str::maxRepetitions())) {
+        // A negative value is no cap at all and gives the default, as in the
+        // session options; a cap above what a walk ever asks for is that most.
         if (*cap >= 0) {
-            settings.maxRepetitions = *cap;
+            settings.maxRepetitions = std::min<int>(*cap, snmp::ReadAhead::kMaxRepetitions);
         }
     }
     if (const std::optional<qint32> remember = readNumber(store, str::rememberPassphrases())) {
@@ -154,9 +158,10 @@ bool writeAgentSettings(RegStore& store, const QString& agentText, const AgentSe
     store.writeString(str::privProtocol(),
                       QString::fromLatin1(snmp::privProtocolName(settings.privProtocol)));
     store.writeString(str::contextName(), settings.contextName);
-    store.writeInteger(str::maxRepetitions(), settings.maxRepetitions < 0
-                                                  ? snmp::kDefaultMaxRepetitions
-                                                  : settings.maxRepetitions);
+    store.writeInteger(str::maxRepetitions(),
+                       settings.maxRepetitions < 0
+                           ? snmp::kDefaultMaxRepetitions
+                           : std::min(settings.maxRepetitions, snmp::ReadAhead::kMaxRepetitions));
     store.writeInteger(str::rememberPassphrases(), settings.rememberPassphrases ? 1 : 0);
     store.closeKey();
     return true;

@@ -33,11 +33,12 @@ QString resultsFileName(const QString& chosen);
 // The same rule for any extension (given in lower case, with its dot).
 QString fileNameWithExtension(const QString& chosen, const QString& extension);
 
-// Creates `path` (or empties it if it exists) and writes one line per row, in
-// order: oid " = " name " = " type " = " value, then CR LF, as UTF-8 with
-// nothing added. Throws ResultsFileError on the first failure; what reached the
-// file before it stays, the rows after it are not written, and the file is
-// closed in every case.
+// Writes one line per row to `path`, in order: oid " = " name " = " type
+// " = " value, then CR LF, as UTF-8 with nothing added. The file is replaced
+// as a whole (see FileWriter): a new one is created, an existing one keeps its
+// permissions, a symbolic link is written through. Throws ResultsFileError on
+// the first failure; the rows after it are not written, the old file (or its
+// absence) stays as it was and no temporary file is left.
 void saveResults(const QString& path, const std::vector<ResultRow>& rows);
 
 // The user's text for an errno of a failed file operation.

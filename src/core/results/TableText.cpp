@@ -14,7 +14,61 @@ QString cellText(const QAbstractItemModel& model, int row, int column) {
     return model.data(model.index(row, column), Qt::DisplayRole).toString();
 }
 
-QString csvField(const QString& text) {
+// Whether the whole text is a decimal number: an optional sign, digits with
+// at most one point among or before them, and an optional exponent.
+bool isPlainNumber(const QString& text) {
+    int i = 0;
+    const int size = static_cast<int>(text.size());
+    auto isDigit = [&](int at) { return at < size && text[at] >= u'0' && text[at] <= u'9'; };
+    if (i < size && (text[i] == u'+' || text[i] == u'-')) {
+        ++i;
+    }
+    bool digits = false;
+    while (isDigit(i)) {
+        ++i;
+        digits = true;
+    }
+    if (i < size && text[i] == u'.') {
+        ++i;
+        while (isDigit(i)) {
+            ++i;
+            digits = true;
+        }
+    }
+    if (!digits) {
+        return false;
+    }
+    if (i < size && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < size && (text[i] == u'+' || text[i] == u'-')) {
+            ++i;
+        }
+        if (!isDigit(i)) {
+            return false;
+        }
+        while (isDigit(i)) {
+            ++i;
+        }
+    }
+    return i == size;
+}
+
+// Spreadsheets run a cell as a formula when its text starts with one of these
+// (a tab or CR before the sign is skipped by some of them).
+bool readsAsFormula(const QString& text) {
+    if (text.isEmpty()) {
+        return false;
+    }
+    const QChar first = text.front();
+    const bool formulaStart = first == u'=' || first == u'+' || first == u'-' || first == u'@' ||
+                              first == u'\t' || first == u'\r';
+    return formulaStart && !isPlainNumber(text);
+}
+
+QString csvField(QString text) {
+    if (readsAsFormula(text)) {
+        text.prepend(QLatin1Char('\''));
+    }
     const bool quote = std::any_of(text.begin(), text.end(), [](QChar c) {
         return c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\r') ||
                c == QLatin1Char('\n');

@@ -18,18 +18,20 @@ namespace orv {
 // table rows.
 QString rowsText(const QAbstractItemModel& model, const QList<int>& rows);
 
-// One CSV record: the fields joined by ",", a field quoted (with its quotes
-// doubled) when it holds a comma, a quote, CR or LF, then CR LF.
+// One CSV record: the fields joined by ",", then CR LF. A field that a
+// spreadsheet would take for a formula (it starts with "=", "+", "-", "@", a
+// tab or CR, and is not a plain decimal number such as "-5" or "+3.25") gets
+// a "'" in front so that it reads as text. A field is quoted (with its quotes
+// doubled) when it holds a comma, a quote, CR or LF.
 QByteArray csvRecord(const QStringList& fields);
 
 // The name under which a CSV file chosen as `chosen` is written: ".csv" in
 // any letter case stays, any other extension is replaced, none is added.
 QString csvFileName(const QString& chosen);
 
-// Creates `path` (or empties it) and writes the model as CSV in UTF-8: the
-// column headers as the first record, then one record per row. Fails as a
-// results file does: ResultsFileError with the user's text, what reached the
-// file stays.
+// Writes the model to `path` as CSV in UTF-8: the column headers as the first
+// record, then one record per row. The file is replaced as a results file is,
+// and fails alike: ResultsFileError with the user's text, the old file kept.
 void saveCsv(const QString& path, const QAbstractItemModel& model);
 
 enum class FindDirection { Forward, Backward };
