@@ -2,7 +2,6 @@
 
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace orv {
@@ -41,9 +40,7 @@ void ResultView::keyPressEvent(QKeyEvent* event) {
 bool ResultView::onlyRowsBelowSight() const {
     const QAbstractItemModel* rows = model();
     if (!m_laid.valid || !rows || m_laid.rows <= 0 || rows->rowCount() <= m_laid.rows ||
-        rows->columnCount() != m_laid.columns || viewport()->size() != m_laid.viewport ||
-        verticalScrollBar()->value() != m_laid.top ||
-        horizontalScrollBar()->value() != m_laid.left) {
+        rows->columnCount() != m_laid.columns) {
         return false;
     }
     // The bottom of the last row that was there: at or below the bottom of
@@ -63,9 +60,6 @@ void ResultView::doItemsLayout() {
     m_laid.valid = rows != nullptr;
     m_laid.rows = rows ? rows->rowCount() : 0;
     m_laid.columns = rows ? rows->columnCount() : 0;
-    m_laid.viewport = viewport()->size();
-    m_laid.top = verticalScrollBar()->value();
-    m_laid.left = horizontalScrollBar()->value();
 }
 
 void ResultView::reset() {

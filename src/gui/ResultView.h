@@ -40,15 +40,13 @@ protected:
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
 private:
-    // What the last full layout saw; anything else than more rows below
-    // those in sight needs a full one again.
+    // What the last layout saw; anything else than more rows below those
+    // in sight needs a full one again. (A change of size or a scroll paints
+    // what it shows by itself.)
     struct Laid {
         bool valid = false;
         int rows = 0;
         int columns = 0;
-        QSize viewport;
-        int top = 0;
-        int left = 0;
     };
     bool onlyRowsBelowSight() const;
     Laid m_laid;
