@@ -68,15 +68,15 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Orvane queries SNMP agents from a window. 
 SNMPv3 user) and an object identifier (numeric or a MIB name), choose Get,
 GetNext or Walk, and every variable binding the agent returns appears as a
 row: object identifier, name, type and value.
-Queries run on a worker thread, so the window never freezes: rows appear as
-the answers arrive and a walk can be stopped at any time. Walks read ahead
-with GetBulk.
  * SNMPv1, SNMPv2c and SNMPv3 (USM) per agent; SNMPv3 passphrases are kept
    in memory or in the desktop's keyring (Secret Service), never in a file
  * a walked table shown as a table; rows copied, found and exported as CSV
  * the standard MIB-2 modules come with the program; the user's own and the
    system's MIB folders are read too, a window lists every module found and
-   why one did not load, and the detail of a row shows what the MIB says.")
+   why one did not load, and the detail of a row shows what the MIB says
+Queries run on a worker thread, so the window never freezes: rows appear as
+the answers arrive and a walk can be stopped at any time. Walks read ahead
+with GetBulk.")
 include(CPack)
 
 # The package test: build the package into a temporary folder and check its
