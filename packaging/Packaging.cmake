@@ -63,15 +63,20 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop SNMP manager: Get, GetNext and Walk")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Orvane queries SNMP agents from a window. Type an agent, a community and an
-object identifier (numeric or a MIB name), choose Get, GetNext or Walk, and
-every variable binding the agent returns appears as a row: object identifier,
-name, type and value.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop SNMP manager: Get, GetNext and Walk over SNMPv1, v2c and v3")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Orvane queries SNMP agents from a window. Type an agent, a community (or an
+SNMPv3 user) and an object identifier (numeric or a MIB name), choose Get,
+GetNext or Walk, and every variable binding the agent returns appears as a
+row: object identifier, name, type and value.
+ * SNMPv1, SNMPv2c and SNMPv3 (USM) per agent; SNMPv3 passphrases are kept
+   in memory or in the desktop's keyring (Secret Service), never in a file
+ * a walked table shown as a table; rows copied, found and exported as CSV
+ * the standard MIB-2 modules come with the program; the user's own and the
+   system's MIB folders are read too, a window lists every module found and
+   why one did not load, and the detail of a row shows what the MIB says
 Queries run on a worker thread, so the window never freezes: rows appear as
-the answers arrive and a walk can be stopped at any time. Walks fetch ahead
-with GetBulk over SNMPv2c. The standard MIB-2 modules come with the program;
-the user's own modules in ~/.snmp/mibs and the system's are read too.")
+the answers arrive and a walk can be stopped at any time. Walks read ahead
+with GetBulk.")
 include(CPack)
 
 # The package test: build the package into a temporary folder and check its

@@ -1,4 +1,8 @@
-// Process-wide session settings, read by the query worker without a lock.
+// The timeout and retries of the Options dialog, for every query. The main
+// window reads them from the settings store at start, sets them when Options
+// closes with OK, writes them back at exit, and copies them into each query's
+// request (QueryRequest::timeoutMs and retries) when the query starts; the
+// query's thread uses that copy only. Atomic, so that any thread may read them.
 #pragma once
 
 #include <atomic>
@@ -6,9 +10,10 @@
 
 namespace orv {
 
-// Session timeout in milliseconds.
+// The time a request waits for an answer before it is sent again, in
+// milliseconds.
 extern std::atomic<std::int32_t> TimeOut;
-// Session retry count.
+// How often a request without an answer is sent again.
 extern std::atomic<std::int32_t> Retries;
 
 constexpr std::int32_t kDefaultTimeOut = 6000;

@@ -27,6 +27,14 @@ namespace orv {
 
 namespace {
 
+// "Standard modules imported but not installed on this system: A, B".
+QString missingStandardText(const QStringList& modules) {
+    return (modules.size() == 1
+                ? QStringLiteral("Standard module imported but not installed on this system: ")
+                : QStringLiteral("Standard modules imported but not installed on this system: ")) +
+           modules.join(QStringLiteral(", "));
+}
+
 // Each row keeps its entry's place in the catalog and whether it is a problem.
 constexpr int kEntryRole = Qt::UserRole + 1;
 constexpr int kProblemRole = Qt::UserRole + 2;
@@ -77,6 +85,13 @@ MibModulesWindow::MibModulesWindow(QWidget* owner)
     m_summaryLabel = new QLabel(this);
     m_summaryLabel->setObjectName(QStringLiteral("lblSummary"));
     m_summaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Its text is also its accessible name: a screen reader reads the line.
+    m_missingLabel = new QLabel(this);
+    m_missingLabel->setObjectName(QStringLiteral("lblMissing"));
+    m_missingLabel->setTextFormat(Qt::PlainText);
+    m_missingLabel->setWordWrap(true);
+    m_missingLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_missingLabel->hide();
 
     m_searchLabel = new QLabel(QStringLiteral("&Search:"), this);
     m_searchLabel->setObjectName(QStringLiteral("lblSearch"));
@@ -151,6 +166,7 @@ MibModulesWindow::MibModulesWindow(QWidget* owner)
     buttons->addWidget(m_closeButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_summaryLabel);
+    layout->addWidget(m_missingLabel);
     layout->addLayout(search);
     layout->addWidget(m_moduleList, 1);
     layout->addWidget(m_messagesLabel);
@@ -212,6 +228,11 @@ void MibModulesWindow::showCatalog() {
             m_model->appendRow(row);
         }
     }
+    // The problems stay in the list; this line says why so many modules miss
+    // an import on a system without the standard set.
+    const QStringList missing = m_catalog ? m_catalog->missingStandardImports() : QStringList();
+    m_missingLabel->setText(missing.isEmpty() ? QString() : missingStandardText(missing));
+    m_missingLabel->setVisible(!missing.isEmpty());
     if (loader->isLoading()) {
         showProgress(loader->done(), loader->total());
     } else {

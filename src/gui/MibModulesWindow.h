@@ -1,6 +1,7 @@
 // The MIB Modules window: every file found in the MIB folders, whether its
 // module is loaded, and if not, why, in one line; searchable, copyable, and
-// what the parser said of the selected file below the list.
+// what the parser said of the selected file below the list. Above the list,
+// one line names the standard modules that files import and no folder holds.
 #pragma once
 
 #include <QDialog>
@@ -53,6 +54,7 @@ private:
 
     // The window's parts; their object names are the layout's.
     QLabel* m_summaryLabel = nullptr;
+    QLabel* m_missingLabel = nullptr;
     QLabel* m_searchLabel = nullptr;
     QLineEdit* m_searchEdit = nullptr;
     QCheckBox* m_problemsOnlyBox = nullptr;

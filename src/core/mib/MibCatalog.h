@@ -56,7 +56,20 @@ struct Catalog {
     // The entries as text, one line each: module, state, reason and file
     // separated by tabs (a missing module name is "-").
     static QString entryLine(const ModuleEntry& entry);
+
+    // The modules that a file imports and that no file of the folders holds
+    // ("Cannot find module"), sorted by name, each once.
+    QStringList missingImports() const;
+    // Those of them that are standard modules (isStandardModule).
+    QStringList missingStandardImports() const;
 };
+
+// Whether `module` is one of the IETF and IANA modules of net-snmp's own MIB
+// set, or another standard module that modules commonly import. Debian's
+// snmp package leaves most of them out (they come with snmp-mibs-downloader),
+// while the net-snmp modules it ships import some of them; such a module is
+// missing because it is not installed, not because a file is wrong.
+bool isStandardModule(const QString& module);
 
 // Progress of a load: `done` of `total` files handled.
 using LoadProgress = std::function<void(int done, int total)>;
