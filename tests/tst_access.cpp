@@ -104,6 +104,8 @@ private slots:
     void historyLetterCase_data();
     void historyLetterCase();
     void boxesNamedByLabel();
+    void historyListReadable_data();
+    void historyListReadable();
     void resultTableReadable();
     void toolButtonsAndStatusLine();
     void dialogControlsNamed();
@@ -356,6 +358,65 @@ void TestAccess::boxesNamedByLabel() {
         box->clearEditText();
         QCOMPARE(accessibleText(box, QAccessible::Name), label);
     }
+}
+
+void TestAccess::historyListReadable_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("Agent") << "cboAgent"
+                           << "Agent"
+                           << QStringList{"10.0.0.1", "router.example.net", "127.0.0.1:1161"};
+    QTest::newRow("Community") << "cboCommunity"
+                               << "Community" << QStringList{"public"};
+    QTest::newRow("Oid") << "cboOid"
+                         << "Oid" << QStringList{"sysDescr.0", ".1.3.6.1.2.1.1"};
+    QTest::newRow("no history") << "cboOid"
+                                << "Oid" << QStringList();
+}
+
+// The history under a box, as Qt's own combo box shows it to a screen
+// reader: the drop-down list is the box's first child, its entries are the
+// list's children; the edit field follows. The box keeps its label as name.
+void TestAccess::historyListReadable() {
+    QFETCH(QString, box);
+    QFETCH(QString, label);
+    QFETCH(QStringList, entries);
+    QComboBox* combo = gui.box(box.toLatin1().constData());
+    combo->clear();
+    combo->addItems(entries);
+    combo->setEditText(QStringLiteral("typed text"));
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(combo);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::ComboBox);
+    QCOMPARE(iface->text(QAccessible::Name), label);
+    QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("typed text"));
+    QCOMPARE(iface->childCount(), 2);
+
+    QAccessibleInterface* list = iface->child(0);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->object(), combo->view());
+    QCOMPARE(iface->indexOfChild(list), 0);
+    QVERIFY(list->parent());
+    QCOMPARE(list->parent()->object(), combo);
+    QStringList read;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* entry = list->child(i);
+        QVERIFY(entry);
+        QCOMPARE(entry->role(), QAccessible::ListItem);
+        read << entry->text(QAccessible::Name);
+    }
+    QCOMPARE(read, entries);
+
+    QAccessibleInterface* edit = iface->child(1);
+    QVERIFY(edit);
+    QCOMPARE(edit->object(), combo->lineEdit());
+    QCOMPARE(iface->indexOfChild(edit), 1);
+    QVERIFY(!iface->child(2));
+    // The name is still the label, with the list in the tree.
+    QCOMPARE(iface->text(QAccessible::Name), label);
 }
 
 void TestAccess::resultTableReadable() {

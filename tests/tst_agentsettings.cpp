@@ -103,6 +103,8 @@ private slots:
 
     void command();
     void fieldsAndNames();
+    void choicesForScreenReaders_data();
+    void choicesForScreenReaders();
     void enabling_data();
     void enabling();
     void showsStoredSettings();
@@ -162,7 +164,16 @@ void TestAgentSettings::enter(AgentSettingsDialog* dialog, const Entry& entry,
         if (!text.isNull()) {
             auto* edit = findByName<QLineEdit>(dialog, name);
             edit->clear();
-            QTest::keyClicks(edit, text);
+            // Key by key; a letter with no key of its own (keyClicks knows
+            // ASCII only) as the key event of a keyboard layout that has it.
+            for (const QChar c : text) {
+                if (c.unicode() < 0x80) {
+                    QTest::keyClick(edit, c.toLatin1());
+                } else {
+                    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c),
+                                        Qt::NoModifier);
+                }
+            }
         }
     };
     type("edtAuthPassphrase", entry.authPass);
@@ -298,6 +309,95 @@ void TestAgentSettings::fieldsAndNames() {
     QCOMPARE(result, int(QDialog::Rejected));
 }
 
+void TestAgentSettings::choicesForScreenReaders_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("choiceText");
+    QTest::newRow("Version") << "cboVersion"
+                             << "Version" << 2 << "v3";
+    QTest::newRow("Security level") << "cboSecurityLevel"
+                                    << "Security level" << 1 << "authNoPriv";
+    QTest::newRow("Privacy protocol") << "cboPrivProtocol"
+                                      << "Privacy protocol" << 0 << "DES";
+}
+
+// A drop-down list of the dialog as a screen reader and voice control meet
+// it over AT-SPI: named by its label; grabFocus (the setFocusAction) gives it
+// the keyboard; the current choice is its value and the selected entry of
+// its list, also after the list was opened, moved in and closed with Esc.
+void TestAgentSettings::choicesForScreenReaders() {
+    QFETCH(QString, box);
+    QFETCH(QString, label);
+    QFETCH(int, choice);
+    QFETCH(QString, choiceText);
+    gui.box("cboAgent")->setEditText(QStringLiteral("192.0.2.14"));
+    withSettings([&](AgentSettingsDialog* dialog) {
+        using orv::test::findByName;
+        // v3 authPriv: every choice enabled.
+        findByName<QComboBox>(dialog, "cboVersion")->setCurrentIndex(2);
+        findByName<QComboBox>(dialog, "cboSecurityLevel")->setCurrentIndex(2);
+        auto* combo = findByName<QComboBox>(dialog, box.toLatin1().constData());
+        QVERIFY(combo);
+        combo->setCurrentIndex(choice);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(combo);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::ComboBox);
+        QCOMPARE(iface->text(QAccessible::Name), label);
+        QVERIFY(iface->state().focusable);
+
+        // The keyboard on request, from another field.
+        auto* elsewhere = findByName<QLineEdit>(dialog, "edtContextName");
+        elsewhere->setFocus();
+        QTRY_VERIFY(elsewhere->hasFocus());
+        QAccessibleActionInterface* actions = iface->actionInterface();
+        QVERIFY(actions);
+        QVERIFY2(actions->actionNames().contains(QAccessibleActionInterface::setFocusAction()),
+                 qPrintable(actions->actionNames().join(QLatin1Char(' '))));
+        actions->doAction(QAccessibleActionInterface::setFocusAction());
+        QTRY_VERIFY(combo->hasFocus());
+        QVERIFY(iface->state().focused);
+
+        // The choice: the value, and the one selected entry of the list child.
+        auto selectedEntries = [iface] {
+            QStringList out;
+            QAccessibleInterface* list = iface->child(0);
+            if (!list || list->role() != QAccessible::List) {
+                return QStringList{QStringLiteral("<no list child>")};
+            }
+            for (int i = 0; i < list->childCount(); ++i) {
+                if (list->child(i)->state().selected) {
+                    out << list->child(i)->text(QAccessible::Name);
+                }
+            }
+            return out;
+        };
+        QCOMPARE(iface->text(QAccessible::Value), choiceText);
+        QCOMPARE(selectedEntries(), QStringList{choiceText});
+        QCOMPARE(iface->child(0)->childCount(), combo->count());
+        QCOMPARE(iface->childCount(), 1);
+
+        // Another choice from the keyboard.
+        const int next = choice > 0 ? choice - 1 : choice + 1;
+        QTest::keyClick(combo, choice > 0 ? Qt::Key_Up : Qt::Key_Down);
+        QCOMPARE(combo->currentIndex(), next);
+        QCOMPARE(selectedEntries(), QStringList{combo->currentText()});
+        QCOMPARE(iface->text(QAccessible::Name), label);
+
+        // The list opened, an arrow key in it, Esc: the choice stays, and so
+        // does the selected entry.
+        const QString kept = combo->currentText();
+        combo->showPopup();
+        QTRY_VERIFY(combo->view()->isVisible());
+        QTest::keyClick(combo->view(), Qt::Key_Up);
+        QTest::keyClick(combo->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!combo->view()->isVisible());
+        QCOMPARE(combo->currentText(), kept);
+        QCOMPARE(selectedEntries(), QStringList{kept});
+        dialog->reject();
+    });
+}
+
 void TestAgentSettings::enabling_data() {
     QTest::addColumn<int>("version");
     QTest::addColumn<int>("level");
@@ -360,29 +460,45 @@ void TestAgentSettings::showsStoredSettings() {
     });
 }
 
-// OK refuses a passphrase shorter than 8 characters, and a missing one, with
-// the reason naming the field; the dialog stays open and saves nothing.
+// OK refuses a passphrase shorter than 8 bytes of UTF-8 (as USM counts it),
+// and a missing one, with the reason naming the field; the dialog stays open
+// and saves nothing. Then a long enough one is taken.
 void TestAgentSettings::refusesPassphrases_data() {
     QTest::addColumn<int>("level");
     QTest::addColumn<QString>("authPass");
     QTest::addColumn<QString>("privPass");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("longEnough");  // the authentication passphrase then taken
+    const QString authShort = QStringLiteral(
+        "The authentication passphrase is shorter than 8 bytes (UTF-8): SNMPv3 needs at least 8.");
+    const QString privShort = QStringLiteral(
+        "The privacy passphrase is shorter than 8 bytes (UTF-8): SNMPv3 needs at least 8.");
     QTest::newRow("authentication 7 characters")
         << 3 << "1234567"
-        << "long enough privacy"
-        << "The authentication passphrase is shorter than 8 characters: SNMPv3 needs at least 8.";
-    QTest::newRow("privacy 7 characters")
-        << 3 << "long enough auth"
-        << "abcdefg"
-        << "The privacy passphrase is shorter than 8 characters: SNMPv3 needs at least 8.";
+        << "long enough privacy" << authShort << "8 chars!";
+    QTest::newRow("privacy 7 characters") << 3 << "long enough auth"
+                                          << "abcdefg" << privShort << "8 chars!";
     QTest::newRow("authentication missing")
         << 2 << ""
         << ""
-        << "Type the authentication passphrase: authNoPriv needs one of at least 8 characters.";
+        << "Type the authentication passphrase: authNoPriv needs one of at least 8 bytes (UTF-8)."
+        << "8 chars!";
     QTest::newRow("privacy missing")
         << 3 << "long enough auth"
         << ""
-        << "Type the privacy passphrase: authPriv needs one of at least 8 characters.";
+        << "Type the privacy passphrase: authPriv needs one of at least 8 bytes (UTF-8)."
+        << "8 chars!";
+    // Letters of two bytes each: 6 bytes are too few, 8 are enough.
+    QTest::newRow("authentication 3 umlauts, 4 taken")
+        << 3 << QStringLiteral("\u00e4\u00e4\u00e4") << "long enough privacy" << authShort
+        << QStringLiteral("\u00e4\u00e4\u00e4\u00e4");
+    QTest::newRow("privacy 3 umlauts")
+        << 3 << "long enough auth" << QStringLiteral("\u00e4\u00e4\u00e4") << privShort
+        << "8 chars!";
+    // Seven ASCII letters and one of two bytes: 9 bytes.
+    QTest::newRow("authentication 7 characters, 9 bytes taken")
+        << 2 << "1234567"
+        << "" << authShort << QStringLiteral("123456\u00e4");
 }
 
 void TestAgentSettings::refusesPassphrases() {
@@ -390,6 +506,7 @@ void TestAgentSettings::refusesPassphrases() {
     QFETCH(QString, authPass);
     QFETCH(QString, privPass);
     QFETCH(QString, reason);
+    QFETCH(QString, longEnough);
     const QString agent = QStringLiteral("192.0.2.12");
     gui.box("cboAgent")->setEditText(agent);
     withSettings([&](AgentSettingsDialog* dialog) {
@@ -401,8 +518,9 @@ void TestAgentSettings::refusesPassphrases() {
         enter(dialog, entry, &messages);
         QCOMPARE(messages, QStringList{reason});
         QVERIFY(dialog->isVisible());
-        // A passphrase of 8 characters is taken.
-        entry.authPass = QStringLiteral("8 chars!");
+        // A passphrase of 8 bytes is taken.
+        entry.authPass = longEnough;
+        QCOMPARE(orv::test::findByName<QLineEdit>(dialog, "edtAuthPassphrase")->text(), authPass);
         entry.privPass = QStringLiteral("8 chars?");
         enter(dialog, entry, &messages);
         QCOMPARE(messages, QStringList());

@@ -145,6 +145,8 @@ AgentSettingsDialog::AgentSettingsDialog(QWidget* owner, const QString& agentTex
 
     // Whether the keyring can be used, and the passphrases known already:
     // those of this run, or the keyring's when the agent keeps them there.
+    // One wait for the keyring in all.
+    const PassphraseStore::Step keyringStep(m_passphrases);
     const bool keyring = m_passphrases.keyringAvailable();
     if (!keyring) {
         const QString why = QStringLiteral("Passphrases are kept until Orvane exits: %1")
@@ -237,18 +239,20 @@ QString AgentSettingsDialog::problem() {
         if (!f.used) {
             continue;
         }
-        const qsizetype length = f.edit->text().size();
+        // USM counts the bytes of the passphrase, here its UTF-8: "ääää" is
+        // long enough, "äää" is not.
+        const std::size_t length = secretOf(f.edit).size();
         QString reason;
         if (length == 0 && !f.known) {
             reason = QStringLiteral(
                          "Type the %1 passphrase: %2 needs one of at least %3 "
-                         "characters.")
+                         "bytes (UTF-8).")
                          .arg(QLatin1String(f.name),
                               QString::fromLatin1(snmp::securityLevelName(s.securityLevel)))
                          .arg(snmp::kMinPassphraseLength);
-        } else if (length > 0 && static_cast<std::size_t>(length) < snmp::kMinPassphraseLength) {
+        } else if (length > 0 && length < snmp::kMinPassphraseLength) {
             reason = QStringLiteral(
-                         "The %1 passphrase is shorter than %2 characters: SNMPv3 "
+                         "The %1 passphrase is shorter than %2 bytes (UTF-8): SNMPv3 "
                          "needs at least %2.")
                          .arg(QLatin1String(f.name))
                          .arg(snmp::kMinPassphraseLength);
@@ -271,6 +275,8 @@ bool AgentSettingsDialog::save() {
         return false;
     };
     if (s.version == Version::V3) {
+        // Storing or removing both entries: one wait for the keyring in all.
+        const PassphraseStore::Step keyringStep(m_passphrases);
         PassphraseStore::Passphrases next = m_passphrases.passphrases(m_agentText);
         if (!m_authPassphrase->text().isEmpty()) {
             next.authentication = secretOf(m_authPassphrase);
@@ -285,8 +291,13 @@ bool AgentSettingsDialog::save() {
                               error);
             }
         } else if (m_stored.rememberPassphrases && m_passphrases.keyringAvailable()) {
-            // No longer remembered: the keyring forgets them too.
-            m_passphrases.removeFromKeyring(m_agentText, &error);
+            // No longer remembered: the keyring forgets them too. When it
+            // cannot, nothing is saved: the settings still say remembered.
+            if (!m_passphrases.removeFromKeyring(m_agentText, &error)) {
+                return refuse(
+                    QStringLiteral("The passphrases could not be removed from the keyring."),
+                    error);
+            }
         }
         m_passphrases.keep(m_agentText, next);
     }

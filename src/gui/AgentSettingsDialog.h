@@ -34,9 +34,10 @@ public:
     AgentSettings settings() const;
 
     // Checks the fields; on success saves everything and closes with
-    // Accepted. A passphrase shorter than 8 characters, a missing one, or a
-    // keyring that cannot take them, is refused with the reason in a message
-    // box, and the dialog stays open.
+    // Accepted. A passphrase shorter than 8 bytes (of UTF-8, as USM counts),
+    // a missing one, or a keyring that cannot take them or, with "Remember
+    // passphrases" unticked, cannot remove them, is refused with the reason
+    // in a message box, and the dialog stays open.
     void accept() override;
 
 private:

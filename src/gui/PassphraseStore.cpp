@@ -1,10 +1,13 @@
 #include "PassphraseStore.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -20,6 +23,7 @@ namespace {
 // What a finished job left behind: read by the waiting call, or by nobody
 // when that call has given up (the job then ends on its own and deletes itself).
 struct JobOutcome {
+    bool started = false;
     bool finished = false;
     QKeychain::Error error = QKeychain::NoError;
     QString errorText;
@@ -51,10 +55,16 @@ QString describe(QKeychain::Error error, const QString& text) {
     return text.isEmpty() ? what + QLatin1Char('.') : what + QStringLiteral(": ") + text;
 }
 
-// Starts `job` and waits for it without taking user input, for at most
-// `timeoutMs`. The job deletes itself once it has finished.
-std::shared_ptr<JobOutcome> runJob(QKeychain::Job* job, int timeoutMs) {
+// Starts `job` and waits for it without taking user input, until `deadline`
+// at most. The job deletes itself once it has finished; one that the
+// deadline leaves no time for is not started at all.
+std::shared_ptr<JobOutcome> runJob(QKeychain::Job* job, const QDeadlineTimer& deadline) {
     auto outcome = std::make_shared<JobOutcome>();
+    if (deadline.hasExpired()) {
+        delete job;
+        return outcome;
+    }
+    outcome->started = true;
     QEventLoop loop;
     QPointer<QEventLoop> waiting(&loop);
     job->setAutoDelete(true);
@@ -73,7 +83,7 @@ std::shared_ptr<JobOutcome> runJob(QKeychain::Job* job, int timeoutMs) {
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs);
+    timer.start(std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0)));
     job->start();
     if (!outcome->finished) {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -87,6 +97,16 @@ QString noAnswer(int timeoutMs) {
 }
 
 }  // namespace
+
+PassphraseStore::Step::Step(PassphraseStore& store) : m_store(store) {
+    if (m_store.m_stepDepth++ == 0) {
+        m_store.m_deadline.setRemainingTime(m_store.m_timeoutMs);
+    }
+}
+
+PassphraseStore::Step::~Step() {
+    --m_store.m_stepDepth;
+}
 
 PassphraseStore::PassphraseStore(QObject* parent) : QObject(parent) {}
 
@@ -119,10 +139,15 @@ void PassphraseStore::forget(const QString& agentText) {
 
 bool PassphraseStore::keyringAvailable() {
     if (m_probe == Probe::NotAsked) {
+        const Step step(*this);
         auto* job = new QKeychain::ReadPasswordJob(serviceName());
         // A key that no agent has: the answer is "not found" from a keyring that works.
         job->setKey(str::agentsKey() + QStringLiteral("Probe"));
-        const std::shared_ptr<JobOutcome> outcome = runJob(job, m_timeoutMs);
+        const std::shared_ptr<JobOutcome> outcome = runJob(job, m_deadline);
+        if (!outcome->started) {
+            // The step's time went to other calls: asked again next time.
+            return false;
+        }
         if (!outcome->finished) {
             m_probe = Probe::Fails;
             m_problem = noAnswer(m_timeoutMs);
@@ -141,6 +166,7 @@ bool PassphraseStore::keyringAvailable() {
 
 bool PassphraseStore::saveToKeyring(const QString& agentText, const Passphrases& passphrases,
                                     QString* error) {
+    const Step step(*this);
     for (const bool privacy : {false, true}) {
         const snmp::Secret& secret = privacy ? passphrases.privacy : passphrases.authentication;
         auto* job = new QKeychain::WritePasswordJob(serviceName());
@@ -148,7 +174,7 @@ bool PassphraseStore::saveToKeyring(const QString& agentText, const Passphrases&
         QByteArray bytes(secret.data(), static_cast<qsizetype>(secret.size()));
         job->setBinaryData(bytes);
         wipe(bytes);
-        const std::shared_ptr<JobOutcome> outcome = runJob(job, m_timeoutMs);
+        const std::shared_ptr<JobOutcome> outcome = runJob(job, m_deadline);
         if (!outcome->finished || outcome->error != QKeychain::NoError) {
             if (error) {
                 *error = outcome->finished ? describe(outcome->error, outcome->errorText)
@@ -162,12 +188,13 @@ bool PassphraseStore::saveToKeyring(const QString& agentText, const Passphrases&
 
 std::optional<PassphraseStore::Passphrases> PassphraseStore::loadFromKeyring(
     const QString& agentText, QString* error) {
+    const Step step(*this);
     Passphrases found;
     bool any = false;
     for (const bool privacy : {false, true}) {
         auto* job = new QKeychain::ReadPasswordJob(serviceName());
         job->setKey(keyringKey(agentText, privacy));
-        const std::shared_ptr<JobOutcome> outcome = runJob(job, m_timeoutMs);
+        const std::shared_ptr<JobOutcome> outcome = runJob(job, m_deadline);
         if (outcome->finished && outcome->error == QKeychain::EntryNotFound) {
             continue;
         }
@@ -195,10 +222,11 @@ std::optional<PassphraseStore::Passphrases> PassphraseStore::loadFromKeyring(
 }
 
 bool PassphraseStore::removeFromKeyring(const QString& agentText, QString* error) {
+    const Step step(*this);
     for (const bool privacy : {false, true}) {
         auto* job = new QKeychain::DeletePasswordJob(serviceName());
         job->setKey(keyringKey(agentText, privacy));
-        const std::shared_ptr<JobOutcome> outcome = runJob(job, m_timeoutMs);
+        const std::shared_ptr<JobOutcome> outcome = runJob(job, m_deadline);
         if (!outcome->finished ||
             (outcome->error != QKeychain::NoError && outcome->error != QKeychain::EntryNotFound)) {
             if (error) {
@@ -220,6 +248,8 @@ PassphraseStore::Passphrases PassphraseStore::forQuery(const QString& agentText,
     if (contains(agentText)) {
         return passphrases(agentText);
     }
+    // The probe (first time only) and both reads: one wait in all.
+    const Step step(*this);
     if (settings.rememberPassphrases && keyringAvailable()) {
         if (std::optional<Passphrases> found = loadFromKeyring(agentText, nullptr)) {
             keep(agentText, *found);

@@ -6,12 +6,15 @@
 //
 // QtKeychain's jobs answer asynchronously. The calls here wait for them in a
 // local event loop that takes no user input (so no command can run in the
-// meantime), for at most timeoutMs() each: the keyring is asked only when
-// the Agent Settings dialog opens (whether it answers, once per run) or
-// closes with OK, and at the first query to an agent whose passphrases are
-// remembered but not yet in memory.
+// meantime). The keyring is asked only when the Agent Settings dialog opens
+// (whether it answers, once per run, and the agent's remembered passphrases)
+// or closes with OK (storing or removing them), and at the first query to an
+// agent whose passphrases are remembered but not yet in memory. Each of these
+// user steps waits timeoutMs() at most in all, however many entries it reads
+// or writes: its calls share one deadline (see Step).
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -32,6 +35,22 @@ public:
         snmp::Secret privacy;
     };
 
+    // One user step: while one lives, every keyring call of this store shares
+    // its deadline, timeoutMs() from the creation of the outermost one. A
+    // call made outside a step is a step of its own. A call that finds the
+    // deadline passed asks the keyring nothing and fails as one that got no
+    // answer.
+    class Step {
+    public:
+        explicit Step(PassphraseStore& store);
+        ~Step();
+        Step(const Step&) = delete;
+        Step& operator=(const Step&) = delete;
+
+    private:
+        PassphraseStore& m_store;
+    };
+
     explicit PassphraseStore(QObject* parent = nullptr);
     ~PassphraseStore() override;
 
@@ -41,7 +60,7 @@ public:
     // "Authentication" or "Privacy" added.
     static QString keyringKey(const QString& agentText, bool privacy);
 
-    // How long one keyring call may take (5000 ms unless set).
+    // How long a user step may wait for the keyring in all (5000 ms unless set).
     int timeoutMs() const { return m_timeoutMs; }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
 
@@ -53,13 +72,17 @@ public:
     void forget(const QString& agentText);
 
     // Whether a Secret Service answers: asked once, the first time this is
-    // called, with a read of an entry that does not exist.
+    // called, with a read of an entry that does not exist. (Asked again next
+    // time when the step's deadline had passed before it could ask.)
     bool keyringAvailable();
     // Why it does not, in words; empty when it does or before it was asked.
     QString keyringProblem() const { return m_problem; }
 
-    // The keyring's entries of an agent text. False (and the reason in
-    // `error`) on failure; loading finds nothing when neither entry exists.
+    // The keyring's entries of an agent text, both of them (authentication
+    // and privacy). False or nothing, with the reason in `error`, on failure:
+    // the keyring's own reason, or that it did not answer in time. Loading
+    // also gives nothing, with that reason, when neither entry exists;
+    // removing entries that do not exist succeeds.
     bool saveToKeyring(const QString& agentText, const Passphrases& passphrases, QString* error);
     std::optional<Passphrases> loadFromKeyring(const QString& agentText, QString* error);
     bool removeFromKeyring(const QString& agentText, QString* error);
@@ -67,8 +90,9 @@ public:
     // The passphrases that a query to the agent uses under `settings`: none
     // unless it is SNMPv3 with authentication; those in memory; when there
     // are none and the settings remember them, the keyring's, which are kept
-    // in memory from then on. A keyring that fails gives none: the query
-    // then reports the passphrase as too short.
+    // in memory from then on. A keyring that fails or does not answer gives
+    // none: the query then reports the passphrase as missing, with where to
+    // type it.
     Passphrases forQuery(const QString& agentText, const AgentSettings& settings);
 
 private:
@@ -78,6 +102,9 @@ private:
     Probe m_probe = Probe::NotAsked;
     QString m_problem;
     int m_timeoutMs = 5000;
+    // The deadline of the current step, and how many Steps are open.
+    QDeadlineTimer m_deadline;
+    int m_stepDepth = 0;
 };
 
 }  // namespace orv

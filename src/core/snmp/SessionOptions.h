@@ -73,7 +73,8 @@ private:
     std::string m_bytes;
 };
 
-// USM asks for passphrases of at least this many characters (bytes).
+// USM asks for passphrases of at least this many bytes (of UTF-8, for a typed
+// one): not characters, "ääää" is long enough.
 constexpr std::size_t kMinPassphraseLength = 8;
 
 // The GetBulk size cap when an agent has no settings: the read-ahead's own.
