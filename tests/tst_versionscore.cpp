@@ -406,12 +406,17 @@ void TestVersionsCore::v3OpenFailures_data() {
     const QString user = PrivUser(AuthProtocol::Sha, PrivProtocol::Aes);
     QTest::newRow("short authentication passphrase")
         << V3(user, SecurityLevel::AuthNoPriv, AuthProtocol::Sha, "1234567")
-        << "SnmpMgrOpen error: 8. | The authentication passphrase is shorter than 8 characters, "
-           "the least that USM takes.";
+        << "SnmpMgrOpen error: 8. | The authentication passphrase is shorter than 8 bytes "
+           "(UTF-8), the least that USM takes.";
+    // Counted as USM counts it: four letters, but eight bytes would do; three are six.
+    QTest::newRow("short in bytes, not in letters")
+        << V3(user, SecurityLevel::AuthNoPriv, AuthProtocol::Sha, "\xC3\xA4\xC3\xA4\xC3\xA4")
+        << "SnmpMgrOpen error: 8. | The authentication passphrase is shorter than 8 bytes "
+           "(UTF-8), the least that USM takes.";
     QTest::newRow("short privacy passphrase")
         << V3(user, SecurityLevel::AuthPriv, AuthProtocol::Sha, AuthPass(user), PrivProtocol::Aes,
               "1234567")
-        << "SnmpMgrOpen error: 8. | The privacy passphrase is shorter than 8 characters, the "
+        << "SnmpMgrOpen error: 8. | The privacy passphrase is shorter than 8 bytes (UTF-8), the "
            "least that USM takes.";
     // None known: never typed in this run, or not to be read from the keyring.
     QTest::newRow("no authentication passphrase")

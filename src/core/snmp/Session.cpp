@@ -449,7 +449,7 @@ std::string makeKeys(const SessionOptions& options, netsnmp_session& s, MasterKe
     }
     if (options.authPassphrase.size() < kMinPassphraseLength) {
         return "The authentication passphrase is shorter than " +
-               std::to_string(kMinPassphraseLength) + " characters, the least that USM takes.";
+               std::to_string(kMinPassphraseLength) + " bytes (UTF-8), the least that USM takes.";
     }
     keys.authKu.length = sizeof(keys.authKu.bytes);
     if (generate_Ku(keys.auth.id, static_cast<u_int>(keys.auth.length),
@@ -479,7 +479,7 @@ std::string makeKeys(const SessionOptions& options, netsnmp_session& s, MasterKe
     }
     if (options.privPassphrase.size() < kMinPassphraseLength) {
         return "The privacy passphrase is shorter than " + std::to_string(kMinPassphraseLength) +
-               " characters, the least that USM takes.";
+               " bytes (UTF-8), the least that USM takes.";
     }
     // The privacy key comes from its passphrase by the authentication
     // protocol's hash.
