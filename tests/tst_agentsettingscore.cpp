@@ -301,12 +301,13 @@ void TestAgentSettingsCore::brokenValuesGiveDefaults() {
     AgentSettings expected;
     expected.securityLevel = SecurityLevel::AuthPriv;
     expected.privProtocol = PrivProtocol::Aes256;
+    expected.maxRepetitions = 0;  // the nearest allowed value
     QCOMPARE(orv::readAgentSettings(store, agent), expected);
 }
 
 // MaxRepetitions as a settings file may hold it (edited by hand, or written
-// by another version): read within 0..64, the GetBulk size a walk may use.
-// A negative value gives the default.
+// by another version): read as the nearest value within 0..64, the GetBulk
+// size a walk may use.
 void TestAgentSettingsCore::storedMaxRepetitions_data() {
     QTest::addColumn<QByteArray>("dword");
     QTest::addColumn<int>("read");
@@ -317,8 +318,8 @@ void TestAgentSettingsCore::storedMaxRepetitions_data() {
     QTest::newRow("one above") << QByteArray("00000041") << 64;
     QTest::newRow("far above") << QByteArray("000f4240") << 64;
     QTest::newRow("largest positive") << QByteArray("7fffffff") << 64;
-    QTest::newRow("minus one") << QByteArray("ffffffff") << 64;
-    QTest::newRow("most negative") << QByteArray("80000000") << 64;
+    QTest::newRow("minus one") << QByteArray("ffffffff") << 0;
+    QTest::newRow("most negative") << QByteArray("80000000") << 0;
 }
 
 void TestAgentSettingsCore::storedMaxRepetitions() {

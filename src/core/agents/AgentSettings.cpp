@@ -131,11 +131,10 @@ AgentSettings readAgentSettings(RegStore& store, const QString& agentText) {
         settings.contextName = *context;
     }
     if (const std::optional<qint32> cap = readNumber(store, str::maxRepetitions())) {
-        // A negative value is no cap at all and gives the default, as in the
-        // session options; a cap above what a walk ever asks for is that most.
-        if (*cap >= 0) {
-            settings.maxRepetitions = std::min<int>(*cap, snmp::ReadAhead::kMaxRepetitions);
-        }
+        // A value out of range (edited by hand, or written by another
+        // version) is read as the nearest allowed one: below 0 is 0 (GetNext
+        // only), above what a walk ever asks for is that most.
+        settings.maxRepetitions = std::clamp<int>(*cap, 0, snmp::ReadAhead::kMaxRepetitions);
     }
     if (const std::optional<qint32> remember = readNumber(store, str::rememberPassphrases())) {
         settings.rememberPassphrases = *remember == 1;

@@ -52,8 +52,9 @@ bool hasAgentSettings(const RegStore& store, const QString& agentText);
 
 // The settings of the agent text. An agent without settings gets the
 // defaults (SNMPv2c, GetBulk as always); so does each value that is missing,
-// of the wrong type or unknown, and a negative MaxRepetitions. A
-// MaxRepetitions above 64 is read as 64. Leaves no key of the store current.
+// of the wrong type or unknown. A MaxRepetitions out of range is read as
+// the nearest allowed value (below 0 as 0, above 64 as 64). Leaves no key of
+// the store current.
 AgentSettings readAgentSettings(RegStore& store, const QString& agentText);
 
 // Writes the settings of the agent text, with the text itself as "Agent"
