@@ -3,12 +3,8 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
-#include <net-snmp/library/keytools.h>
 #include <net-snmp/library/large_fd_set.h>
 #include <net-snmp/library/snmpusm.h>
-#include <net-snmp/library/transform_oids.h>
-
-#include <string.h>  // explicit_bzero
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +18,8 @@
 #include "snmp/BulkLessons.h"
 #include "snmp/Library.h"
 #include "snmp/NetSnmpOid.h"
+#include "snmp/NetSnmpValue.h"
+#include "snmp/UsmKeys.h"
 
 namespace orv::snmp {
 
@@ -30,96 +28,6 @@ namespace {
 std::string errorText(int snmpErrno) {
     const char* text = snmp_api_errstring(snmpErrno);
     return text ? std::string(text) : std::string("unknown error");
-}
-
-// net-snmp decodes an Opaque that wraps a float, double or 64-bit number
-// into a type of its own. Such a value was an Opaque on the wire: encode it
-// again with the library's own builder and keep the Opaque's content bytes.
-bool opaqueSpecialToBytes(const netsnmp_variable_list* v, std::string& bytes) {
-    u_char buf[64];
-    size_t left = sizeof(buf);
-    u_char* end = nullptr;
-    switch (v->type) {
-        case ASN_OPAQUE_FLOAT:
-            if (v->val.floatVal && v->val_len >= sizeof(float)) {
-                end = asn_build_float(buf, &left, ASN_OPAQUE_FLOAT, v->val.floatVal, sizeof(float));
-            }
-            break;
-        case ASN_OPAQUE_DOUBLE:
-            if (v->val.doubleVal && v->val_len >= sizeof(double)) {
-                end = asn_build_double(buf, &left, ASN_OPAQUE_DOUBLE, v->val.doubleVal,
-                                       sizeof(double));
-            }
-            break;
-        case ASN_OPAQUE_I64:
-            if (v->val.counter64 && v->val_len >= sizeof(struct counter64)) {
-                end = asn_build_signed_int64(buf, &left, ASN_OPAQUE_I64, v->val.counter64,
-                                             sizeof(struct counter64));
-            }
-            break;
-        case ASN_OPAQUE_COUNTER64:
-        case ASN_OPAQUE_U64:
-            if (v->val.counter64 && v->val_len >= sizeof(struct counter64)) {
-                end = asn_build_unsigned_int64(buf, &left, v->type, v->val.counter64,
-                                               sizeof(struct counter64));
-            }
-            break;
-        default:
-            return false;
-    }
-    if (!end) {
-        return false;
-    }
-    // Skip the Opaque's own tag and length; the rest is its content. (The
-    // library's header parser would also skip the wrapped type's header.)
-    u_long length = 0;
-    u_char* content = asn_parse_length(buf + 1, &length);
-    if (!content || content > end || static_cast<u_long>(end - content) != length) {
-        return false;
-    }
-    bytes.assign(reinterpret_cast<const char*>(content), static_cast<size_t>(end - content));
-    return true;
-}
-
-void convertValue(const netsnmp_variable_list* v, Value& out) {
-    out.type = v->type;
-    if (opaqueSpecialToBytes(v, out.bytes)) {
-        out.type = kOpaque;
-        return;
-    }
-    switch (v->type) {
-        case ASN_INTEGER:
-            if (v->val.integer && v->val_len >= sizeof(long)) {
-                out.number = static_cast<std::int32_t>(*v->val.integer);
-            }
-            break;
-        case ASN_COUNTER:
-        case ASN_GAUGE:
-        case ASN_TIMETICKS:
-        case ASN_UINTEGER:
-            if (v->val.integer && v->val_len >= sizeof(long)) {
-                out.unsigned32 = static_cast<std::uint32_t>(*v->val.integer);
-            }
-            break;
-        case ASN_COUNTER64:
-            if (v->val.counter64 && v->val_len >= sizeof(struct counter64)) {
-                out.counter64 = (static_cast<std::uint64_t>(v->val.counter64->high) << 32) |
-                                (static_cast<std::uint64_t>(v->val.counter64->low) & 0xFFFFFFFFu);
-            }
-            break;
-        case ASN_OBJECT_ID:
-            if (v->val.objid) {
-                out.object = detail::fromNetSnmp(v->val.objid, v->val_len / sizeof(oid));
-            }
-            break;
-        default:
-            // OCTET STRING, BITS, IpAddress, Opaque and anything else that
-            // carries bytes: keep them as received.
-            if (v->val.string && v->val_len > 0 && v->type != ASN_NULL) {
-                out.bytes.assign(reinterpret_cast<const char*>(v->val.string), v->val_len);
-            }
-            break;
-    }
 }
 
 std::int64_t nowNs() {
@@ -133,166 +41,6 @@ constexpr std::int32_t kTooBigStatus = 1;
 
 static_assert(kDefaultMaxRepetitions == ReadAhead::kMaxRepetitions,
               "an agent without settings is read ahead as before");
-
-// A protocol's object identifier, from net-snmp's own tables.
-struct ProtocolOid {
-    const oid* id = nullptr;
-    std::size_t length = 0;
-};
-
-template <std::size_t N>
-ProtocolOid protocolOid(const oid (&id)[N]) {
-    return ProtocolOid{id, N};
-}
-
-ProtocolOid authProtocolOid(AuthProtocol protocol) {
-    switch (protocol) {
-#ifndef NETSNMP_DISABLE_MD5
-        case AuthProtocol::Md5:
-            return protocolOid(usmHMACMD5AuthProtocol);
-#endif
-        case AuthProtocol::Sha:
-            return protocolOid(usmHMACSHA1AuthProtocol);
-        case AuthProtocol::Sha224:
-            return protocolOid(usmHMAC128SHA224AuthProtocol);
-        case AuthProtocol::Sha256:
-            return protocolOid(usmHMAC192SHA256AuthProtocol);
-        case AuthProtocol::Sha384:
-            return protocolOid(usmHMAC256SHA384AuthProtocol);
-        case AuthProtocol::Sha512:
-            return protocolOid(usmHMAC384SHA512AuthProtocol);
-        default:
-            return ProtocolOid{};
-    }
-}
-
-ProtocolOid privProtocolOid(PrivProtocol protocol) {
-    switch (protocol) {
-#ifndef NETSNMP_DISABLE_DES
-        case PrivProtocol::Des:
-            return protocolOid(usmDESPrivProtocol);
-#endif
-        case PrivProtocol::Aes:
-            return protocolOid(usmAESPrivProtocol);
-#ifdef NETSNMP_DRAFT_BLUMENTHAL_AES_04
-        case PrivProtocol::Aes192:
-            return protocolOid(usmAES192PrivProtocol);
-        case PrivProtocol::Aes256:
-            return protocolOid(usmAES256PrivProtocol);
-#endif
-        default:
-            return ProtocolOid{};
-    }
-}
-
-bool sameOid(const oid* id, std::size_t length, const ProtocolOid& protocol) {
-    return id && protocol.id && snmp_oid_compare(id, length, protocol.id, protocol.length) == 0;
-}
-
-// Key material, overwritten when it goes out of scope.
-struct KeyBuffer {
-    u_char bytes[USM_AUTH_KU_LEN > USM_PRIV_KU_LEN ? USM_AUTH_KU_LEN : USM_PRIV_KU_LEN] = {};
-    std::size_t length = sizeof(bytes);
-
-    KeyBuffer() = default;
-    KeyBuffer(const KeyBuffer&) = delete;
-    KeyBuffer& operator=(const KeyBuffer&) = delete;
-    ~KeyBuffer() { explicit_bzero(bytes, sizeof(bytes)); }
-};
-
-// The keys of one SNMPv3 session before they are localised for an engine.
-struct MasterKeys {
-    SecurityLevel level = SecurityLevel::NoAuthNoPriv;
-    ProtocolOid auth;
-    KeyBuffer authKu;
-    ProtocolOid priv;
-    KeyBuffer privKu;
-};
-
-// Whether a user that net-snmp keeps for an engine holds what a session with
-// `keys` would give it: the same protocols, and the same keys localised for
-// that engine. A noAuthNoPriv session uses none of them.
-bool cachedUserMatches(const usmUser& user, const MasterKeys& keys) {
-    if (keys.level == SecurityLevel::NoAuthNoPriv) {
-        return true;
-    }
-    if (!sameOid(user.authProtocol, user.authProtocolLen, keys.auth)) {
-        return false;
-    }
-    KeyBuffer kul;
-    if (generate_kul(keys.auth.id, static_cast<u_int>(keys.auth.length), user.engineID,
-                     user.engineIDLen, keys.authKu.bytes, keys.authKu.length, kul.bytes,
-                     &kul.length) != SNMPERR_SUCCESS ||
-        !user.authKey || user.authKeyLen != kul.length ||
-        std::memcmp(user.authKey, kul.bytes, kul.length) != 0) {
-        return false;
-    }
-    if (keys.level != SecurityLevel::AuthPriv) {
-        return true;
-    }
-    if (!sameOid(user.privProtocol, user.privProtocolLen, keys.priv)) {
-        return false;
-    }
-    // The privacy key is localised with the authentication protocol's hash,
-    // and extended beyond that where the cipher needs more (AES-192, AES-256).
-    KeyBuffer privKul;
-    return generate_kul(keys.auth.id, static_cast<u_int>(keys.auth.length), user.engineID,
-                        user.engineIDLen, keys.privKu.bytes, keys.privKu.length, privKul.bytes,
-                        &privKul.length) == SNMPERR_SUCCESS &&
-           user.privKey && user.privKeyLen >= privKul.length &&
-           std::memcmp(user.privKey, privKul.bytes, privKul.length) == 0;
-}
-
-// net-snmp creates a user for each engine from the first session that talks
-// to it as that user, and from then on uses that user's keys for every
-// session of the process, whatever keys a later session brings. Drops every
-// such user named `name` whose protocols or keys are not the ones of `keys`;
-// the next request creates it again from its own session.
-void dropStaleUsers(const std::string& name, const MasterKeys& keys) {
-    usmUser* user = usm_get_userList();
-    while (user) {
-        usmUser* next = user->next;
-        if (user->secName && name == user->secName && user->engineID && user->engineIDLen > 0 &&
-            !cachedUserMatches(*user, keys)) {
-            usm_remove_user(user);
-            user->next = nullptr;
-            user->prev = nullptr;
-            usm_free_user(user);  // overwrites its keys
-        }
-        user = next;
-    }
-}
-
-// net-snmp's error numbers of USM and of the SNMPv3 message processing.
-bool isSecurityError(int snmpErrno) {
-    switch (snmpErrno) {
-        case SNMPERR_BAD_ENG_ID:
-        case SNMPERR_BAD_SEC_NAME:
-        case SNMPERR_BAD_SEC_LEVEL:
-        case SNMPERR_UNKNOWN_SEC_MODEL:
-        case SNMPERR_UNKNOWN_ENG_ID:
-        case SNMPERR_UNKNOWN_USER_NAME:
-        case SNMPERR_UNSUPPORTED_SEC_LEVEL:
-        case SNMPERR_AUTHENTICATION_FAILURE:
-        case SNMPERR_NOT_IN_TIME_WINDOW:
-        case SNMPERR_DECRYPTION_ERR:
-        case SNMPERR_SC_GENERAL_FAILURE:
-        case SNMPERR_SC_NOT_CONFIGURED:
-        case SNMPERR_KT_NOT_AVAILABLE:
-        case SNMPERR_USM_GENERICERROR:
-        case SNMPERR_USM_UNKNOWNSECURITYNAME:
-        case SNMPERR_USM_UNSUPPORTEDSECURITYLEVEL:
-        case SNMPERR_USM_ENCRYPTIONERROR:
-        case SNMPERR_USM_AUTHENTICATIONFAILURE:
-        case SNMPERR_USM_PARSEERROR:
-        case SNMPERR_USM_UNKNOWNENGINEID:
-        case SNMPERR_USM_NOTINTIMEWINDOW:
-        case SNMPERR_USM_DECRYPTIONERROR:
-            return true;
-        default:
-            return false;
-    }
-}
 
 bool hasZero(const std::string& text) {
     return text.find('\0') != std::string::npos;
@@ -377,7 +125,7 @@ int onRequestEnd(int op, netsnmp_session* session, int, netsnmp_pdu* pdu, void* 
                 bindings.emplace_back();
                 VarBind& vb = bindings.back();
                 vb.name = detail::fromNetSnmp(v->name, v->name_length);
-                convertValue(v, vb.value);
+                detail::convertValue(v, vb.value);
             }
             request->answer.errorStatus = static_cast<std::int32_t>(pdu->errstat);
             request->answer.errorIndex = static_cast<std::int32_t>(pdu->errindex);
@@ -424,89 +172,6 @@ OpenResult Session::open(const std::string& agent, const std::string& community,
     return open(agent, SessionOptions::v2c(community), timeoutMs, retries);
 }
 
-namespace {
-
-// Turns the passphrases that the level uses into keys (Ku) in `s` and
-// `keys`; the protocols the level does not use are none. Empty on success,
-// else why not.
-std::string makeKeys(const SessionOptions& options, netsnmp_session& s, MasterKeys& keys) {
-    keys.level = options.securityLevel;
-    if (!options.usesAuthentication()) {
-        s.securityAuthProto = usmNoAuthProtocol;
-        s.securityAuthProtoLen = OID_LENGTH(usmNoAuthProtocol);
-        s.securityPrivProto = usmNoPrivProtocol;
-        s.securityPrivProtoLen = OID_LENGTH(usmNoPrivProtocol);
-        return std::string();
-    }
-    keys.auth = authProtocolOid(options.authProtocol);
-    if (!keys.auth.id) {
-        return std::string("The authentication protocol ") +
-               authProtocolName(options.authProtocol) + " is not available here.";
-    }
-    if (options.authPassphrase.size() == 0) {
-        return "There is no authentication passphrase for this user: type it in Action > Agent "
-               "Settings.";
-    }
-    if (options.authPassphrase.size() < kMinPassphraseLength) {
-        return "The authentication passphrase is shorter than " +
-               std::to_string(kMinPassphraseLength) + " bytes (UTF-8), the least that USM takes.";
-    }
-    keys.authKu.length = sizeof(keys.authKu.bytes);
-    if (generate_Ku(keys.auth.id, static_cast<u_int>(keys.auth.length),
-                    reinterpret_cast<const u_char*>(options.authPassphrase.data()),
-                    options.authPassphrase.size(), keys.authKu.bytes,
-                    &keys.authKu.length) != SNMPERR_SUCCESS) {
-        return std::string("No ") + authProtocolName(options.authProtocol) +
-               " key could be made from the authentication passphrase.";
-    }
-    s.securityAuthProto = const_cast<oid*>(keys.auth.id);
-    s.securityAuthProtoLen = keys.auth.length;
-    std::memcpy(s.securityAuthKey, keys.authKu.bytes, keys.authKu.length);
-    s.securityAuthKeyLen = keys.authKu.length;
-
-    if (!options.usesPrivacy()) {
-        s.securityPrivProto = usmNoPrivProtocol;
-        s.securityPrivProtoLen = OID_LENGTH(usmNoPrivProtocol);
-        return std::string();
-    }
-    keys.priv = privProtocolOid(options.privProtocol);
-    if (!keys.priv.id) {
-        return std::string("The privacy protocol ") + privProtocolName(options.privProtocol) +
-               " is not available here.";
-    }
-    if (options.privPassphrase.size() == 0) {
-        return "There is no privacy passphrase for this user: type it in Action > Agent Settings.";
-    }
-    if (options.privPassphrase.size() < kMinPassphraseLength) {
-        return "The privacy passphrase is shorter than " + std::to_string(kMinPassphraseLength) +
-               " bytes (UTF-8), the least that USM takes.";
-    }
-    // The privacy key comes from its passphrase by the authentication
-    // protocol's hash.
-    keys.privKu.length = sizeof(keys.privKu.bytes);
-    if (generate_Ku(keys.auth.id, static_cast<u_int>(keys.auth.length),
-                    reinterpret_cast<const u_char*>(options.privPassphrase.data()),
-                    options.privPassphrase.size(), keys.privKu.bytes,
-                    &keys.privKu.length) != SNMPERR_SUCCESS) {
-        return std::string("No ") + privProtocolName(options.privProtocol) +
-               " key could be made from the privacy passphrase.";
-    }
-    s.securityPrivProto = const_cast<oid*>(keys.priv.id);
-    s.securityPrivProtoLen = keys.priv.length;
-    std::memcpy(s.securityPrivKey, keys.privKu.bytes, keys.privKu.length);
-    s.securityPrivKeyLen = keys.privKu.length;
-    return std::string();
-}
-
-void clearKeys(netsnmp_session& s) {
-    explicit_bzero(s.securityAuthKey, sizeof(s.securityAuthKey));
-    explicit_bzero(s.securityPrivKey, sizeof(s.securityPrivKey));
-    s.securityAuthKeyLen = 0;
-    s.securityPrivKeyLen = 0;
-}
-
-}  // namespace
-
 OpenResult Session::open(const std::string& agent, const SessionOptions& options,
                          std::int32_t timeoutMs, std::int32_t retries) {
     if (!isInitialised()) {
@@ -531,7 +196,7 @@ OpenResult Session::open(const std::string& agent, const SessionOptions& options
     std::string comm = options.community;
     std::string name = options.securityName;
     std::string context = options.contextName;
-    MasterKeys keys;
+    detail::MasterKeys keys;
     switch (options.version) {
         case Version::V1:
             s.version = SNMP_VERSION_1;
@@ -560,12 +225,12 @@ OpenResult Session::open(const std::string& agent, const SessionOptions& options
                 s.securityLevel = SNMP_SEC_LEVEL_NOAUTH;
                 break;
         }
-        const std::string keyError = makeKeys(options, s, keys);
+        const std::string keyError = detail::makeKeys(options, s, keys);
         if (!keyError.empty()) {
-            clearKeys(s);
+            detail::clearKeys(s);
             return openFailure(kErrInternal, keyError);
         }
-        dropStaleUsers(name, keys);
+        detail::dropStaleUsers(name, keys);
     } else {
         s.community = reinterpret_cast<u_char*>(comm.data());
         s.community_len = comm.size();
@@ -577,7 +242,7 @@ OpenResult Session::open(const std::string& agent, const SessionOptions& options
     s.callback_magic = inbox.get();
 
     void* handle = snmp_sess_open(&s);
-    clearKeys(s);  // the session has its own copy
+    detail::clearKeys(s);  // the session has its own copy
     if (!handle) {
         int clib = 0;
         int serr = 0;
@@ -628,7 +293,7 @@ Session::~Session() {
     // Closing may still report on requests; the inbox outlives it.
     if (m_handle) {
         if (netsnmp_session* settings = snmp_sess_session(m_handle)) {
-            clearKeys(*settings);
+            detail::clearKeys(*settings);
         }
         snmp_sess_close(m_handle);
     }
@@ -768,7 +433,7 @@ detail::PendingRequest* Session::send(std::uint8_t pduType, const VarBindList& n
                 fail(kErrInternal, "Engine-ID discovery failed: " + m_agent +
                                        " did not tell its engine ID (" + detail + ").");
             }
-        } else if (m_version == Version::V3 && isSecurityError(serr)) {
+        } else if (m_version == Version::V3 && detail::isSecurityError(serr)) {
             failSecurity(serr);
         } else {
             fail(kErrSend, "The request to " + m_agent + " could not be sent: " + detail + ".");

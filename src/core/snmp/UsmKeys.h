@@ -1,0 +1,66 @@
+// Inside the SNMP layer only: an SNMPv3 session's keys for net-snmp's USM,
+// made from its passphrases, and the users net-snmp keeps for the process.
+// Includes net-snmp's headers; no public header includes it.
+#pragma once
+
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
+
+#include <net-snmp/library/keytools.h>
+#include <net-snmp/library/snmpusm.h>
+
+#include <string.h>  // explicit_bzero
+
+#include <cstddef>
+#include <string>
+
+#include "snmp/SessionOptions.h"
+
+namespace orv::snmp::detail {
+
+// A protocol's object identifier, from net-snmp's own tables.
+struct ProtocolOid {
+    const oid* id = nullptr;
+    std::size_t length = 0;
+};
+
+// Key material, overwritten when it goes out of scope.
+struct KeyBuffer {
+    u_char bytes[USM_AUTH_KU_LEN > USM_PRIV_KU_LEN ? USM_AUTH_KU_LEN : USM_PRIV_KU_LEN] = {};
+    std::size_t length = sizeof(bytes);
+
+    KeyBuffer() = default;
+    KeyBuffer(const KeyBuffer&) = delete;
+    KeyBuffer& operator=(const KeyBuffer&) = delete;
+    ~KeyBuffer() { explicit_bzero(bytes, sizeof(bytes)); }
+};
+
+// The keys of one SNMPv3 session before they are localised for an engine.
+struct MasterKeys {
+    SecurityLevel level = SecurityLevel::NoAuthNoPriv;
+    ProtocolOid auth;
+    KeyBuffer authKu;
+    ProtocolOid priv;
+    KeyBuffer privKu;
+};
+
+// Turns the passphrases that the level uses into keys (Ku) in `s` and
+// `keys`; the protocols the level does not use are none. Empty on success,
+// else why not.
+std::string makeKeys(const SessionOptions& options, netsnmp_session& s, MasterKeys& keys);
+
+// Overwrites the keys that `s` holds.
+void clearKeys(netsnmp_session& s);
+
+// net-snmp creates a user for each engine from the first session that talks
+// to it as that user, and from then on uses that user's keys for every
+// session of the process, whatever keys a later session brings. Drops every
+// such user named `name` whose protocols or keys are not the ones of `keys`;
+// the next request creates it again from its own session.
+void dropStaleUsers(const std::string& name, const MasterKeys& keys);
+
+// Whether net-snmp's error number is one of USM or of the SNMPv3 message
+// processing.
+bool isSecurityError(int snmpErrno);
+
+}  // namespace orv::snmp::detail
