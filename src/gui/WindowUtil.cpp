@@ -55,4 +55,14 @@ void nameByLabel(QLabel* label, QWidget* control) {
     control->setAccessibleName(accessibleCaption(label->text()));
 }
 
+QString shortHint(const QString& hint) {
+    const int bar = hint.indexOf(QLatin1Char('|'));
+    return bar < 0 ? hint : hint.left(bar);
+}
+
+QString longHint(const QString& hint) {
+    const int bar = hint.indexOf(QLatin1Char('|'));
+    return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
 }  // namespace orv

@@ -21,6 +21,12 @@ void centerOverOwner(QWidget* dialog, const QWidget* owner);
 // of its access key, the closing ":" and the blanks around them.
 QString accessibleCaption(const QString& caption);
 
+// The short form of a command's hint (its tool tip): the text before the
+// first "|", or all of it.
+QString shortHint(const QString& hint);
+// The long form (for the status line): the text after the first "|", or all of it.
+QString longHint(const QString& hint);
+
 // Ties a label to the control it names: the label's access key moves the
 // focus there, and the control's accessible name is the label's caption.
 void nameByLabel(QLabel* label, QWidget* control);

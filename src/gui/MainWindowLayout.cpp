@@ -1,0 +1,434 @@
+#include "MainWindow.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QShortcut>
+#include <QStatusTipEvent>
+#include <QTableView>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "AboutDialog.h"
+#include "AgentSettingsDialog.h"
+#include "Application.h"
+#include "BandGrip.h"
+#include "DetailDialog.h"
+#include "InputBox.h"
+#include "MibFoldersEditor.h"
+#include "MibModulesWindow.h"
+#include "OptionsDialog.h"
+#include "PassphraseStore.h"
+#include "Pictures.h"
+#include "QuerySettings.h"
+#include "QueryThread.h"
+#include "ResultModel.h"
+#include "ResultTools.h"
+#include "ResultView.h"
+#include "StatusLine.h"
+#include "Strings.h"
+#include "UiBridge.h"
+#include "UserMibFolders.h"
+#include "WalkProgress.h"
+#include "WindowUtil.h"
+#include "agents/AgentSettings.h"
+#include "history/History.h"
+#include "mib/MibFolders.h"
+#include "query/Query.h"
+#include "render/Render.h"
+#include "results/ResultsFile.h"
+#include "store/RegStore.h"
+
+namespace orv {
+
+namespace {
+
+QComboBox* newInputBox(QWidget* parent, const char* name, const QString& hint, int width) {
+    auto* box = new InputBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setDuplicatesEnabled(true);
+    box->setMaxVisibleItems(12);
+    box->setStatusTip(longHint(hint));
+    box->setFixedWidth(width);
+    box->setFocusPolicy(Qt::StrongFocus);
+    // Completion would change what the user typed; the history rule decides.
+    box->setCompleter(nullptr);
+    return box;
+}
+
+// The menu bar behaves as a menu bar on every desktop style: Alt pressed and
+// released alone highlights its first caption for the keyboard.
+class MenuBarStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == QStyle::SH_MenuBar_AltKeyNavigation) {
+            return 1;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+}  // namespace
+
+QAction* MainWindow::newCommand(const char* name, const QString& caption, const QString& hint,
+                                const QKeySequence& shortcut, int tag, Handler handler) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(QLatin1String(name));
+    a->setShortcut(shortcut);
+    a->setShortcutContext(Qt::WindowShortcut);
+    a->setToolTip(shortHint(hint));
+    a->setStatusTip(longHint(hint));
+    a->setData(tag);
+    a->setIconVisibleInMenu(false);
+    addAction(a);
+    m_handlers.insert(a, handler);
+    connect(a, &QAction::triggered, this, [this, a] { execute(a); });
+    return a;
+}
+
+void MainWindow::createCommands() {
+    m_saveAction =
+        newCommand("actSave", QStringLiteral("&Save"), QStringLiteral("Save current file."),
+                   QKeySequence(Qt::CTRL | Qt::Key_S), 0, &MainWindow::save);
+    m_saveAsAction = newCommand("actSaveAs", QStringLiteral("Save &As..."),
+                                QStringLiteral("Save current file with different name."),
+                                QKeySequence(), 0, &MainWindow::saveAs);
+    m_exitAction =
+        newCommand("actExit", QStringLiteral("E&xit"), QStringLiteral("Exit application."),
+                   QKeySequence(), 0, &MainWindow::exitProgram);
+    m_toolBarAction = newCommand("actToolBar", QStringLiteral("&Toolbar"),
+                                 QStringLiteral("Shows or hides toolbar."), QKeySequence(), 0,
+                                 &MainWindow::toggleToolBar);
+    m_statusBarAction = newCommand("actStatusBar", QStringLiteral("Status &Bar"),
+                                   QStringLiteral("Shows or hides the status bar."), QKeySequence(),
+                                   0, &MainWindow::toggleStatusBar);
+    m_detailAction =
+        newCommand("actDetail", QStringLiteral("&Detail..."), QStringLiteral("MIB Object Detail."),
+                   QKeySequence(Qt::Key_Enter), 0, &MainWindow::showDetail);
+    // Enter on the keypad is the same key to the user; the menu names the key "Enter".
+    m_detailAction->setShortcuts({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
+    m_optionsAction = newCommand("actOptions", QStringLiteral("&Options..."),
+                                 QStringLiteral("SnmpMgrOpen settings."), QKeySequence(), 0,
+                                 &MainWindow::showOptions);
+    m_runAction = newCommand("actRun", QStringLiteral("&Run"), QString(), QKeySequence(Qt::Key_F9),
+                             0, &MainWindow::run);
+    m_stopAction = newCommand("actStop", QStringLiteral("Sto&p"), QString(),
+                              QKeySequence(Qt::Key_Escape), 0, &MainWindow::stop);
+    m_clearAction = newCommand("actClear", QStringLiteral("&Clear results"), QString(),
+                               QKeySequence(Qt::CTRL | Qt::Key_R), 0, &MainWindow::clearResults);
+    m_getAction = newCommand("actGet", QStringLiteral("&Get"),
+                             QStringLiteral("Retrieve the value of the specified variable."),
+                             QKeySequence(Qt::CTRL | Qt::Key_G), 1, &MainWindow::chooseAction);
+    m_getNextAction = newCommand(
+        "actGetNext", QStringLiteral("Get&Next"),
+        QStringLiteral("Retrieve the value of the lexicographic successor the specified variable."),
+        QKeySequence(Qt::CTRL | Qt::Key_T), 2, &MainWindow::chooseAction);
+    m_walkAction = newCommand("actWalk", QStringLiteral("&Walk"),
+                              QStringLiteral("Retrieve the all values of the specified subtree."),
+                              QKeySequence(Qt::CTRL | Qt::Key_W), 3, &MainWindow::chooseAction);
+    m_aboutAction = newCommand(
+        "actAbout", QStringLiteral("&About Orvane..."),
+        QStringLiteral("About|Displays program information, version number, and copyright."),
+        QKeySequence(), 0, &MainWindow::showAbout);
+
+    m_exportAction =
+        newCommand("actExport", QStringLiteral("&Export..."),
+                   QStringLiteral("Export the results shown to a CSV file."),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), 0, &MainWindow::exportResults);
+    m_copyAction = newCommand("actCopy", QStringLiteral("&Copy"),
+                              QStringLiteral("Copy the selected rows to the clipboard."),
+                              QKeySequence(Qt::CTRL | Qt::Key_C), 0, &MainWindow::copyRows);
+    m_selectAllAction =
+        newCommand("actSelectAll", QStringLiteral("Select &All"),
+                   QStringLiteral("Select every row of the results shown."),
+                   QKeySequence(Qt::CTRL | Qt::Key_A), 0, &MainWindow::selectAllRows);
+    m_findAction = newCommand("actFind", QStringLiteral("&Find..."),
+                              QStringLiteral("Find a text in the results."),
+                              QKeySequence(Qt::CTRL | Qt::Key_F), 0, &MainWindow::showFind);
+    m_findNextAction = newCommand("actFindNext", QStringLiteral("Find &Next"),
+                                  QStringLiteral("Find the next row that holds the text."),
+                                  QKeySequence(Qt::Key_F3), 0, &MainWindow::findNext);
+    m_findPreviousAction =
+        newCommand("actFindPrevious", QStringLiteral("Find &Previous"),
+                   QStringLiteral("Find the previous row that holds the text."),
+                   QKeySequence(Qt::SHIFT | Qt::Key_F3), 0, &MainWindow::findPrevious);
+    m_tableViewAction =
+        newCommand("actTableView", QStringLiteral("&As Table"),
+                   QStringLiteral("Shows the walked tables in the results as tables."),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), 0, &MainWindow::toggleTableView);
+    m_tableViewAction->setCheckable(true);
+    m_agentSettingsAction =
+        newCommand("actAgentSettings", QStringLiteral("A&gent Settings..."),
+                   QStringLiteral("SNMP version and SNMPv3 security of the agent in the box."),
+                   QKeySequence(Qt::CTRL | Qt::Key_E), 0, &MainWindow::showAgentSettings);
+
+    createMibCommands();
+
+    m_runAction->setIcon(QIcon(drawPicture(Picture::Run)));
+    m_stopAction->setIcon(QIcon(drawPicture(Picture::Stop)));
+    m_clearAction->setIcon(QIcon(drawPicture(Picture::Eraser)));
+
+    m_toolBarAction->setCheckable(true);
+    m_toolBarAction->setChecked(true);
+    m_statusBarAction->setCheckable(true);
+    m_statusBarAction->setChecked(true);
+
+    m_radioGroup = new QActionGroup(this);
+    m_radioGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (QAction* a : {m_getAction, m_getNextAction, m_walkAction}) {
+        a->setCheckable(true);
+        m_radioGroup->addAction(a);
+    }
+}
+
+void MainWindow::createMenus() {
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName(QStringLiteral("MenuBar"));
+    m_menuBar->setAccessibleName(QStringLiteral("Menu"));
+    m_menuBar->setNativeMenuBar(false);
+    m_menuBar->setFocusPolicy(Qt::NoFocus);
+    auto* menuStyle = new MenuBarStyle(QApplication::style()->name());
+    menuStyle->setParent(m_menuBar);
+    m_menuBar->setStyle(menuStyle);
+    // F10 does what Alt alone does.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, [this] {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    });
+
+    auto addMenu = [this](const char* name, const QString& caption, const QString& hint) {
+        QMenu* menu = m_menuBar->addMenu(caption);
+        menu->setObjectName(QLatin1String(name));
+        menu->menuAction()->setStatusTip(longHint(hint));
+        menu->menuAction()->setObjectName(QLatin1String(name));
+        menu->setToolTipsVisible(false);
+        // Before a menu drops down, each of its items' commands is brought up to date.
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+            for (QAction* item : menu->actions()) {
+                if (m_handlers.contains(item)) {
+                    updateCommandState(item);
+                }
+            }
+        });
+        // The highlighted item's hint; a closing menu leaves none behind.
+        connect(menu, &QMenu::hovered, this,
+                [this](QAction* item) { setApplicationHint(item->statusTip()); });
+        connect(menu, &QMenu::aboutToHide, this, [this] { setApplicationHint(QString()); });
+        return menu;
+    };
+    m_fileMenu =
+        addMenu("miFile", QStringLiteral("&File"), QStringLiteral("File related commands."));
+    m_fileMenu->addAction(m_saveAction);
+    m_fileMenu->addAction(m_saveAsAction);
+    m_fileMenu->addAction(m_exportAction);
+    m_fileMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
+    m_fileMenu->addAction(m_exitAction);
+
+    m_editMenu = addMenu("miEdit", QStringLiteral("&Edit"),
+                         QStringLiteral("Contains commands for the rows of the results."));
+    m_editMenu->addAction(m_copyAction);
+    m_editMenu->addAction(m_selectAllAction);
+    m_editMenu->addSeparator()->setObjectName(QStringLiteral("N5"));
+    m_editMenu->addAction(m_findAction);
+    m_editMenu->addAction(m_findNextAction);
+    m_editMenu->addAction(m_findPreviousAction);
+
+    m_viewMenu = addMenu("miView", QStringLiteral("&View"),
+                         QStringLiteral("Contains commands for manipulating the view."));
+    m_viewMenu->addAction(m_toolBarAction);
+    m_viewMenu->addAction(m_statusBarAction);
+    m_viewMenu->addAction(m_tableViewAction);
+    m_viewMenu->addSeparator()->setObjectName(QStringLiteral("N2"));
+    m_viewMenu->addAction(m_detailAction);
+    m_viewMenu->addSeparator()->setObjectName(QStringLiteral("N3"));
+    m_viewMenu->addAction(m_optionsAction);
+    m_viewMenu->addAction(m_mibFoldersAction);
+
+    m_actionMenu =
+        addMenu("miAction", QStringLiteral("&Action"), QStringLiteral("Contains action commands."));
+    m_actionMenu->addAction(m_runAction);
+    m_actionMenu->addAction(m_stopAction);
+    m_actionMenu->addAction(m_clearAction);
+    m_actionMenu->addSeparator()->setObjectName(QStringLiteral("N4"));
+    m_actionMenu->addAction(m_getAction);
+    m_actionMenu->addAction(m_getNextAction);
+    m_actionMenu->addAction(m_walkAction);
+    m_actionMenu->addSeparator()->setObjectName(QStringLiteral("N7"));
+    m_actionMenu->addAction(m_agentSettingsAction);
+
+    m_helpMenu = addMenu("miHelp", QStringLiteral("&Help"), QStringLiteral("Help topics."));
+    m_helpMenu->addAction(m_mibModulesAction);
+    m_helpMenu->addSeparator()->setObjectName(QStringLiteral("N6"));
+    m_helpMenu->addAction(m_aboutAction);
+}
+
+void MainWindow::createBands() {
+    auto newBand = [this](const char* name, const QString& title) {
+        auto* band = new QToolBar(this);
+        band->setObjectName(QLatin1String(name));
+        // What a screen reader calls the band.
+        band->setWindowTitle(title);
+        band->setMovable(true);
+        band->setFloatable(false);
+        band->setAllowedAreas(Qt::TopToolBarArea);
+        band->setIconSize(QSize(16, 16));
+        band->setContextMenuPolicy(Qt::PreventContextMenu);
+        band->toggleViewAction()->setVisible(false);
+        // The button that shows what does not fit in a narrow band.
+        if (auto* more = band->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+            more->setAccessibleName(QStringLiteral("More"));
+        }
+        return band;
+    };
+    auto addLabel = [](QToolBar* band, const QString& text, QWidget* buddy) -> QLabel* {
+        auto* label = new QLabel(text, band);
+        label->setContentsMargins(2, 0, 4, 0);
+        label->setBuddy(buddy);
+        band->addWidget(label);
+        // A screen reader names the box by its label, whatever text it holds
+        // (the text is its value), also while its edit field has the focus.
+        buddy->setAccessibleName(text);
+        if (auto* box = qobject_cast<QComboBox*>(buddy); box && box->lineEdit()) {
+            box->lineEdit()->setAccessibleName(text);
+        }
+        return label;
+    };
+    auto addGrip = [](QToolBar* band, QComboBox* box) {
+        auto* grip = new BandGrip(box, band);
+        grip->setAccessibleName(QStringLiteral("%1 width").arg(box->accessibleName()));
+        band->addWidget(grip);
+    };
+
+    m_menuBand = newBand("MenuBand", QStringLiteral("Menu"));
+    m_menuBand->addWidget(m_menuBar);
+    addToolBar(Qt::TopToolBarArea, m_menuBand);
+    addToolBarBreak(Qt::TopToolBarArea);
+
+    m_agentBand = newBand("AgentBand", QStringLiteral("Agent"));
+    m_agentBox =
+        newInputBox(m_agentBand, "cboAgent", QStringLiteral("IP Address or IP Hostname."), 90);
+    addLabel(m_agentBand, QStringLiteral("Agent"), m_agentBox);
+    m_agentBand->addWidget(m_agentBox);
+    addGrip(m_agentBand, m_agentBox);
+    addToolBar(Qt::TopToolBarArea, m_agentBand);
+
+    m_communityBand = newBand("CommunityBand", QStringLiteral("Community"));
+    m_communityBox = newInputBox(
+        m_communityBand, "cboCommunity",
+        QStringLiteral("A community name identifies a collection of SNMP managers and agents."),
+        88);
+    m_communityLabel = addLabel(m_communityBand, QStringLiteral("Community"), m_communityBox);
+    m_communityBand->addWidget(m_communityBox);
+    addGrip(m_communityBand, m_communityBox);
+    addToolBar(Qt::TopToolBarArea, m_communityBand);
+
+    m_oidBand = newBand("OidBand", QStringLiteral("Oid"));
+    m_oidBox = newInputBox(m_oidBand, "cboOid",
+                           QStringLiteral("String format of an object identifier.Option 'all' is "
+                                          "applicable only for 'walk' action."),
+                           90);
+    addLabel(m_oidBand, QStringLiteral("Oid"), m_oidBox);
+    m_oidBand->addWidget(m_oidBox);
+    addGrip(m_oidBand, m_oidBox);
+    addToolBar(Qt::TopToolBarArea, m_oidBand);
+
+    m_toolBar = newBand("ToolBar", QStringLiteral("Toolbar"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    struct ButtonSpec {
+        QAction* action;
+        const char* name;
+        const char* hint;
+    };
+    for (const ButtonSpec& b :
+         {ButtonSpec{m_runAction, "btnRun", "Run|"}, ButtonSpec{m_stopAction, "btnStop", "Stop|"},
+          ButtonSpec{m_clearAction, "btnClear", "Clear results|"}}) {
+        auto* button = new QToolButton(m_toolBar);
+        button->setObjectName(QLatin1String(b.name));
+        button->setDefaultAction(b.action);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        const QString hint = QString::fromLatin1(b.hint);
+        button->setToolTip(shortHint(hint));
+        button->setStatusTip(longHint(hint));
+        button->setAccessibleName(shortHint(hint));
+        m_toolBar->addWidget(button);
+    }
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+}
+
+void MainWindow::createList() {
+    auto* holder = new QWidget(this);
+    auto* layout = new QVBoxLayout(holder);
+    // The 2-pixel gap between the bands and the list.
+    layout->setContentsMargins(0, 2, 0, 0);
+    layout->setSpacing(0);
+
+    // A table view: appending rows costs the same however long the list is.
+    m_list = new ResultView(holder);
+    m_list->setObjectName(QStringLiteral("ListView"));
+    m_list->setAccessibleName(QStringLiteral("Results"));
+    m_list->setModel(m_results);
+    m_list->setSortingEnabled(false);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setIconSize(QSize(16, 16));
+    m_list->setTextElideMode(Qt::ElideRight);
+    m_list->setShowGrid(false);
+    m_list->setWordWrap(false);
+    m_list->setCornerButtonEnabled(false);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->verticalHeader()->setDefaultSectionSize(qMax(18, m_list->fontMetrics().height() + 4));
+    QHeaderView* header = m_list->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    header->setSortIndicatorShown(false);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (int c = 0; c < 4; ++c) {
+        header->resizeSection(c, 130);
+    }
+    // The selection stays visible when the list loses the focus.
+    QPalette pal = m_list->palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                 pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    m_list->setPalette(pal);
+    connect(m_list, &ResultView::doubleClickedAnywhere, this, [this] { listDoubleClicked(); });
+    connect(m_list, &ResultView::enterPressed, this, [this] { execute(m_detailAction); });
+    layout->addWidget(m_list);
+    m_tools =
+        new ResultTools(m_list, m_results, m_findPreviousAction, m_findNextAction, layout, this);
+    setCentralWidget(holder);
+}
+
+}  // namespace orv
