@@ -24,8 +24,6 @@ public:
     // Another kind of query has begun: nothing to tell.
     void clear();
 
-    bool running() const { return m_tick.isActive(); }
-
     // How often the figures change while a walk runs.
     static constexpr int kTickMs = 250;
 
