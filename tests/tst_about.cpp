@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "AboutDialog.h"
+#include "dialogs/AboutDialog.h"
 #include "GuiFixture.h"
 #include "MainWindow.h"
 

@@ -22,15 +22,15 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "AboutDialog.h"
-#include "DetailDialog.h"
+#include "dialogs/AboutDialog.h"
+#include "detail/DetailDialog.h"
 #include "GuiFixture.h"
 #include "MainWindow.h"
 #include "ModalHelpers.h"
-#include "OptionsDialog.h"
-#include "ResultModel.h"
-#include "ResultView.h"
-#include "StatusLine.h"
+#include "dialogs/OptionsDialog.h"
+#include "results/ResultModel.h"
+#include "results/ResultView.h"
+#include "widgets/StatusLine.h"
 #include "TestAgent.h"
 
 using orv::ResultView;

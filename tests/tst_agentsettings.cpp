@@ -22,11 +22,11 @@
 #include <functional>
 #include <memory>
 
-#include "AgentSettingsDialog.h"
+#include "agents/AgentSettingsDialog.h"
 #include "GuiFixture.h"
 #include "MainWindow.h"
-#include "ResultModel.h"
-#include "StatusLine.h"
+#include "results/ResultModel.h"
+#include "widgets/StatusLine.h"
 #include "TestAgent.h"
 #include "agents/AgentSettings.h"
 #include "store/RegStore.h"

@@ -13,13 +13,13 @@
 #include <QTableView>
 #include <QToolBar>
 
-#include "BandGrip.h"
+#include "widgets/BandGrip.h"
 #include "GuiFixture.h"
 #include "MainWindow.h"
-#include "QueryThread.h"
-#include "ResultModel.h"
-#include "ResultView.h"
-#include "StatusLine.h"
+#include "query/QueryThread.h"
+#include "results/ResultModel.h"
+#include "results/ResultView.h"
+#include "widgets/StatusLine.h"
 #include "TestAgent.h"
 
 using orv::test::GuiFixture;

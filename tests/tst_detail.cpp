@@ -20,14 +20,14 @@
 #include <memory>
 
 #include "Application.h"
-#include "DetailDialog.h"
+#include "detail/DetailDialog.h"
 #include "GuiFixture.h"
 #include "MainWindow.h"
 #include "QuerySettings.h"
-#include "ResultModel.h"
-#include "ResultView.h"
+#include "results/ResultModel.h"
+#include "results/ResultView.h"
 #include "TestAgent.h"
-#include "WindowUtil.h"
+#include "widgets/WindowUtil.h"
 #include "render/Render.h"
 
 using orv::DetailDialog;
@@ -544,8 +544,7 @@ void TestDetail::nothingOpensWithoutSelection() {
 void TestDetail::walkStillAddingRows() {
     auto agent = TestAgent::startSnmpsim(QStringLiteral("slow"));
     QVERIFY2(agent, qPrintable(TestAgent::lastStartError()));
-    orv::TimeOut = 5000;
-    orv::Retries = 1;
+    gui.window()->setQuerySettings({5000, 1});
     QVERIFY(gui.window()->execute(gui.action("actWalk")));
     gui.fill(agent->address(), agent->community(), QStringLiteral(".1.3.6.1.4.1.99999.2"));
     QVERIFY(gui.window()->execute(gui.action("actRun")));

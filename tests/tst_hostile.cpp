@@ -15,8 +15,8 @@
 #include "HostileAgent.h"
 #include "MainWindow.h"
 #include "QuerySettings.h"
-#include "ResultModel.h"
-#include "StatusLine.h"
+#include "results/ResultModel.h"
+#include "widgets/StatusLine.h"
 #include "TestAgent.h"
 
 using orv::test::GuiFixture;
@@ -68,9 +68,8 @@ void TestHostile::initTestCase() {
 }
 
 void TestHostile::init() {
-    orv::TimeOut = kTimeOut;
-    orv::Retries = kRetries;
     QVERIFY(gui.openWindow());
+    gui.window()->setQuerySettings({kTimeOut, kRetries});
 }
 
 void TestHostile::cleanup() {

@@ -37,10 +37,10 @@
 
 #include <signal.h>
 
-#include "AgentSettingsDialog.h"
+#include "agents/AgentSettingsDialog.h"
 #include "GuiFixture.h"
 #include "MainWindow.h"
-#include "PassphraseStore.h"
+#include "agents/PassphraseStore.h"
 #include "TestAgent.h"
 #include "agents/AgentSettings.h"
 #include "store/RegStore.h"

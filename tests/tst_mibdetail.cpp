@@ -11,13 +11,13 @@
 #include <functional>
 #include <memory>
 
-#include "DetailDialog.h"
-#include "DetailMibArea.h"
+#include "detail/DetailDialog.h"
+#include "detail/DetailMibArea.h"
 #include "GuiFixture.h"
 #include "MainWindow.h"
 #include "ModalHelpers.h"
-#include "ResultModel.h"
-#include "ResultView.h"
+#include "results/ResultModel.h"
+#include "results/ResultView.h"
 #include "TestAgent.h"
 
 using orv::DetailDialog;

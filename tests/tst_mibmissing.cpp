@@ -17,7 +17,7 @@
 
 #include "GuiFixture.h"
 #include "MainWindow.h"
-#include "MibModulesWindow.h"
+#include "mib/MibModulesWindow.h"
 #include "mib/MibCatalog.h"
 #include "mib/MibLoader.h"
 

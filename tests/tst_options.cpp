@@ -18,9 +18,9 @@
 
 #include "GuiFixture.h"
 #include "MainWindow.h"
-#include "OptionsDialog.h"
+#include "dialogs/OptionsDialog.h"
 #include "QuerySettings.h"
-#include "ResultModel.h"
+#include "results/ResultModel.h"
 #include "TestAgent.h"
 
 using orv::OptionsDialog;
@@ -108,8 +108,7 @@ void TestOptions::initTestCase() {
 void TestOptions::init() {
     QVERIFY(gui.openWindow());
     // The window has read the stored settings; each test starts from the first-start values.
-    orv::TimeOut = orv::kDefaultTimeOut;
-    orv::Retries = orv::kDefaultRetries;
+    gui.window()->setQuerySettings({orv::kDefaultTimeOut, orv::kDefaultRetries});
 }
 
 void TestOptions::cleanup() {
@@ -239,8 +238,7 @@ void TestOptions::showsSettings() {
 
     // Cancel keeps the settings as they were; OK takes what was shown.
     for (const bool ok : {false, true}) {
-        orv::TimeOut = timeOut;
-        orv::Retries = retries;
+        gui.window()->setQuerySettings({timeOut, retries});
         QVERIFY(withOptions([&](OptionsDialog* d) {
             QCOMPARE(editOf(findByName<QSpinBox>(d, "edtTimeOut"))->text(),
                      QString::number(shownTimeOut));
@@ -252,8 +250,8 @@ void TestOptions::showsSettings() {
                 ok ? findByName<QPushButton>(d, "btnOK") : findByName<QPushButton>(d, "btnCancel"),
                 Qt::LeftButton);
         }));
-        QCOMPARE(orv::TimeOut.load(), ok ? shownTimeOut : timeOut);
-        QCOMPARE(orv::Retries.load(), ok ? shownRetries : retries);
+        QCOMPARE(gui.window()->querySettings().timeOut, ok ? shownTimeOut : timeOut);
+        QCOMPARE(gui.window()->querySettings().retries, ok ? shownRetries : retries);
     }
 }
 
@@ -291,8 +289,10 @@ void TestOptions::stepping() {
     QFETCH(bool, byKeys);
     QFETCH(QString, shown);
 
-    (retriesBox ? orv::Retries : orv::TimeOut) = setting;
-    const int otherBefore = (retriesBox ? orv::TimeOut : orv::Retries).load();
+    orv::QuerySettings settings;
+    (retriesBox ? settings.retries : settings.timeOut) = setting;
+    gui.window()->setQuerySettings(settings);
+    const int otherBefore = retriesBox ? settings.timeOut : settings.retries;
     QVERIFY(withOptions([&](OptionsDialog* d) {
         QSpinBox* box = retriesBox ? findByName<QSpinBox>(d, "edtRetries")
                                    : findByName<QSpinBox>(d, "edtTimeOut");
@@ -313,8 +313,9 @@ void TestOptions::stepping() {
         QVERIFY(!d->isVisible());
         QCOMPARE(d->result(), int(QDialog::Accepted));
     }));
-    QCOMPARE((retriesBox ? orv::Retries : orv::TimeOut).load(), shown.toInt());
-    QCOMPARE((retriesBox ? orv::TimeOut : orv::Retries).load(), otherBefore);
+    const orv::QuerySettings after = gui.window()->querySettings();
+    QCOMPARE(retriesBox ? after.retries : after.timeOut, shown.toInt());
+    QCOMPARE(retriesBox ? after.timeOut : after.retries, otherBefore);
 }
 
 void TestOptions::typingChangesNothing() {
@@ -344,8 +345,8 @@ void TestOptions::typingChangesNothing() {
         }
         QTest::mouseClick(findByName<QPushButton>(d, "btnOK"), Qt::LeftButton);
     }));
-    QCOMPARE(orv::TimeOut.load(), orv::kDefaultTimeOut);
-    QCOMPARE(orv::Retries.load(), orv::kDefaultRetries);
+    QCOMPARE(gui.window()->querySettings().timeOut, orv::kDefaultTimeOut);
+    QCOMPARE(gui.window()->querySettings().retries, orv::kDefaultRetries);
 }
 
 void TestOptions::closing_data() {
@@ -370,8 +371,7 @@ void TestOptions::closing() {
     QFETCH(int, key);
     QFETCH(bool, applied);
 
-    orv::TimeOut = 6000;
-    orv::Retries = 3;
+    gui.window()->setQuerySettings({6000, 3});
     QVERIFY(withOptions([&](OptionsDialog* d) {
         // Step both values first: whatever was stepped, only OK takes it.
         findByName<QSpinBox>(d, "edtTimeOut")->setFocus();
@@ -394,8 +394,8 @@ void TestOptions::closing() {
         }
         QVERIFY(!d->isVisible());
     }));
-    QCOMPARE(orv::TimeOut.load(), applied ? 7000 : 6000);
-    QCOMPARE(orv::Retries.load(), applied ? 2 : 3);
+    QCOMPARE(gui.window()->querySettings().timeOut, applied ? 7000 : 6000);
+    QCOMPARE(gui.window()->querySettings().retries, applied ? 2 : 3);
 }
 
 void TestOptions::placement_data() {
@@ -433,22 +433,19 @@ void TestOptions::exitStoresTheChoice() {
         clickArrow(findByName<QSpinBox>(d, "edtRetries"), true);
         QTest::mouseClick(findByName<QPushButton>(d, "btnOK"), Qt::LeftButton);
     }));
-    QCOMPARE(orv::TimeOut.load(), 5000);
-    QCOMPARE(orv::Retries.load(), 4);
+    QCOMPARE(gui.window()->querySettings().timeOut, 5000);
+    QCOMPARE(gui.window()->querySettings().retries, 4);
     gui.closeWindow();
     // The next start reads what the exit stored.
-    orv::TimeOut = orv::kDefaultTimeOut;
-    orv::Retries = orv::kDefaultRetries;
     QVERIFY(gui.openWindow(true));
-    QCOMPARE(orv::TimeOut.load(), 5000);
-    QCOMPARE(orv::Retries.load(), 4);
+    QCOMPARE(gui.window()->querySettings().timeOut, 5000);
+    QCOMPARE(gui.window()->querySettings().retries, 4);
 }
 
 void TestOptions::changeDuringWalk() {
     std::unique_ptr<TestAgent> slow = TestAgent::startSnmpsim(QStringLiteral("slow"));
     QVERIFY2(slow, qPrintable(TestAgent::lastStartError()));
-    orv::TimeOut = 5000;
-    orv::Retries = 2;
+    gui.window()->setQuerySettings({5000, 2});
     QVERIFY(gui.window()->execute(gui.action("actWalk")));
     gui.fill(slow->address(), slow->community(), QStringLiteral(".1.3.6.1.4.1.99999.2"));
     QVERIFY(gui.window()->execute(gui.action("actRun")));
@@ -470,8 +467,8 @@ void TestOptions::changeDuringWalk() {
     }));
     QVERIFY(walkWentOn);
     QVERIFY(walkRanAtOk);
-    QCOMPARE(orv::TimeOut.load(), 4000);
-    QCOMPARE(orv::Retries.load(), 3);
+    QCOMPARE(gui.window()->querySettings().timeOut, 4000);
+    QCOMPARE(gui.window()->querySettings().retries, 3);
 
     // The walk ends as it would have: all eight objects of the subtree.
     QTRY_VERIFY_WITH_TIMEOUT(!gui.window()->isQueryRunning(), 20000);
@@ -503,8 +500,7 @@ void TestOptions::runningQueryKeepsItsSession() {
     });
     closer.start(10);
 
-    orv::TimeOut = 300;
-    orv::Retries = 1;
+    gui.window()->setQuerySettings({300, 1});
     QVERIFY(gui.window()->execute(gui.action("actRun")));
     // The session is open once the query is busy; the dialog changes the settings now.
     optionsDone = false;
@@ -519,8 +515,8 @@ void TestOptions::runningQueryKeepsItsSession() {
     }));
     optionsDone = true;
     QVERIFY(queryRanAtOk);
-    QCOMPARE(orv::TimeOut.load(), 1000);
-    QCOMPARE(orv::Retries.load(), 2);
+    QCOMPARE(gui.window()->querySettings().timeOut, 1000);
+    QCOMPARE(gui.window()->querySettings().retries, 2);
     QTRY_VERIFY_WITH_TIMEOUT(!gui.window()->isQueryRunning(), 20000);
     QCOMPARE(
         reasons,

@@ -12,9 +12,9 @@
 #include "GuiFixture.h"
 #include "MainWindow.h"
 #include "QuerySettings.h"
-#include "QueryThread.h"
-#include "ResultModel.h"
-#include "StatusLine.h"
+#include "query/QueryThread.h"
+#include "results/ResultModel.h"
+#include "widgets/StatusLine.h"
 #include "TestAgent.h"
 
 using orv::test::GuiFixture;
@@ -76,10 +76,9 @@ void TestQuery::initTestCase() {
 }
 
 void TestQuery::init() {
-    orv::TimeOut = 3000;
-    orv::Retries = 1;
     // Every test starts from a first start: no settings file.
     QVERIFY(gui.openWindow());
+    gui.window()->setQuerySettings({3000, 1});
 }
 
 void TestQuery::cleanup() {
@@ -345,8 +344,7 @@ void TestQuery::unknownHost() {
 
 void TestQuery::timeout() {
     const quint16 port = TestAgent::freeUdpPort();
-    orv::TimeOut = 300;
-    orv::Retries = 1;
+    gui.window()->setQuerySettings({300, 1});
     setAction(3);
     const QString agent = QStringLiteral("127.0.0.1:%1").arg(port);
     gui.fill(agent, QStringLiteral("public"), QStringLiteral(".1.3.6"));

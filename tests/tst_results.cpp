@@ -27,14 +27,14 @@
 
 #include <memory>
 
-#include "DetailDialog.h"
-#include "FindBar.h"
+#include "detail/DetailDialog.h"
+#include "results/FindBar.h"
 #include "GuiFixture.h"
 #include "MainWindow.h"
-#include "ResultModel.h"
-#include "ResultTools.h"
-#include "ResultView.h"
-#include "StatusLine.h"
+#include "results/ResultModel.h"
+#include "results/ResultTools.h"
+#include "results/ResultView.h"
+#include "widgets/StatusLine.h"
 #include "TestAgent.h"
 #include "store/RegStore.h"
 

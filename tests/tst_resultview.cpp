@@ -6,8 +6,8 @@
 #include <QHeaderView>
 #include <QScrollBar>
 
-#include "ResultModel.h"
-#include "ResultView.h"
+#include "results/ResultModel.h"
+#include "results/ResultView.h"
 
 using orv::ResultModel;
 using orv::ResultRow;

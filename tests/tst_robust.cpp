@@ -28,9 +28,9 @@
 #include "HostileAgent.h"
 #include "MainWindow.h"
 #include "QuerySettings.h"
-#include "ResultModel.h"
-#include "ResultView.h"
-#include "StatusLine.h"
+#include "results/ResultModel.h"
+#include "results/ResultView.h"
+#include "widgets/StatusLine.h"
 #include "Strings.h"
 #include "TestAgent.h"
 #include "store/RegStore.h"
@@ -151,8 +151,7 @@ int exitScenario(int argc, char* argv[]) {
     auto* results =
         qobject_cast<orv::ResultModel*>(findByName<orv::ResultView>(form, "ListView")->model());
     auto* status = findByName<orv::StatusLine>(form, "StatusBar");
-    orv::TimeOut = 1000;
-    orv::Retries = 1;
+    form->setQuerySettings({1000, 1});
 
     std::function<bool()> now;
     // For a moment that the query can pass unseen: true once it has.
@@ -233,9 +232,8 @@ void TestRobust::initTestCase() {
 }
 
 void TestRobust::init() {
-    orv::TimeOut = 500;
-    orv::Retries = 1;
     QVERIFY(gui.openWindow());
+    gui.window()->setQuerySettings({500, 1});
 }
 
 void TestRobust::cleanup() {

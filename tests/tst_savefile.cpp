@@ -23,7 +23,7 @@
 #include "FileSizeLimit.h"
 #include "GuiFixture.h"
 #include "MainWindow.h"
-#include "ResultModel.h"
+#include "results/ResultModel.h"
 #include "render/Render.h"
 
 using orv::ResultRow;

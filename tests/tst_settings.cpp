@@ -25,10 +25,10 @@
 #include "GuiFixture.h"
 #include "MainWindow.h"
 #include "QuerySettings.h"
-#include "QueryThread.h"
-#include "ResultModel.h"
-#include "ResultView.h"
-#include "StatusLine.h"
+#include "query/QueryThread.h"
+#include "results/ResultModel.h"
+#include "results/ResultView.h"
+#include "widgets/StatusLine.h"
 #include "TestAgent.h"
 #include "store/RegStore.h"
 
@@ -265,8 +265,6 @@ void TestSettings::initTestCase() {
 void TestSettings::init() {
     QDir(gui.configPath() + QStringLiteral("/Tessarow")).removeRecursively();
     QFile::remove(gui.configPath() + QStringLiteral("/Tessarow"));
-    orv::TimeOut = orv::kDefaultTimeOut;
-    orv::Retries = orv::kDefaultRetries;
     m_catcher = std::make_unique<MessageCatcher>();
 }
 
@@ -314,8 +312,8 @@ void TestSettings::firstStart() {
     // The boxes show no text; the defaults are only offered in the lists.
     QCOMPARE(boxTexts(*form), (QStringList{"", "", ""}));
     QCOMPARE(form->actionIndex(), 1);
-    QCOMPARE(orv::TimeOut.load(), 6000);
-    QCOMPARE(orv::Retries.load(), 3);
+    QCOMPARE(form->querySettings().timeOut, 6000);
+    QCOMPARE(form->querySettings().retries, 3);
     QVERIFY(band(*form, "ToolBar")->isVisible());
     QVERIFY(statusLine(*form)->isVisible());
     QVERIFY(!form->isMaximized());
@@ -638,8 +636,8 @@ void TestSettings::valuesTakenUnchanged() {
     std::unique_ptr<MainWindow> form = start();
     QCOMPARE(takeReports(), QStringList());
     QCOMPARE(form->actionIndex(), actionIndex);
-    QCOMPARE(orv::TimeOut.load(), timeOut);
-    QCOMPARE(orv::Retries.load(), retries);
+    QCOMPARE(form->querySettings().timeOut, timeOut);
+    QCOMPARE(form->querySettings().retries, retries);
     // Only an index of 1 to 3 marks one of the action commands.
     QAction* commands[] = {command(*form, "actGet"), command(*form, "actGetNext"),
                            command(*form, "actWalk")};
@@ -679,8 +677,8 @@ void TestSettings::wrongTimeOut() {
     // What came before the failure is in effect, nothing after it.
     QVERIFY(!band(*form, "ToolBar")->isVisible());
     QCOMPARE(form->actionIndex(), 2);
-    QCOMPARE(orv::TimeOut.load(), 6000);
-    QCOMPARE(orv::Retries.load(), 3);
+    QCOMPARE(form->querySettings().timeOut, 6000);
+    QCOMPARE(form->querySettings().retries, 3);
     QCOMPARE(items(box(*form, "cboAgent")), QStringList());
     QCOMPARE(items(box(*form, "cboCommunity")), QStringList());
     QCOMPARE(items(box(*form, "cboOid")), QStringList());
@@ -702,8 +700,8 @@ void TestSettings::wrongTimeOut() {
 
     form = start();
     QCOMPARE(takeReports(), QStringList());
-    QCOMPARE(orv::TimeOut.load(), 6000);
-    QCOMPARE(orv::Retries.load(), 3);
+    QCOMPARE(form->querySettings().timeOut, 6000);
+    QCOMPARE(form->querySettings().retries, 3);
     QCOMPARE(items(box(*form, "cboAgent")), QStringList{"10.1.1.1"});
     exitProgram(form);
 }
@@ -964,8 +962,8 @@ void TestSettings::roundTripKeepsWhatAPersonWrote() {
     QCOMPARE(form->frameGeometry(), QRect(140, 120, 480, 330));
     QVERIFY(!band(*form, "ToolBar")->isVisible());
     QCOMPARE(form->actionIndex(), 2);
-    QCOMPARE(orv::TimeOut.load(), 2500);
-    QCOMPARE(orv::Retries.load(), 1);
+    QCOMPARE(form->querySettings().timeOut, 2500);
+    QCOMPARE(form->querySettings().retries, 1);
     QCOMPARE(items(box(*form, "cboAgent")), (QStringList{"127.0.0.1:1161", "router"}));
     QCOMPARE(items(box(*form, "cboCommunity")), QStringList{"public"});
     QCOMPARE(items(box(*form, "cboOid")), (QStringList{"ALL", ".1.3.6.1"}));

@@ -21,14 +21,14 @@
 #include <memory>
 
 #include "Application.h"
-#include "FindBar.h"
+#include "results/FindBar.h"
 #include "GuiFixture.h"
 #include "MainWindow.h"
-#include "ResultModel.h"
-#include "ResultTools.h"
-#include "ResultView.h"
-#include "TableModel.h"
-#include "TablePanel.h"
+#include "results/ResultModel.h"
+#include "results/ResultTools.h"
+#include "results/ResultView.h"
+#include "results/TableModel.h"
+#include "results/TablePanel.h"
 #include "TestAgent.h"
 #include "snmp/Oid.h"
 

@@ -12,7 +12,7 @@
 #include "GuiFixture.h"
 #include "HostileAgent.h"
 #include "MainWindow.h"
-#include "ResultModel.h"
+#include "results/ResultModel.h"
 
 using orv::test::GuiFixture;
 using orv::test::HostileAgent;

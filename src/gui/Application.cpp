@@ -4,7 +4,7 @@
 #include <QDir>
 
 #include "MainWindow.h"
-#include "Pictures.h"
+#include "widgets/Pictures.h"
 #include "Strings.h"
 #include "mib/MibFolders.h"
 #include "mib/MibLoader.h"

@@ -28,28 +28,31 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "AboutDialog.h"
-#include "AgentSettingsDialog.h"
+#include "dialogs/AboutDialog.h"
+#include "agents/AgentSettingsDialog.h"
 #include "Application.h"
-#include "BandGrip.h"
-#include "DetailDialog.h"
-#include "InputBox.h"
-#include "MibFoldersEditor.h"
-#include "MibModulesWindow.h"
-#include "OptionsDialog.h"
-#include "PassphraseStore.h"
-#include "Pictures.h"
+#include "mib/MibCommands.h"
+#include "commands/CommandSet.h"
+#include "agents/AgentCommands.h"
+#include "widgets/BandGrip.h"
+#include "detail/DetailDialog.h"
+#include "widgets/InputBox.h"
+#include "mib/MibFoldersEditor.h"
+#include "mib/MibModulesWindow.h"
+#include "dialogs/OptionsDialog.h"
+#include "agents/PassphraseStore.h"
+#include "widgets/Pictures.h"
 #include "QuerySettings.h"
-#include "QueryThread.h"
-#include "ResultModel.h"
-#include "ResultTools.h"
-#include "ResultView.h"
-#include "StatusLine.h"
+#include "query/QueryThread.h"
+#include "results/ResultModel.h"
+#include "results/ResultTools.h"
+#include "results/ResultView.h"
+#include "widgets/StatusLine.h"
 #include "Strings.h"
-#include "UiBridge.h"
-#include "UserMibFolders.h"
-#include "WalkProgress.h"
-#include "WindowUtil.h"
+#include "query/UiBridge.h"
+#include "mib/UserMibFolders.h"
+#include "query/WalkProgress.h"
+#include "widgets/WindowUtil.h"
 #include "agents/AgentSettings.h"
 #include "history/History.h"
 #include "mib/MibFolders.h"
@@ -94,26 +97,6 @@ private:
     std::string m_packed;  // the worker's: the row being handed over
 };
 
-void setScreenCursor(ScreenCursor cursor) {
-    if (cursor == ScreenCursor::Default) {
-        while (QApplication::overrideCursor()) {
-            QApplication::restoreOverrideCursor();
-        }
-        return;
-    }
-    if (QApplication::overrideCursor()) {
-        QApplication::changeOverrideCursor(QCursor(Qt::BusyCursor));
-    } else {
-        QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
-    }
-}
-
-void showExceptionReport(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, str::appTitle(), str::exceptionReportText(text),
-                    QMessageBox::Ok, parent);
-    box.exec();
-}
-
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(str::appTitle());
@@ -128,14 +111,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     m_bridge = new UiBridge(this);
     m_queryEvents = std::make_unique<QueryEvents>(this);
-    m_userMibFolders = new UserMibFolders(this);
+    m_commands = new CommandSet(this);
+    m_commands->setChoice([this] { return m_actionIndex.load(); });
     m_results = new ResultModel(this);
     m_results->setRowIcon(QIcon(drawPicture(Picture::Cube)));
 
     createCommands();
-    createMenus();
+    addMenuBar();
     createBands();
     createList();
+    createMenus();
     m_statusLine = new StatusLine(this);
     setStatusBar(m_statusLine);
 
@@ -159,11 +144,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     qApp->installEventFilter(this);
 
     restoreSettings();
-    setUpMibModules();
+    setUpStatusPanels();
     // The second box is the community, or the user of an SNMPv3 agent.
-    m_passphrases = new PassphraseStore(this);
-    connect(m_agentBox, &QComboBox::editTextChanged, this, [this] { updateCommunityCaption(); });
-    updateCommunityCaption();
+    m_agents->attach(m_agentBox, m_communityBox, m_communityLabel, m_store.get());
 }
 
 MainWindow::~MainWindow() {
@@ -176,26 +159,7 @@ MainWindow::~MainWindow() {
 // Commands
 
 bool MainWindow::execute(QAction* command) {
-    if (!command) {
-        return false;
-    }
-    updateCommandState(command);
-    if (!command->isEnabled()) {
-        return false;
-    }
-    const Handler handler = m_handlers.value(command, nullptr);
-    if (!handler) {
-        return false;
-    }
-    QAction* outer = m_executing;
-    m_executing = command;
-    try {
-        (this->*handler)();
-    } catch (const std::exception& e) {
-        showExceptionReport(this, QString::fromUtf8(e.what()));
-    }
-    m_executing = outer;
-    return true;
+    return m_commands->execute(command);
 }
 
 QueryThread* MainWindow::queryThread() const {
@@ -215,53 +179,7 @@ bool MainWindow::isQueryRunning() const {
 }
 
 void MainWindow::updateCommandState(QAction* command) {
-    auto setEnabled = [](QAction* a, bool on) {
-        if (a->isEnabled() != on) {
-            a->setEnabled(on);
-        }
-    };
-    auto setChecked = [this](QAction* a, bool on) {
-        const bool toggle =
-            a == m_toolBarAction || a == m_statusBarAction || a == m_tableViewAction;
-        const bool radio = a == m_getAction || a == m_getNextAction || a == m_walkAction;
-        if (on && !a->isCheckable()) {
-            a->setCheckable(true);
-        }
-        if (a->isChecked() != on) {
-            a->setChecked(on);
-        }
-        if (!on && !toggle && !radio && a->isCheckable()) {
-            a->setCheckable(false);
-        }
-    };
-
-    const bool busy = isBusy();
-    setEnabled(m_saveAction, !busy);
-    setEnabled(m_saveAsAction, m_saveAction->isEnabled());
-    setChecked(m_toolBarAction, m_toolBar->isVisibleTo(this));
-    setChecked(m_statusBarAction, m_statusLine->isVisibleTo(this));
-    setEnabled(m_detailAction, !m_tools->isTableViewShown() && m_list->currentSelectedRow() >= 0);
-    setEnabled(m_runAction, m_saveAsAction->isEnabled());
-    setEnabled(m_stopAction, !m_runAction->isEnabled());
-    setEnabled(m_clearAction, m_runAction->isEnabled() && m_results->count() > 0);
-    // The results' own commands: Export as Save; Copy, Select All and the
-    // search on the view shown (the list or the table view); Find and Table
-    // View always.
-    setEnabled(m_exportAction, m_saveAction->isEnabled());
-    setEnabled(m_copyAction, m_tools->hasSelection());
-    setEnabled(m_selectAllAction, m_tools->shownRows() > 0);
-    setEnabled(m_findNextAction, m_tools->hasFindText() && m_tools->shownRows() > 0);
-    setEnabled(m_findPreviousAction, m_findNextAction->isEnabled());
-    setChecked(m_tableViewAction, m_tools->isTableViewShown());
-    // MIB modules load in the background: their commands are always there.
-    setEnabled(m_mibModulesAction, true);
-    setEnabled(m_mibFoldersAction, true);
-    setEnabled(m_agentSettingsAction,
-               !isQueryRunning() && !busy && !m_agentBox->currentText().isEmpty());
-    if (command && command != m_toolBarAction && command != m_statusBarAction &&
-        command != m_tableViewAction) {
-        setChecked(command, command->data().toInt() == m_actionIndex.load());
-    }
+    m_commands->update(command);
 }
 
 void MainWindow::exitProgram() {
@@ -321,41 +239,13 @@ void MainWindow::clearResults() {
 }
 
 void MainWindow::chooseAction() {
-    if (m_executing) {
-        m_actionIndex.store(m_executing->data().toInt());
+    if (QAction* chosen = m_commands->executing()) {
+        m_actionIndex.store(chosen->data().toInt());
     }
 }
 
 void MainWindow::listDoubleClicked() {
     execute(m_detailAction);
-}
-
-void MainWindow::exportResults() {
-    m_tools->exportCsv();
-}
-
-void MainWindow::copyRows() {
-    m_tools->copy();
-}
-
-void MainWindow::selectAllRows() {
-    m_tools->selectAll();
-}
-
-void MainWindow::showFind() {
-    m_tools->openFind();
-}
-
-void MainWindow::findNext() {
-    m_tools->findNext();
-}
-
-void MainWindow::findPrevious() {
-    m_tools->findPrevious();
-}
-
-void MainWindow::toggleTableView() {
-    m_tools->setTableViewShown(!m_tools->isTableViewShown());
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -515,13 +405,9 @@ QueryRequest MainWindow::takeQueryRequest() {
     request.agent = m_agentBox->currentText();
     request.community = m_communityBox->currentText();
     request.oidText = m_oidBox->currentText();
-    request.timeoutMs = TimeOut.load();
-    request.retries = Retries.load();
-    // The agent's own settings (SNMPv2c without any) and its passphrases.
-    const AgentSettings agent = readAgentSettings(*m_store, request.agent);
-    PassphraseStore::Passphrases secrets = m_passphrases->forQuery(request.agent, agent);
-    request.session = agent.sessionOptions(request.community, std::move(secrets.authentication),
-                                           std::move(secrets.privacy));
+    request.timeoutMs = m_querySettings.timeOut;
+    request.retries = m_querySettings.retries;
+    request.session = m_agents->sessionOptions(request.agent, request.community);
     return request;
 }
 

@@ -2,16 +2,17 @@
 // bar, action tool bar and status line, and the commands behind them.
 #pragma once
 
-#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
-#include "ResultView.h"
+#include "QuerySettings.h"
+#include "results/ResultView.h"
 #include "query/Query.h"
 #include "render/Render.h"
 
@@ -25,16 +26,15 @@ class QToolBar;
 
 namespace orv {
 
+class AgentCommands;
+class CommandSet;
+class MibCommands;
 class RegStore;
 class ResultModel;
 class ResultTools;
-
-class MibModulesWindow;
-class PassphraseStore;
 class QueryThread;
 class StatusLine;
 class UiBridge;
-class UserMibFolders;
 class WalkProgress;
 
 class MainWindow : public QMainWindow {
@@ -62,7 +62,7 @@ public:
     bool execute(QAction* command);
     // The command state rule for one command.
     void updateCommandState(QAction* command);
-    // Busy: a query shows "Updating..." in the status line.
+    // Busy: the status line reads "Updating..." (a query has its session open).
     bool isBusy() const;
     // A query worker exists and has not ended yet (in or outside the busy state).
     bool isQueryRunning() const;
@@ -71,6 +71,10 @@ public:
     // them loads the modules again (in the background).
     const QStringList& mibFolders() const;
     void setMibFolders(const QStringList& folders);
+
+    // The timeout and retries of every query, from Options.
+    QuerySettings querySettings() const { return m_querySettings; }
+    void setQuerySettings(const QuerySettings& settings) { m_querySettings = settings; }
 
     // The hint handler of the status bar: the application hint, or "Ready".
     void showStatusHint();
@@ -86,14 +90,19 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    using Handler = void (MainWindow::*)();
-
     void createCommands();
+    void createChoiceCommands();
     void createMenus();
     void createBands();
     void createList();
     QAction* newCommand(const char* name, const QString& caption, const QString& hint,
-                        const QKeySequence& shortcut, int tag, Handler handler);
+                        const QKeySequence& shortcut, void (MainWindow::*handler)(),
+                        std::function<bool()> enabled = {}, int tag = 0);
+    void addMenuBar();
+    QMenu* addMenu(const char* name, const QString& caption, const QString& hint);
+    QToolBar* newBand(const char* name, const QString& title);
+    void createInputBands();
+    void createToolBar();
     void restoreSettings();
     void saveSettingsAndStop();
     void readSettings();
@@ -102,10 +111,8 @@ private:
     void writeSettings();
     void loadHistory(QComboBox* box);
     void saveHistory(QComboBox* box);
-    // MIB modules: their commands, and the load's state beside the status text.
-    void createMibCommands();
-    void setUpMibModules();
-    void showMibStatus();
+    // Beside the status text: a walk's progress, then the MIB modules' load.
+    void setUpStatusPanels();
     // Reports a failure of the start once the window is up.
     void reportLater(const QString& text);
     // Serves the worker's window operations until it has ended. With
@@ -138,18 +145,7 @@ private:
     void clearResults();
     void chooseAction();
     void showAbout();
-    void showMibModules();
-    void showMibFolders();
     void listDoubleClicked();
-    void exportResults();
-    void copyRows();
-    void selectAllRows();
-    void showFind();
-    void findNext();
-    void findPrevious();
-    void toggleTableView();
-    void showAgentSettings();
-    void updateCommunityCaption();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -166,8 +162,6 @@ private:
     ResultView* m_list = nullptr;
     ResultModel* m_results = nullptr;
     StatusLine* m_statusLine = nullptr;
-    // Beside the status text: MIB modules loading, then what the load found.
-    QLabel* m_mibStatus = nullptr;
     WalkProgress* m_walkProgress = nullptr;
     bool m_walking = false;  // the query last started is a walk
 
@@ -191,17 +185,12 @@ private:
     QAction* m_getNextAction = nullptr;
     QAction* m_walkAction = nullptr;
     QAction* m_aboutAction = nullptr;
-    // Working with the results: copy and select rows, export, find, table view.
-    QAction* m_exportAction = nullptr;
-    QAction* m_copyAction = nullptr;
-    QAction* m_selectAllAction = nullptr;
-    QAction* m_findAction = nullptr;
-    QAction* m_findNextAction = nullptr;
-    QAction* m_findPreviousAction = nullptr;
-    QAction* m_tableViewAction = nullptr;
+    // The commands and their state rule; the features with commands of their
+    // own: the results' tools, the MIB modules, the agents' settings.
+    CommandSet* m_commands = nullptr;
     ResultTools* m_tools = nullptr;
-    QAction* m_mibModulesAction = nullptr;
-    QAction* m_mibFoldersAction = nullptr;
+    MibCommands* m_mib = nullptr;
+    AgentCommands* m_agents = nullptr;
 
     // The worker of the most recently started query.
     QPointer<QueryThread> m_queryThread;
@@ -213,30 +202,15 @@ private:
     std::unique_ptr<RegStore> m_store;
 
     std::unique_ptr<QueryEvents> m_queryEvents;
-    QHash<QAction*, Handler> m_handlers;
-    QAction* m_executing = nullptr;
+    QuerySettings m_querySettings;
     QActionGroup* m_radioGroup = nullptr;
     UiBridge* m_bridge = nullptr;
     bool m_destroyed = false;
     QString m_appHint;
-    // The user's MIB folders, and the load of the modules.
-    UserMibFolders* m_userMibFolders = nullptr;
-    QPointer<MibModulesWindow> m_mibModules;
-    // Per-agent SNMP settings: their command, the second box's label
-    // ("Community", or "User" for an SNMPv3 agent), the passphrases.
-    QAction* m_agentSettingsAction = nullptr;
+    // The second box's label: "Community", or "User" for an SNMPv3 agent.
     QLabel* m_communityLabel = nullptr;
-    PassphraseStore* m_passphrases = nullptr;
     // Outer size read from the store, applied once the frame is known.
     QSize m_pendingOuterSize;
 };
-
-// Sets the application-wide cursor: the busy arrow or the default.
-enum class ScreenCursor { Default, AppStart };
-void setScreenCursor(ScreenCursor cursor);
-
-// The application's default report of a failure: a message box with the
-// text, the application title, an error icon and an OK button.
-void showExceptionReport(QWidget* parent, const QString& text);
 
 }  // namespace orv

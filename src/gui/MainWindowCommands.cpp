@@ -28,28 +28,31 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "AboutDialog.h"
-#include "AgentSettingsDialog.h"
+#include "dialogs/AboutDialog.h"
+#include "agents/AgentSettingsDialog.h"
 #include "Application.h"
-#include "BandGrip.h"
-#include "DetailDialog.h"
-#include "InputBox.h"
-#include "MibFoldersEditor.h"
-#include "MibModulesWindow.h"
-#include "OptionsDialog.h"
-#include "PassphraseStore.h"
-#include "Pictures.h"
+#include "mib/MibCommands.h"
+#include "commands/CommandSet.h"
+#include "agents/AgentCommands.h"
+#include "widgets/BandGrip.h"
+#include "detail/DetailDialog.h"
+#include "widgets/InputBox.h"
+#include "mib/MibFoldersEditor.h"
+#include "mib/MibModulesWindow.h"
+#include "dialogs/OptionsDialog.h"
+#include "agents/PassphraseStore.h"
+#include "widgets/Pictures.h"
 #include "QuerySettings.h"
-#include "QueryThread.h"
-#include "ResultModel.h"
-#include "ResultTools.h"
-#include "ResultView.h"
-#include "StatusLine.h"
+#include "query/QueryThread.h"
+#include "results/ResultModel.h"
+#include "results/ResultTools.h"
+#include "results/ResultView.h"
+#include "widgets/StatusLine.h"
 #include "Strings.h"
-#include "UiBridge.h"
-#include "UserMibFolders.h"
-#include "WalkProgress.h"
-#include "WindowUtil.h"
+#include "query/UiBridge.h"
+#include "mib/UserMibFolders.h"
+#include "query/WalkProgress.h"
+#include "widgets/WindowUtil.h"
 #include "agents/AgentSettings.h"
 #include "history/History.h"
 #include "mib/MibFolders.h"
@@ -164,32 +167,12 @@ private:
 }  // namespace
 
 void MainWindow::showOptions() {
-    DialogUse<OptionsDialog> OptForm(new OptionsDialog(this));
+    DialogUse<OptionsDialog> OptForm(new OptionsDialog(this, m_querySettings));
     const int result = OptForm->exec();
     if (result == QDialog::Accepted && OptForm) {
         // Positions are 16-bit; the settings take them widened with their sign.
-        TimeOut.store(static_cast<std::int32_t>(OptForm->timeOutPosition()));
-        Retries.store(static_cast<std::int32_t>(OptForm->retriesPosition()));
-    }
-}
-
-void MainWindow::showAgentSettings() {
-    DialogUse<AgentSettingsDialog> form(
-        new AgentSettingsDialog(this, m_agentBox->currentText(), *m_store, *m_passphrases));
-    form->exec();
-    updateCommunityCaption();
-}
-
-void MainWindow::updateCommunityCaption() {
-    const bool v3 = m_store && readAgentSettings(*m_store, m_agentBox->currentText()).version ==
-                                   snmp::Version::V3;
-    const QString caption = v3 ? QStringLiteral("User") : QStringLiteral("Community");
-    if (m_communityLabel->text() != caption) {
-        m_communityLabel->setText(caption);
-        m_communityBox->setAccessibleName(caption);
-        if (m_communityBox->lineEdit()) {
-            m_communityBox->lineEdit()->setAccessibleName(caption);
-        }
+        m_querySettings.timeOut = static_cast<std::int32_t>(OptForm->timeOutPosition());
+        m_querySettings.retries = static_cast<std::int32_t>(OptForm->retriesPosition());
     }
 }
 
@@ -207,72 +190,21 @@ void MainWindow::showDetail() {
 }
 
 // ---------------------------------------------------------------------------
-// MIB modules
+// Beside the status text
 
-void MainWindow::createMibCommands() {
-    m_mibModulesAction = newCommand(
-        "actMibModules", QStringLiteral("MIB &Modules..."),
-        QStringLiteral("MIB Modules|Lists every MIB module found, and why one is not loaded."),
-        QKeySequence(Qt::CTRL | Qt::Key_M), 0, &MainWindow::showMibModules);
-    m_mibFoldersAction = newCommand(
-        "actMibFolders", QStringLiteral("MIB &Folders..."),
-        QStringLiteral("MIB Folders|Chooses the folders that MIB modules are loaded from."),
-        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), 0, &MainWindow::showMibFolders);
-}
-
-void MainWindow::setUpMibModules() {
-    // Beside the status text: how a walk goes, then the MIB modules.
+void MainWindow::setUpStatusPanels() {
+    // How a walk goes, then the MIB modules.
     m_walkProgress = new WalkProgress(m_results, m_statusLine);
     m_statusLine->addPermanentWidget(m_walkProgress);
-    m_mibStatus = new QLabel(m_statusLine);
-    m_mibStatus->setObjectName(QStringLiteral("MibStatus"));
-    m_mibStatus->setAccessibleName(QStringLiteral("MIB modules"));
-    m_mibStatus->setContentsMargins(2, 0, 2, 0);
-    m_statusLine->addPermanentWidget(m_mibStatus);
-
-    connect(m_userMibFolders, &UserMibFolders::statusChanged, this, [this] { showMibStatus(); });
-    m_userMibFolders->load();
-    showMibStatus();
+    m_mib->start(m_statusLine);
 }
 
 const QStringList& MainWindow::mibFolders() const {
-    return m_userMibFolders->folders();
+    return m_mib->folders();
 }
 
 void MainWindow::setMibFolders(const QStringList& folders) {
-    m_userMibFolders->setFolders(folders);
-    showMibStatus();
-}
-
-void MainWindow::showMibStatus() {
-    const QString text = m_userMibFolders->statusText();
-    m_mibStatus->setText(text);
-    m_mibStatus->setAccessibleDescription(text);
-}
-
-void MainWindow::showMibModules() {
-    if (!m_mibModules) {
-        m_mibModules = new MibModulesWindow(this);
-        m_mibModules->setAttribute(Qt::WA_DeleteOnClose);
-        connect(m_mibModules, &MibModulesWindow::foldersRequested, this,
-                [this] { execute(m_mibFoldersAction); });
-    }
-    m_mibModules->show();
-    m_mibModules->raise();
-    m_mibModules->activateWindow();
-}
-
-void MainWindow::showMibFolders() {
-    // The window that asked is the editor's owner, so it comes back on top.
-    QWidget* owner = m_mibModules && m_mibModules->isActiveWindow() ? m_mibModules.data()
-                                                                    : static_cast<QWidget*>(this);
-    QPointer<MibFoldersEditor> editor(
-        new MibFoldersEditor(owner, mib::standardFolders(programMibDir()), mibFolders()));
-    const int result = editor->exec();
-    if (editor && result == QDialog::Accepted && editor->folders() != mibFolders()) {
-        setMibFolders(editor->folders());
-    }
-    delete editor.data();
+    m_mib->setFolders(folders);
 }
 
 }  // namespace orv

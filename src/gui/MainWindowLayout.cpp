@@ -28,28 +28,31 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "AboutDialog.h"
-#include "AgentSettingsDialog.h"
+#include "dialogs/AboutDialog.h"
+#include "agents/AgentSettingsDialog.h"
 #include "Application.h"
-#include "BandGrip.h"
-#include "DetailDialog.h"
-#include "InputBox.h"
-#include "MibFoldersEditor.h"
-#include "MibModulesWindow.h"
-#include "OptionsDialog.h"
-#include "PassphraseStore.h"
-#include "Pictures.h"
+#include "mib/MibCommands.h"
+#include "commands/CommandSet.h"
+#include "agents/AgentCommands.h"
+#include "widgets/BandGrip.h"
+#include "detail/DetailDialog.h"
+#include "widgets/InputBox.h"
+#include "mib/MibFoldersEditor.h"
+#include "mib/MibModulesWindow.h"
+#include "dialogs/OptionsDialog.h"
+#include "agents/PassphraseStore.h"
+#include "widgets/Pictures.h"
 #include "QuerySettings.h"
-#include "QueryThread.h"
-#include "ResultModel.h"
-#include "ResultTools.h"
-#include "ResultView.h"
-#include "StatusLine.h"
+#include "query/QueryThread.h"
+#include "results/ResultModel.h"
+#include "results/ResultTools.h"
+#include "results/ResultView.h"
+#include "widgets/StatusLine.h"
 #include "Strings.h"
-#include "UiBridge.h"
-#include "UserMibFolders.h"
-#include "WalkProgress.h"
-#include "WindowUtil.h"
+#include "query/UiBridge.h"
+#include "mib/UserMibFolders.h"
+#include "query/WalkProgress.h"
+#include "widgets/WindowUtil.h"
 #include "agents/AgentSettings.h"
 #include "history/History.h"
 #include "mib/MibFolders.h"
@@ -94,108 +97,79 @@ public:
 }  // namespace
 
 QAction* MainWindow::newCommand(const char* name, const QString& caption, const QString& hint,
-                                const QKeySequence& shortcut, int tag, Handler handler) {
-    auto* a = new QAction(caption, this);
-    a->setObjectName(QLatin1String(name));
-    a->setShortcut(shortcut);
-    a->setShortcutContext(Qt::WindowShortcut);
-    a->setToolTip(shortHint(hint));
-    a->setStatusTip(longHint(hint));
-    a->setData(tag);
-    a->setIconVisibleInMenu(false);
-    addAction(a);
-    m_handlers.insert(a, handler);
-    connect(a, &QAction::triggered, this, [this, a] { execute(a); });
-    return a;
+                                const QKeySequence& shortcut, void (MainWindow::*handler)(),
+                                std::function<bool()> enabled, int tag) {
+    return m_commands->add(
+        name, caption, hint, shortcut, [this, handler] { (this->*handler)(); },
+        CommandSet::Need{std::move(enabled), {}}, tag);
 }
 
 void MainWindow::createCommands() {
+    // Save, Run and what only an idle window may do: not while a query is busy.
+    const auto idle = [this] { return !isBusy(); };
     m_saveAction =
         newCommand("actSave", QStringLiteral("&Save"), QStringLiteral("Save current file."),
-                   QKeySequence(Qt::CTRL | Qt::Key_S), 0, &MainWindow::save);
+                   QKeySequence(Qt::CTRL | Qt::Key_S), &MainWindow::save, idle);
     m_saveAsAction = newCommand("actSaveAs", QStringLiteral("Save &As..."),
                                 QStringLiteral("Save current file with different name."),
-                                QKeySequence(), 0, &MainWindow::saveAs);
-    m_exitAction =
-        newCommand("actExit", QStringLiteral("E&xit"), QStringLiteral("Exit application."),
-                   QKeySequence(), 0, &MainWindow::exitProgram);
-    m_toolBarAction = newCommand("actToolBar", QStringLiteral("&Toolbar"),
-                                 QStringLiteral("Shows or hides toolbar."), QKeySequence(), 0,
-                                 &MainWindow::toggleToolBar);
-    m_statusBarAction = newCommand("actStatusBar", QStringLiteral("Status &Bar"),
-                                   QStringLiteral("Shows or hides the status bar."), QKeySequence(),
-                                   0, &MainWindow::toggleStatusBar);
-    m_detailAction =
-        newCommand("actDetail", QStringLiteral("&Detail..."), QStringLiteral("MIB Object Detail."),
-                   QKeySequence(Qt::Key_Enter), 0, &MainWindow::showDetail);
+                                QKeySequence(), &MainWindow::saveAs, idle);
+    m_exitAction = newCommand("actExit", QStringLiteral("E&xit"),
+                              QStringLiteral("Exit application."), QKeySequence(),
+                              &MainWindow::exitProgram);
+    m_toolBarAction = m_commands->add(
+        "actToolBar", QStringLiteral("&Toolbar"), QStringLiteral("Shows or hides toolbar."),
+        QKeySequence(), [this] { toggleToolBar(); },
+        CommandSet::Need{{}, [this] { return m_toolBar->isVisibleTo(this); }});
+    m_statusBarAction = m_commands->add(
+        "actStatusBar", QStringLiteral("Status &Bar"),
+        QStringLiteral("Shows or hides the status bar."), QKeySequence(),
+        [this] { toggleStatusBar(); },
+        CommandSet::Need{{}, [this] { return m_statusLine->isVisibleTo(this); }});
+    m_detailAction = newCommand(
+        "actDetail", QStringLiteral("&Detail..."), QStringLiteral("MIB Object Detail."),
+        QKeySequence(Qt::Key_Enter), &MainWindow::showDetail,
+        [this] { return !m_tools->isTableViewShown() && m_list->currentSelectedRow() >= 0; });
     // Enter on the keypad is the same key to the user; the menu names the key "Enter".
     m_detailAction->setShortcuts({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
     m_optionsAction = newCommand("actOptions", QStringLiteral("&Options..."),
-                                 QStringLiteral("SnmpMgrOpen settings."), QKeySequence(), 0,
+                                 QStringLiteral("SnmpMgrOpen settings."), QKeySequence(),
                                  &MainWindow::showOptions);
-    m_runAction = newCommand("actRun", QStringLiteral("&Run"), QString(), QKeySequence(Qt::Key_F9),
-                             0, &MainWindow::run);
+    m_runAction = newCommand("actRun", QStringLiteral("&Run"), QString(),
+                             QKeySequence(Qt::Key_F9), &MainWindow::run, idle);
     m_stopAction = newCommand("actStop", QStringLiteral("Sto&p"), QString(),
-                              QKeySequence(Qt::Key_Escape), 0, &MainWindow::stop);
+                              QKeySequence(Qt::Key_Escape), &MainWindow::stop,
+                              [this] { return isBusy(); });
     m_clearAction = newCommand("actClear", QStringLiteral("&Clear results"), QString(),
-                               QKeySequence(Qt::CTRL | Qt::Key_R), 0, &MainWindow::clearResults);
-    m_getAction = newCommand("actGet", QStringLiteral("&Get"),
-                             QStringLiteral("Retrieve the value of the specified variable."),
-                             QKeySequence(Qt::CTRL | Qt::Key_G), 1, &MainWindow::chooseAction);
-    m_getNextAction = newCommand(
-        "actGetNext", QStringLiteral("Get&Next"),
-        QStringLiteral("Retrieve the value of the lexicographic successor the specified variable."),
-        QKeySequence(Qt::CTRL | Qt::Key_T), 2, &MainWindow::chooseAction);
-    m_walkAction = newCommand("actWalk", QStringLiteral("&Walk"),
-                              QStringLiteral("Retrieve the all values of the specified subtree."),
-                              QKeySequence(Qt::CTRL | Qt::Key_W), 3, &MainWindow::chooseAction);
+                               QKeySequence(Qt::CTRL | Qt::Key_R), &MainWindow::clearResults,
+                               [this] { return !isBusy() && m_results->count() > 0; });
+    createChoiceCommands();
     m_aboutAction = newCommand(
         "actAbout", QStringLiteral("&About Orvane..."),
         QStringLiteral("About|Displays program information, version number, and copyright."),
-        QKeySequence(), 0, &MainWindow::showAbout);
+        QKeySequence(), &MainWindow::showAbout);
 
-    m_exportAction =
-        newCommand("actExport", QStringLiteral("&Export..."),
-                   QStringLiteral("Export the results shown to a CSV file."),
-                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), 0, &MainWindow::exportResults);
-    m_copyAction = newCommand("actCopy", QStringLiteral("&Copy"),
-                              QStringLiteral("Copy the selected rows to the clipboard."),
-                              QKeySequence(Qt::CTRL | Qt::Key_C), 0, &MainWindow::copyRows);
-    m_selectAllAction =
-        newCommand("actSelectAll", QStringLiteral("Select &All"),
-                   QStringLiteral("Select every row of the results shown."),
-                   QKeySequence(Qt::CTRL | Qt::Key_A), 0, &MainWindow::selectAllRows);
-    m_findAction = newCommand("actFind", QStringLiteral("&Find..."),
-                              QStringLiteral("Find a text in the results."),
-                              QKeySequence(Qt::CTRL | Qt::Key_F), 0, &MainWindow::showFind);
-    m_findNextAction = newCommand("actFindNext", QStringLiteral("Find &Next"),
-                                  QStringLiteral("Find the next row that holds the text."),
-                                  QKeySequence(Qt::Key_F3), 0, &MainWindow::findNext);
-    m_findPreviousAction =
-        newCommand("actFindPrevious", QStringLiteral("Find &Previous"),
-                   QStringLiteral("Find the previous row that holds the text."),
-                   QKeySequence(Qt::SHIFT | Qt::Key_F3), 0, &MainWindow::findPrevious);
-    m_tableViewAction =
-        newCommand("actTableView", QStringLiteral("&As Table"),
-                   QStringLiteral("Shows the walked tables in the results as tables."),
-                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), 0, &MainWindow::toggleTableView);
-    m_tableViewAction->setCheckable(true);
-    m_agentSettingsAction =
-        newCommand("actAgentSettings", QStringLiteral("A&gent Settings..."),
-                   QStringLiteral("SNMP version and SNMPv3 security of the agent in the box."),
-                   QKeySequence(Qt::CTRL | Qt::Key_E), 0, &MainWindow::showAgentSettings);
-
-    createMibCommands();
+    m_mib = new MibCommands(*m_commands, this);
+    m_agents = new AgentCommands(
+        *m_commands, [this] { return !isQueryRunning() && !isBusy(); }, this);
 
     m_runAction->setIcon(QIcon(drawPicture(Picture::Run)));
     m_stopAction->setIcon(QIcon(drawPicture(Picture::Stop)));
     m_clearAction->setIcon(QIcon(drawPicture(Picture::Eraser)));
-
-    m_toolBarAction->setCheckable(true);
     m_toolBarAction->setChecked(true);
-    m_statusBarAction->setCheckable(true);
     m_statusBarAction->setChecked(true);
+}
 
+void MainWindow::createChoiceCommands() {
+    m_getAction = newCommand("actGet", QStringLiteral("&Get"),
+                             QStringLiteral("Retrieve the value of the specified variable."),
+                             QKeySequence(Qt::CTRL | Qt::Key_G), &MainWindow::chooseAction, {}, 1);
+    m_getNextAction = newCommand(
+        "actGetNext", QStringLiteral("Get&Next"),
+        QStringLiteral("Retrieve the value of the lexicographic successor the specified variable."),
+        QKeySequence(Qt::CTRL | Qt::Key_T), &MainWindow::chooseAction, {}, 2);
+    m_walkAction = newCommand("actWalk", QStringLiteral("&Walk"),
+                              QStringLiteral("Retrieve the all values of the specified subtree."),
+                              QKeySequence(Qt::CTRL | Qt::Key_W), &MainWindow::chooseAction, {}, 3);
     m_radioGroup = new QActionGroup(this);
     m_radioGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (QAction* a : {m_getAction, m_getNextAction, m_walkAction}) {
@@ -204,7 +178,7 @@ void MainWindow::createCommands() {
     }
 }
 
-void MainWindow::createMenus() {
+void MainWindow::addMenuBar() {
     m_menuBar = new QMenuBar(this);
     m_menuBar->setObjectName(QStringLiteral("MenuBar"));
     m_menuBar->setAccessibleName(QStringLiteral("Menu"));
@@ -222,91 +196,96 @@ void MainWindow::createMenus() {
         QApplication::sendEvent(target, &press);
         QApplication::sendEvent(target, &release);
     });
+}
 
-    auto addMenu = [this](const char* name, const QString& caption, const QString& hint) {
-        QMenu* menu = m_menuBar->addMenu(caption);
-        menu->setObjectName(QLatin1String(name));
-        menu->menuAction()->setStatusTip(longHint(hint));
-        menu->menuAction()->setObjectName(QLatin1String(name));
-        menu->setToolTipsVisible(false);
-        // Before a menu drops down, each of its items' commands is brought up to date.
-        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-            for (QAction* item : menu->actions()) {
-                if (m_handlers.contains(item)) {
-                    updateCommandState(item);
-                }
+QMenu* MainWindow::addMenu(const char* name, const QString& caption, const QString& hint) {
+    QMenu* menu = m_menuBar->addMenu(caption);
+    menu->setObjectName(QLatin1String(name));
+    menu->menuAction()->setStatusTip(longHint(hint));
+    menu->menuAction()->setObjectName(QLatin1String(name));
+    menu->setToolTipsVisible(false);
+    // Before a menu drops down, each of its items' commands is brought up to date.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        for (QAction* item : menu->actions()) {
+            if (m_commands->contains(item)) {
+                updateCommandState(item);
             }
-        });
-        // The highlighted item's hint; a closing menu leaves none behind.
-        connect(menu, &QMenu::hovered, this,
-                [this](QAction* item) { setApplicationHint(item->statusTip()); });
-        connect(menu, &QMenu::aboutToHide, this, [this] { setApplicationHint(QString()); });
-        return menu;
+        }
+    });
+    // The highlighted item's hint; a closing menu leaves none behind.
+    connect(menu, &QMenu::hovered, this,
+            [this](QAction* item) { setApplicationHint(item->statusTip()); });
+    connect(menu, &QMenu::aboutToHide, this, [this] { setApplicationHint(QString()); });
+    return menu;
+}
+
+void MainWindow::createMenus() {
+    auto addSeparator = [](QMenu* menu, const char* name) {
+        menu->addSeparator()->setObjectName(QLatin1String(name));
     };
     m_fileMenu =
         addMenu("miFile", QStringLiteral("&File"), QStringLiteral("File related commands."));
-    m_fileMenu->addAction(m_saveAction);
-    m_fileMenu->addAction(m_saveAsAction);
-    m_fileMenu->addAction(m_exportAction);
-    m_fileMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
+    m_fileMenu->addActions({m_saveAction, m_saveAsAction, m_tools->exportCommand()});
+    addSeparator(m_fileMenu, "N1");
     m_fileMenu->addAction(m_exitAction);
 
     m_editMenu = addMenu("miEdit", QStringLiteral("&Edit"),
                          QStringLiteral("Contains commands for the rows of the results."));
-    m_editMenu->addAction(m_copyAction);
-    m_editMenu->addAction(m_selectAllAction);
-    m_editMenu->addSeparator()->setObjectName(QStringLiteral("N5"));
-    m_editMenu->addAction(m_findAction);
-    m_editMenu->addAction(m_findNextAction);
-    m_editMenu->addAction(m_findPreviousAction);
+    m_editMenu->addActions({m_tools->copyCommand(), m_tools->selectAllCommand()});
+    addSeparator(m_editMenu, "N5");
+    m_editMenu->addActions({m_tools->findCommand(), m_tools->findNextCommand(),
+                            m_tools->findPreviousCommand()});
 
     m_viewMenu = addMenu("miView", QStringLiteral("&View"),
                          QStringLiteral("Contains commands for manipulating the view."));
-    m_viewMenu->addAction(m_toolBarAction);
-    m_viewMenu->addAction(m_statusBarAction);
-    m_viewMenu->addAction(m_tableViewAction);
-    m_viewMenu->addSeparator()->setObjectName(QStringLiteral("N2"));
+    m_viewMenu->addActions({m_toolBarAction, m_statusBarAction, m_tools->tableViewCommand()});
+    addSeparator(m_viewMenu, "N2");
     m_viewMenu->addAction(m_detailAction);
-    m_viewMenu->addSeparator()->setObjectName(QStringLiteral("N3"));
-    m_viewMenu->addAction(m_optionsAction);
-    m_viewMenu->addAction(m_mibFoldersAction);
+    addSeparator(m_viewMenu, "N3");
+    m_viewMenu->addActions({m_optionsAction, m_mib->foldersCommand()});
 
     m_actionMenu =
         addMenu("miAction", QStringLiteral("&Action"), QStringLiteral("Contains action commands."));
-    m_actionMenu->addAction(m_runAction);
-    m_actionMenu->addAction(m_stopAction);
-    m_actionMenu->addAction(m_clearAction);
-    m_actionMenu->addSeparator()->setObjectName(QStringLiteral("N4"));
-    m_actionMenu->addAction(m_getAction);
-    m_actionMenu->addAction(m_getNextAction);
-    m_actionMenu->addAction(m_walkAction);
-    m_actionMenu->addSeparator()->setObjectName(QStringLiteral("N7"));
-    m_actionMenu->addAction(m_agentSettingsAction);
+    m_actionMenu->addActions({m_runAction, m_stopAction, m_clearAction});
+    addSeparator(m_actionMenu, "N4");
+    m_actionMenu->addActions({m_getAction, m_getNextAction, m_walkAction});
+    addSeparator(m_actionMenu, "N7");
+    m_actionMenu->addAction(m_agents->settingsCommand());
 
     m_helpMenu = addMenu("miHelp", QStringLiteral("&Help"), QStringLiteral("Help topics."));
-    m_helpMenu->addAction(m_mibModulesAction);
-    m_helpMenu->addSeparator()->setObjectName(QStringLiteral("N6"));
+    m_helpMenu->addAction(m_mib->modulesCommand());
+    addSeparator(m_helpMenu, "N6");
     m_helpMenu->addAction(m_aboutAction);
 }
 
+QToolBar* MainWindow::newBand(const char* name, const QString& title) {
+    auto* band = new QToolBar(this);
+    band->setObjectName(QLatin1String(name));
+    // What a screen reader calls the band.
+    band->setWindowTitle(title);
+    band->setMovable(true);
+    band->setFloatable(false);
+    band->setAllowedAreas(Qt::TopToolBarArea);
+    band->setIconSize(QSize(16, 16));
+    band->setContextMenuPolicy(Qt::PreventContextMenu);
+    band->toggleViewAction()->setVisible(false);
+    // The button that shows what does not fit in a narrow band.
+    if (auto* more = band->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setAccessibleName(QStringLiteral("More"));
+    }
+    return band;
+}
+
 void MainWindow::createBands() {
-    auto newBand = [this](const char* name, const QString& title) {
-        auto* band = new QToolBar(this);
-        band->setObjectName(QLatin1String(name));
-        // What a screen reader calls the band.
-        band->setWindowTitle(title);
-        band->setMovable(true);
-        band->setFloatable(false);
-        band->setAllowedAreas(Qt::TopToolBarArea);
-        band->setIconSize(QSize(16, 16));
-        band->setContextMenuPolicy(Qt::PreventContextMenu);
-        band->toggleViewAction()->setVisible(false);
-        // The button that shows what does not fit in a narrow band.
-        if (auto* more = band->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
-            more->setAccessibleName(QStringLiteral("More"));
-        }
-        return band;
-    };
+    m_menuBand = newBand("MenuBand", QStringLiteral("Menu"));
+    m_menuBand->addWidget(m_menuBar);
+    addToolBar(Qt::TopToolBarArea, m_menuBand);
+    addToolBarBreak(Qt::TopToolBarArea);
+    createInputBands();
+    createToolBar();
+}
+
+void MainWindow::createInputBands() {
     auto addLabel = [](QToolBar* band, const QString& text, QWidget* buddy) -> QLabel* {
         auto* label = new QLabel(text, band);
         label->setContentsMargins(2, 0, 4, 0);
@@ -320,45 +299,38 @@ void MainWindow::createBands() {
         }
         return label;
     };
-    auto addGrip = [](QToolBar* band, QComboBox* box) {
+    // A band's label, its box and the grip that sizes the box.
+    auto fillBand = [&](QToolBar* band, const QString& title, QComboBox* box) {
+        QLabel* label = addLabel(band, title, box);
+        band->addWidget(box);
         auto* grip = new BandGrip(box, band);
         grip->setAccessibleName(QStringLiteral("%1 width").arg(box->accessibleName()));
         band->addWidget(grip);
+        addToolBar(Qt::TopToolBarArea, band);
+        return label;
     };
-
-    m_menuBand = newBand("MenuBand", QStringLiteral("Menu"));
-    m_menuBand->addWidget(m_menuBar);
-    addToolBar(Qt::TopToolBarArea, m_menuBand);
-    addToolBarBreak(Qt::TopToolBarArea);
 
     m_agentBand = newBand("AgentBand", QStringLiteral("Agent"));
     m_agentBox =
         newInputBox(m_agentBand, "cboAgent", QStringLiteral("IP Address or IP Hostname."), 90);
-    addLabel(m_agentBand, QStringLiteral("Agent"), m_agentBox);
-    m_agentBand->addWidget(m_agentBox);
-    addGrip(m_agentBand, m_agentBox);
-    addToolBar(Qt::TopToolBarArea, m_agentBand);
+    fillBand(m_agentBand, QStringLiteral("Agent"), m_agentBox);
 
     m_communityBand = newBand("CommunityBand", QStringLiteral("Community"));
     m_communityBox = newInputBox(
         m_communityBand, "cboCommunity",
         QStringLiteral("A community name identifies a collection of SNMP managers and agents."),
         88);
-    m_communityLabel = addLabel(m_communityBand, QStringLiteral("Community"), m_communityBox);
-    m_communityBand->addWidget(m_communityBox);
-    addGrip(m_communityBand, m_communityBox);
-    addToolBar(Qt::TopToolBarArea, m_communityBand);
+    m_communityLabel = fillBand(m_communityBand, QStringLiteral("Community"), m_communityBox);
 
     m_oidBand = newBand("OidBand", QStringLiteral("Oid"));
     m_oidBox = newInputBox(m_oidBand, "cboOid",
                            QStringLiteral("String format of an object identifier.Option 'all' is "
                                           "applicable only for 'walk' action."),
                            90);
-    addLabel(m_oidBand, QStringLiteral("Oid"), m_oidBox);
-    m_oidBand->addWidget(m_oidBox);
-    addGrip(m_oidBand, m_oidBox);
-    addToolBar(Qt::TopToolBarArea, m_oidBand);
+    fillBand(m_oidBand, QStringLiteral("Oid"), m_oidBox);
+}
 
+void MainWindow::createToolBar() {
     m_toolBar = newBand("ToolBar", QStringLiteral("Toolbar"));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     struct ButtonSpec {
@@ -426,8 +398,8 @@ void MainWindow::createList() {
     connect(m_list, &ResultView::doubleClickedAnywhere, this, [this] { listDoubleClicked(); });
     connect(m_list, &ResultView::enterPressed, this, [this] { execute(m_detailAction); });
     layout->addWidget(m_list);
-    m_tools =
-        new ResultTools(m_list, m_results, m_findPreviousAction, m_findNextAction, layout, this);
+    m_tools = new ResultTools(
+        *m_commands, [this] { return !isBusy(); }, m_list, m_results, layout, this);
     setCentralWidget(holder);
 }
 

@@ -28,28 +28,31 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "AboutDialog.h"
-#include "AgentSettingsDialog.h"
+#include "dialogs/AboutDialog.h"
+#include "agents/AgentSettingsDialog.h"
 #include "Application.h"
-#include "BandGrip.h"
-#include "DetailDialog.h"
-#include "InputBox.h"
-#include "MibFoldersEditor.h"
-#include "MibModulesWindow.h"
-#include "OptionsDialog.h"
-#include "PassphraseStore.h"
-#include "Pictures.h"
+#include "mib/MibCommands.h"
+#include "commands/CommandSet.h"
+#include "agents/AgentCommands.h"
+#include "widgets/BandGrip.h"
+#include "detail/DetailDialog.h"
+#include "widgets/InputBox.h"
+#include "mib/MibFoldersEditor.h"
+#include "mib/MibModulesWindow.h"
+#include "dialogs/OptionsDialog.h"
+#include "agents/PassphraseStore.h"
+#include "widgets/Pictures.h"
 #include "QuerySettings.h"
-#include "QueryThread.h"
-#include "ResultModel.h"
-#include "ResultTools.h"
-#include "ResultView.h"
-#include "StatusLine.h"
+#include "query/QueryThread.h"
+#include "results/ResultModel.h"
+#include "results/ResultTools.h"
+#include "results/ResultView.h"
+#include "widgets/StatusLine.h"
 #include "Strings.h"
-#include "UiBridge.h"
-#include "UserMibFolders.h"
-#include "WalkProgress.h"
-#include "WindowUtil.h"
+#include "query/UiBridge.h"
+#include "mib/UserMibFolders.h"
+#include "query/WalkProgress.h"
+#include "widgets/WindowUtil.h"
 #include "agents/AgentSettings.h"
 #include "history/History.h"
 #include "mib/MibFolders.h"
@@ -140,12 +143,12 @@ void MainWindow::readSettings() {
         m_actionIndex.store(reg.readInteger(str::actionIndex()));
     }
     if (reg.valueExists(str::timeOut())) {
-        TimeOut.store(reg.readInteger(str::timeOut()));
+        m_querySettings.timeOut = reg.readInteger(str::timeOut());
     }
     if (reg.valueExists(str::retries())) {
-        Retries.store(reg.readInteger(str::retries()));
+        m_querySettings.retries = reg.readInteger(str::retries());
     }
-    m_userMibFolders->read(reg);
+    m_mib->userFolders()->read(reg);
     reg.closeKey();
 
     const std::pair<QString, QComboBox*> histories[] = {
@@ -198,9 +201,9 @@ void MainWindow::writeSettings() {
         reg.writeBool(str::showTableView(), m_tools->isTableViewShown());
     }
     reg.writeInteger(str::actionIndex(), m_actionIndex.load());
-    reg.writeInteger(str::timeOut(), TimeOut.load());
-    reg.writeInteger(str::retries(), Retries.load());
-    m_userMibFolders->write(reg);
+    reg.writeInteger(str::timeOut(), m_querySettings.timeOut);
+    reg.writeInteger(str::retries(), m_querySettings.retries);
+    m_mib->userFolders()->write(reg);
     reg.closeKey();
 
     const std::pair<QString, QComboBox*> histories[] = {

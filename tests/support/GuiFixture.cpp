@@ -10,10 +10,10 @@
 
 #include "Application.h"
 #include "MainWindow.h"
-#include "ResultModel.h"
-#include "ResultTools.h"
-#include "ResultView.h"
-#include "StatusLine.h"
+#include "results/ResultModel.h"
+#include "results/ResultTools.h"
+#include "results/ResultView.h"
+#include "widgets/StatusLine.h"
 #include "store/RegStore.h"
 
 namespace orv::test {
