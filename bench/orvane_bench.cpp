@@ -53,13 +53,13 @@
 
 #include "Application.h"
 #include "MainWindow.h"
+#include "mib/MibLoader.h"
+#include "query/UiBridge.h"
+#include "render/Render.h"
 #include "results/ResultModel.h"
 #include "results/ResultTools.h"
 #include "results/ResultView.h"
 #include "results/TableModel.h"
-#include "query/UiBridge.h"
-#include "mib/MibLoader.h"
-#include "render/Render.h"
 #include "snmp/Oid.h"
 #include "snmp/Session.h"
 

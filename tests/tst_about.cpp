@@ -9,9 +9,9 @@
 
 #include <functional>
 
-#include "dialogs/AboutDialog.h"
 #include "GuiFixture.h"
 #include "MainWindow.h"
+#include "dialogs/AboutDialog.h"
 
 using orv::AboutDialog;
 using orv::test::findByName;

@@ -22,16 +22,16 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "dialogs/AboutDialog.h"
-#include "detail/DetailDialog.h"
 #include "GuiFixture.h"
 #include "MainWindow.h"
 #include "ModalHelpers.h"
+#include "TestAgent.h"
+#include "detail/DetailDialog.h"
+#include "dialogs/AboutDialog.h"
 #include "dialogs/OptionsDialog.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "widgets/StatusLine.h"
-#include "TestAgent.h"
 
 using orv::ResultView;
 using orv::test::GuiFixture;

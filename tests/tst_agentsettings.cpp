@@ -22,14 +22,14 @@
 #include <functional>
 #include <memory>
 
-#include "agents/AgentSettingsDialog.h"
 #include "GuiFixture.h"
 #include "MainWindow.h"
-#include "results/ResultModel.h"
-#include "widgets/StatusLine.h"
 #include "TestAgent.h"
 #include "agents/AgentSettings.h"
+#include "agents/AgentSettingsDialog.h"
+#include "results/ResultModel.h"
 #include "store/RegStore.h"
+#include "widgets/StatusLine.h"
 
 using orv::AgentSettings;
 using orv::AgentSettingsDialog;

@@ -13,14 +13,14 @@
 #include <QTableView>
 #include <QToolBar>
 
-#include "widgets/BandGrip.h"
 #include "GuiFixture.h"
 #include "MainWindow.h"
+#include "TestAgent.h"
 #include "query/QueryThread.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
+#include "widgets/BandGrip.h"
 #include "widgets/StatusLine.h"
-#include "TestAgent.h"
 
 using orv::test::GuiFixture;
 using orv::test::TestAgent;

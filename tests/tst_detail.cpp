@@ -20,15 +20,15 @@
 #include <memory>
 
 #include "Application.h"
-#include "detail/DetailDialog.h"
 #include "GuiFixture.h"
 #include "MainWindow.h"
 #include "QuerySettings.h"
+#include "TestAgent.h"
+#include "detail/DetailDialog.h"
+#include "render/Render.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
-#include "TestAgent.h"
 #include "widgets/WindowUtil.h"
-#include "render/Render.h"
 
 using orv::DetailDialog;
 using orv::test::findByName;

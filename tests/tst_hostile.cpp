@@ -15,9 +15,9 @@
 #include "HostileAgent.h"
 #include "MainWindow.h"
 #include "QuerySettings.h"
+#include "TestAgent.h"
 #include "results/ResultModel.h"
 #include "widgets/StatusLine.h"
-#include "TestAgent.h"
 
 using orv::test::GuiFixture;
 using orv::test::HostileAgent;

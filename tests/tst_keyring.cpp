@@ -37,12 +37,12 @@
 
 #include <signal.h>
 
-#include "agents/AgentSettingsDialog.h"
 #include "GuiFixture.h"
 #include "MainWindow.h"
-#include "agents/PassphraseStore.h"
 #include "TestAgent.h"
 #include "agents/AgentSettings.h"
+#include "agents/AgentSettingsDialog.h"
+#include "agents/PassphraseStore.h"
 #include "store/RegStore.h"
 
 using orv::AgentSettings;

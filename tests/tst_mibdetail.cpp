@@ -11,14 +11,14 @@
 #include <functional>
 #include <memory>
 
-#include "detail/DetailDialog.h"
-#include "detail/DetailMibArea.h"
 #include "GuiFixture.h"
 #include "MainWindow.h"
 #include "ModalHelpers.h"
+#include "TestAgent.h"
+#include "detail/DetailDialog.h"
+#include "detail/DetailMibArea.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
-#include "TestAgent.h"
 
 using orv::DetailDialog;
 using orv::ResultRow;

@@ -17,9 +17,9 @@
 
 #include "GuiFixture.h"
 #include "MainWindow.h"
-#include "mib/MibModulesWindow.h"
 #include "mib/MibCatalog.h"
 #include "mib/MibLoader.h"
+#include "mib/MibModulesWindow.h"
 
 using orv::MibModulesWindow;
 using orv::test::findByName;

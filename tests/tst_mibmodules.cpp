@@ -23,16 +23,16 @@
 
 #include "GuiFixture.h"
 #include "MainWindow.h"
-#include "mib/MibFoldersEditor.h"
-#include "mib/MibModulesWindow.h"
 #include "ModalHelpers.h"
-#include "results/ResultModel.h"
-#include "results/ResultView.h"
-#include "widgets/StatusLine.h"
 #include "Strings.h"
 #include "TestAgent.h"
 #include "mib/MibCatalog.h"
+#include "mib/MibFoldersEditor.h"
 #include "mib/MibLoader.h"
+#include "mib/MibModulesWindow.h"
+#include "results/ResultModel.h"
+#include "results/ResultView.h"
+#include "widgets/StatusLine.h"
 
 using orv::MibFoldersEditor;
 using orv::MibModulesWindow;

@@ -18,10 +18,10 @@
 
 #include "GuiFixture.h"
 #include "MainWindow.h"
-#include "dialogs/OptionsDialog.h"
 #include "QuerySettings.h"
-#include "results/ResultModel.h"
 #include "TestAgent.h"
+#include "dialogs/OptionsDialog.h"
+#include "results/ResultModel.h"
 
 using orv::OptionsDialog;
 using orv::test::findByName;

@@ -12,10 +12,10 @@
 #include "GuiFixture.h"
 #include "MainWindow.h"
 #include "QuerySettings.h"
+#include "TestAgent.h"
 #include "query/QueryThread.h"
 #include "results/ResultModel.h"
 #include "widgets/StatusLine.h"
-#include "TestAgent.h"
 
 using orv::test::GuiFixture;
 using orv::test::MessageCatcher;

@@ -27,16 +27,16 @@
 
 #include <memory>
 
-#include "detail/DetailDialog.h"
-#include "results/FindBar.h"
 #include "GuiFixture.h"
 #include "MainWindow.h"
+#include "TestAgent.h"
+#include "detail/DetailDialog.h"
+#include "results/FindBar.h"
 #include "results/ResultModel.h"
 #include "results/ResultTools.h"
 #include "results/ResultView.h"
-#include "widgets/StatusLine.h"
-#include "TestAgent.h"
 #include "store/RegStore.h"
+#include "widgets/StatusLine.h"
 
 using orv::test::chooseFile;
 using orv::test::findByName;

@@ -28,12 +28,12 @@
 #include "HostileAgent.h"
 #include "MainWindow.h"
 #include "QuerySettings.h"
-#include "results/ResultModel.h"
-#include "results/ResultView.h"
-#include "widgets/StatusLine.h"
 #include "Strings.h"
 #include "TestAgent.h"
+#include "results/ResultModel.h"
+#include "results/ResultView.h"
 #include "store/RegStore.h"
+#include "widgets/StatusLine.h"
 
 using orv::MainWindow;
 using orv::test::findByName;

@@ -23,8 +23,8 @@
 #include "FileSizeLimit.h"
 #include "GuiFixture.h"
 #include "MainWindow.h"
-#include "results/ResultModel.h"
 #include "render/Render.h"
+#include "results/ResultModel.h"
 
 using orv::ResultRow;
 using orv::test::chooseFile;

@@ -25,12 +25,12 @@
 #include "GuiFixture.h"
 #include "MainWindow.h"
 #include "QuerySettings.h"
+#include "TestAgent.h"
 #include "query/QueryThread.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
-#include "widgets/StatusLine.h"
-#include "TestAgent.h"
 #include "store/RegStore.h"
+#include "widgets/StatusLine.h"
 
 using orv::MainWindow;
 using orv::RegStore;

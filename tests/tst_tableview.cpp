@@ -21,15 +21,15 @@
 #include <memory>
 
 #include "Application.h"
-#include "results/FindBar.h"
 #include "GuiFixture.h"
 #include "MainWindow.h"
+#include "TestAgent.h"
+#include "results/FindBar.h"
 #include "results/ResultModel.h"
 #include "results/ResultTools.h"
 #include "results/ResultView.h"
 #include "results/TableModel.h"
 #include "results/TablePanel.h"
-#include "TestAgent.h"
 #include "snmp/Oid.h"
 
 using orv::test::GuiFixture;

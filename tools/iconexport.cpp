@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "Pictures.h"
+#include "widgets/Pictures.h"
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);

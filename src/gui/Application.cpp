@@ -4,11 +4,11 @@
 #include <QDir>
 
 #include "MainWindow.h"
-#include "widgets/Pictures.h"
 #include "Strings.h"
 #include "mib/MibFolders.h"
 #include "mib/MibLoader.h"
 #include "snmp/Library.h"
+#include "widgets/Pictures.h"
 
 namespace orv {
 

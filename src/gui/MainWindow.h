@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "QuerySettings.h"
-#include "results/ResultView.h"
 #include "query/Query.h"
 #include "render/Render.h"
+#include "results/ResultView.h"
 
 class QAction;
 class QActionGroup;

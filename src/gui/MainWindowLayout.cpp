@@ -28,38 +28,38 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "dialogs/AboutDialog.h"
-#include "agents/AgentSettingsDialog.h"
 #include "Application.h"
-#include "mib/MibCommands.h"
-#include "commands/CommandSet.h"
+#include "QuerySettings.h"
+#include "Strings.h"
 #include "agents/AgentCommands.h"
-#include "widgets/BandGrip.h"
+#include "agents/AgentSettings.h"
+#include "agents/AgentSettingsDialog.h"
+#include "agents/PassphraseStore.h"
+#include "commands/CommandSet.h"
 #include "detail/DetailDialog.h"
-#include "widgets/InputBox.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/OptionsDialog.h"
+#include "history/History.h"
+#include "mib/MibCommands.h"
+#include "mib/MibFolders.h"
 #include "mib/MibFoldersEditor.h"
 #include "mib/MibModulesWindow.h"
-#include "dialogs/OptionsDialog.h"
-#include "agents/PassphraseStore.h"
-#include "widgets/Pictures.h"
-#include "QuerySettings.h"
+#include "mib/UserMibFolders.h"
+#include "query/Query.h"
 #include "query/QueryThread.h"
+#include "query/UiBridge.h"
+#include "query/WalkProgress.h"
+#include "render/Render.h"
 #include "results/ResultModel.h"
 #include "results/ResultTools.h"
 #include "results/ResultView.h"
-#include "widgets/StatusLine.h"
-#include "Strings.h"
-#include "query/UiBridge.h"
-#include "mib/UserMibFolders.h"
-#include "query/WalkProgress.h"
-#include "widgets/WindowUtil.h"
-#include "agents/AgentSettings.h"
-#include "history/History.h"
-#include "mib/MibFolders.h"
-#include "query/Query.h"
-#include "render/Render.h"
 #include "results/ResultsFile.h"
 #include "store/RegStore.h"
+#include "widgets/BandGrip.h"
+#include "widgets/InputBox.h"
+#include "widgets/Pictures.h"
+#include "widgets/StatusLine.h"
+#include "widgets/WindowUtil.h"
 
 namespace orv {
 
@@ -113,9 +113,9 @@ void MainWindow::createCommands() {
     m_saveAsAction = newCommand("actSaveAs", QStringLiteral("Save &As..."),
                                 QStringLiteral("Save current file with different name."),
                                 QKeySequence(), &MainWindow::saveAs, idle);
-    m_exitAction = newCommand("actExit", QStringLiteral("E&xit"),
-                              QStringLiteral("Exit application."), QKeySequence(),
-                              &MainWindow::exitProgram);
+    m_exitAction =
+        newCommand("actExit", QStringLiteral("E&xit"), QStringLiteral("Exit application."),
+                   QKeySequence(), &MainWindow::exitProgram);
     m_toolBarAction = m_commands->add(
         "actToolBar", QStringLiteral("&Toolbar"), QStringLiteral("Shows or hides toolbar."),
         QKeySequence(), [this] { toggleToolBar(); },
@@ -134,11 +134,11 @@ void MainWindow::createCommands() {
     m_optionsAction = newCommand("actOptions", QStringLiteral("&Options..."),
                                  QStringLiteral("SnmpMgrOpen settings."), QKeySequence(),
                                  &MainWindow::showOptions);
-    m_runAction = newCommand("actRun", QStringLiteral("&Run"), QString(),
-                             QKeySequence(Qt::Key_F9), &MainWindow::run, idle);
-    m_stopAction = newCommand("actStop", QStringLiteral("Sto&p"), QString(),
-                              QKeySequence(Qt::Key_Escape), &MainWindow::stop,
-                              [this] { return isBusy(); });
+    m_runAction = newCommand("actRun", QStringLiteral("&Run"), QString(), QKeySequence(Qt::Key_F9),
+                             &MainWindow::run, idle);
+    m_stopAction =
+        newCommand("actStop", QStringLiteral("Sto&p"), QString(), QKeySequence(Qt::Key_Escape),
+                   &MainWindow::stop, [this] { return isBusy(); });
     m_clearAction = newCommand("actClear", QStringLiteral("&Clear results"), QString(),
                                QKeySequence(Qt::CTRL | Qt::Key_R), &MainWindow::clearResults,
                                [this] { return !isBusy() && m_results->count() > 0; });
@@ -233,8 +233,8 @@ void MainWindow::createMenus() {
                          QStringLiteral("Contains commands for the rows of the results."));
     m_editMenu->addActions({m_tools->copyCommand(), m_tools->selectAllCommand()});
     addSeparator(m_editMenu, "N5");
-    m_editMenu->addActions({m_tools->findCommand(), m_tools->findNextCommand(),
-                            m_tools->findPreviousCommand()});
+    m_editMenu->addActions(
+        {m_tools->findCommand(), m_tools->findNextCommand(), m_tools->findPreviousCommand()});
 
     m_viewMenu = addMenu("miView", QStringLiteral("&View"),
                          QStringLiteral("Contains commands for manipulating the view."));

@@ -13,8 +13,8 @@
 #include "results/ResultModel.h"
 #include "results/ResultTools.h"
 #include "results/ResultView.h"
-#include "widgets/StatusLine.h"
 #include "store/RegStore.h"
+#include "widgets/StatusLine.h"
 
 namespace orv::test {
 

@@ -22,8 +22,7 @@ AgentCommands::AgentCommands(CommandSet& commands, std::function<bool()> idle, Q
         QStringLiteral("SNMP version and SNMPv3 security of the agent in the box."),
         QKeySequence(Qt::CTRL | Qt::Key_E), [this] { showSettings(); },
         CommandSet::Need{
-            [this] { return m_agentBox && m_idle() && !m_agentBox->currentText().isEmpty(); },
-            {}});
+            [this] { return m_agentBox && m_idle() && !m_agentBox->currentText().isEmpty(); }, {}});
 }
 
 void AgentCommands::attach(QComboBox* agentBox, QComboBox* communityBox, QLabel* communityLabel,

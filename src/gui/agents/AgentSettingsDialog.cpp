@@ -13,11 +13,11 @@
 
 #include <optional>
 
-#include "widgets/ChoiceBox.h"
 #include "agents/PassphraseStore.h"
-#include "widgets/WindowUtil.h"
 #include "snmp/ReadAhead.h"
 #include "store/RegStore.h"
+#include "widgets/ChoiceBox.h"
+#include "widgets/WindowUtil.h"
 
 namespace orv {
 

@@ -4,10 +4,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
-#include "widgets/WindowUtil.h"
 #include "mib/MibInfo.h"
 #include "mib/MibLoader.h"
 #include "render/Render.h"
+#include "widgets/WindowUtil.h"
 
 namespace orv {
 

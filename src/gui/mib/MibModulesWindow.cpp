@@ -19,9 +19,9 @@
 #include <QVBoxLayout>
 
 #include "Strings.h"
-#include "widgets/WindowUtil.h"
 #include "mib/MibCatalog.h"
 #include "mib/MibLoader.h"
+#include "widgets/WindowUtil.h"
 
 namespace orv {
 

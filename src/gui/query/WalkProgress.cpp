@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "results/ResultModel.h"
 #include "Strings.h"
+#include "results/ResultModel.h"
 
 namespace orv {
 

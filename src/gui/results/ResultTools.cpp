@@ -16,11 +16,11 @@
 
 #include <algorithm>
 
+#include "Strings.h"
 #include "commands/CommandSet.h"
 #include "results/FindBar.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
-#include "Strings.h"
 #include "results/TableModel.h"
 #include "results/TablePanel.h"
 #include "results/TableText.h"
@@ -49,30 +49,34 @@ ResultTools::ResultTools(CommandSet& commands, std::function<bool()> mayExport, 
 
 void ResultTools::createCommands(CommandSet& commands, std::function<bool()> mayExport) {
     using Need = CommandSet::Need;
-    m_export = commands.add("actExport", QStringLiteral("&Export..."),
-                            QStringLiteral("Export the results shown to a CSV file."),
-                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] { exportCsv(); },
-                            Need{std::move(mayExport), {}});
-    m_copy = commands.add("actCopy", QStringLiteral("&Copy"),
-                          QStringLiteral("Copy the selected rows to the clipboard."),
-                          QKeySequence(Qt::CTRL | Qt::Key_C), [this] { copy(); },
-                          Need{[this] { return hasSelection(); }, {}});
-    m_selectAll = commands.add("actSelectAll", QStringLiteral("Select &All"),
-                               QStringLiteral("Select every row of the results shown."),
-                               QKeySequence(Qt::CTRL | Qt::Key_A), [this] { selectAll(); },
-                               Need{[this] { return shownRows() > 0; }, {}});
+    m_export = commands.add(
+        "actExport", QStringLiteral("&Export..."),
+        QStringLiteral("Export the results shown to a CSV file."),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] { exportCsv(); },
+        Need{std::move(mayExport), {}});
+    m_copy = commands.add(
+        "actCopy", QStringLiteral("&Copy"),
+        QStringLiteral("Copy the selected rows to the clipboard."),
+        QKeySequence(Qt::CTRL | Qt::Key_C), [this] { copy(); },
+        Need{[this] { return hasSelection(); }, {}});
+    m_selectAll = commands.add(
+        "actSelectAll", QStringLiteral("Select &All"),
+        QStringLiteral("Select every row of the results shown."),
+        QKeySequence(Qt::CTRL | Qt::Key_A), [this] { selectAll(); },
+        Need{[this] { return shownRows() > 0; }, {}});
     m_find = commands.add("actFind", QStringLiteral("&Find..."),
                           QStringLiteral("Find a text in the results."),
                           QKeySequence(Qt::CTRL | Qt::Key_F), [this] { openFind(); });
     // The search goes on in the view shown (the list or the table view).
     const auto canFind = [this] { return hasFindText() && shownRows() > 0; };
-    m_findNext = commands.add("actFindNext", QStringLiteral("Find &Next"),
-                              QStringLiteral("Find the next row that holds the text."),
-                              QKeySequence(Qt::Key_F3), [this] { findNext(); }, Need{canFind, {}});
-    m_findPrevious = commands.add("actFindPrevious", QStringLiteral("Find &Previous"),
-                                  QStringLiteral("Find the previous row that holds the text."),
-                                  QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { findPrevious(); },
-                                  Need{canFind, {}});
+    m_findNext = commands.add(
+        "actFindNext", QStringLiteral("Find &Next"),
+        QStringLiteral("Find the next row that holds the text."), QKeySequence(Qt::Key_F3),
+        [this] { findNext(); }, Need{canFind, {}});
+    m_findPrevious = commands.add(
+        "actFindPrevious", QStringLiteral("Find &Previous"),
+        QStringLiteral("Find the previous row that holds the text."),
+        QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { findPrevious(); }, Need{canFind, {}});
     m_tableView = commands.add(
         "actTableView", QStringLiteral("&As Table"),
         QStringLiteral("Shows the walked tables in the results as tables."),

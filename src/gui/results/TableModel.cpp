@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "results/ResultModel.h"
 #include "render/Render.h"
+#include "results/ResultModel.h"
 
 namespace orv {
 
