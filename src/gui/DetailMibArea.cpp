@@ -73,10 +73,9 @@ void DetailMibArea::showRow(const ResultRow& row) {
     // has no name of its own is not described.
     const snmp::Value& value = row.binding.value;
     const mib::ObjectInfo info =
-        row.hasBinding()
-            ? mib::describeObject(row.binding.name, hasTypeText(value.type) ? &value : nullptr,
-                                  false)
-            : mib::ObjectInfo();
+        row.hasBinding() ? mib::describeObject(row.binding.name,
+                                               hasTypeText(value.type) ? &value : nullptr, false)
+                         : mib::ObjectInfo();
     const bool known = info.lookup == mib::ObjectInfo::Lookup::Known;
     if (known) {
         m_mibText->setPlainText(mib::infoText(info));

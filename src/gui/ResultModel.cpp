@@ -132,7 +132,6 @@ QString field(std::string_view packed, int column) {
     return QString::fromUtf8(packed.data() + start, static_cast<qsizetype>(end - start));
 }
 
-
 // The parts of a packed row that its binding is read from.
 struct PackedParts {
     std::string_view value;    // the Value text
