@@ -3,9 +3,9 @@
 // Each row is kept as its four texts in UTF-8, each ended by a zero byte,
 // followed by its binding in a compact form (see pack), packed back to back
 // into large blocks, so that adding a row allocates nothing (but a new block
-// now and then). Rows that stream in during a query
-// reach the view in batches, at most one batch per frame, so the list is not
-// laid out and painted once per row.
+// now and then). Rows that stream in during a query reach the view in
+// batches, at most one batch per frame, so the list is not laid out and
+// painted once per row.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -47,7 +47,8 @@ public:
     // Gauge32, TimeTicks, Unsigned32 and Counter64 as varints, OBJECT
     // IDENTIFIER as an OID, the bytes of any other tag as a varint of twice
     // their length and the bytes, or, when the bytes are the Value text
-    // itself (printable text), the varint 1 alone.
+    // itself (printable text), the varint 1 alone. A row without a binding
+    // (its name empty) holds the count 0 alone.
     static void pack(const ResultRow& row, std::string& out);
     static std::string pack(const ResultRow& row);
     // Shows every row that has been added.

@@ -10,8 +10,8 @@ namespace orv {
 // One line of the result list: OID text (the caption), Name, Type, Value, as
 // rendered once from the binding, and the binding itself beside them, for
 // everything that needs the OID or the value (the texts cut long OIDs and
-// values). A row made of texts alone has no binding: its name is empty (no
-// agent sends an empty OID).
+// values). A row made of texts alone has no binding: its name is empty (an
+// empty name names no object, so a binding with one counts as none too).
 struct ResultRow {
     QString oid;
     QString name;
