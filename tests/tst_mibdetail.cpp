@@ -52,6 +52,7 @@ private slots:
     void detailArea_data();
     void detailArea();
     void detailAreaForUnknownObject();
+    void detailAreaFromBindings();
 
 private:
     // Opens the detail dialog on the list's row `row` and runs `check` on it.
@@ -203,6 +204,67 @@ void TestMibDetail::detailAreaForUnknownObject() {
         QVERIFY(none->geometry().top() > memoNamed(d, "Memo4")->geometry().bottom());
         // The Tab cycle is the dialog's own again.
         QVERIFY(!area->isVisibleTo(d));
+    }));
+}
+
+void TestMibDetail::detailAreaFromBindings() {
+    // What the texts cut, the rows' bindings keep: a value of 300 bytes (its
+    // dump shows 256) and an instance whose OID text is cut at 255
+    // characters. A row of texts alone is an object the MIB cannot know.
+    gui.window()->setMibFolders({kGood});
+    const orv::snmp::Oid column{1, 3, 6, 1, 4, 1, 99999, 40, 1, 10, 1};
+    orv::snmp::VarBind mac;
+    mac.name = column;
+    mac.name.insert(mac.name.end(), {4, 1});
+    mac.value.type = orv::snmp::kOctetString;
+    QStringList pairs;
+    for (int i = 0; i < 300; ++i) {
+        mac.value.bytes += static_cast<char>(i % 256);
+        pairs << QStringLiteral("%1").arg(i % 256, 2, 16, QLatin1Char('0'));
+    }
+    orv::snmp::VarBind status;
+    status.name = column;
+    status.name.push_back(3);
+    status.name.insert(status.name.end(), 60, 4294967295u);
+    status.value.type = orv::snmp::kInteger;
+    status.value.number = 2;
+    const QStringList instance(60, QStringLiteral("4294967295"));
+    gui.results()->append(orv::renderBinding(mac, QString()));
+    gui.results()->append(orv::renderBinding(status, QString()));
+    gui.results()->append({QStringLiteral(".1.3.6.1.4.1.99999.40.1.1.0"), QString(),
+                           QStringLiteral("OCTET STRING"), QStringLiteral("core-switch-1")});
+    QCOMPARE(gui.results()->text(0, 3).size(), 256 * 3);
+    QCOMPARE(gui.results()->text(1, 0).size(), orv::kMaxOidChars + 1);
+
+    const struct {
+        int row;
+        QStringList lines;
+    } expected[] = {
+        {0, {"Name: orvPortMac", "Instance: 1", "Value: " + pairs.join(QLatin1Char(':'))}},
+        {1,
+         {"Name: orvPortStatus", "Instance: " + instance.join(QLatin1Char('.')), "Value: down(2)"}},
+    };
+    for (const auto& e : expected) {
+        QVERIFY(withDetail(e.row, [&](DetailDialog* d) {
+            auto* area = d->findChild<QPlainTextEdit*>(QStringLiteral("memMib"));
+            QVERIFY(area);
+            // The area shows as soon as the modules have loaded.
+            QTRY_VERIFY(area->isVisible());
+            QCOMPARE(memoNamed(d, "Memo1")->toPlainText(), gui.results()->text(e.row, 0));
+            QCOMPARE(memoNamed(d, "Memo4")->toPlainText(), gui.results()->text(e.row, 3));
+            const QStringList text = area->toPlainText().split(QLatin1Char('\n'));
+            for (const QString& line : e.lines) {
+                QVERIFY2(text.contains(line),
+                         qPrintable(line + QStringLiteral(" not in:\n") + area->toPlainText()));
+            }
+        }));
+    }
+    QVERIFY(withDetail(2, [&](DetailDialog* d) {
+        auto* none = d->findChild<QLabel*>(QStringLiteral("lblNoMib"));
+        QVERIFY(none);
+        QVERIFY(none->isVisible());
+        QCOMPARE(none->text(), QStringLiteral("MIB: unknown"));
+        QCOMPARE(d->size(), QSize(337, 323));
     }));
 }
 

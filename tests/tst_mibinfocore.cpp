@@ -1,14 +1,12 @@
 // What the MIB says of an object and of its value, without any window: the
 // name, module, syntax, units, access, status and description of objects of
 // the test module and of the shipped ones, each kind of value as the MIB shows
-// it, objects no module describes, and a row's value read back from its texts.
+// it, and objects no module describes.
 #include <QtTest>
 
 #include "mib/MibCatalog.h"
 #include "mib/MibFolders.h"
 #include "mib/MibInfo.h"
-#include "mib/RowValue.h"
-#include "render/Render.h"
 #include "snmp/Library.h"
 
 using orv::mib::ObjectInfo;
@@ -18,10 +16,6 @@ class TestMibInfoCore : public QObject {
 private slots:
     void initTestCase();
 
-    void rowValueRoundTrip_data();
-    void rowValueRoundTrip();
-    void rowValueRefusesOtherTexts_data();
-    void rowValueRefusesOtherTexts();
     void describeValues_data();
     void describeValues();
     void describeUnknown_data();
@@ -41,99 +35,58 @@ void TestMibInfoCore::initTestCase() {
     QVERIFY(testModule);
 }
 
-void TestMibInfoCore::rowValueRoundTrip_data() {
-    QTest::addColumn<int>("tag");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<qlonglong>("number");
+namespace {
 
-    QTest::newRow("INTEGER") << int(orv::snmp::kInteger) << QByteArray() << -2147483648LL;
-    QTest::newRow("Counter32") << int(orv::snmp::kCounter32) << QByteArray() << 4294967295LL;
-    QTest::newRow("Gauge32") << int(orv::snmp::kGauge32) << QByteArray() << 1000LL;
-    QTest::newRow("Unsigned32") << int(orv::snmp::kUnsigned32) << QByteArray() << 7LL;
-    QTest::newRow("TimeTicks") << int(orv::snmp::kTimeTicks) << QByteArray() << 123456789LL;
-    QTest::newRow("Counter64") << int(orv::snmp::kCounter64) << QByteArray() << 4294967296LL;
-    QTest::newRow("text") << int(orv::snmp::kOctetString) << QByteArray("core-switch-1") << 0LL;
-    QTest::newRow("text like a dump")
-        << int(orv::snmp::kOctetString) << QByteArray("41 42 ") << 0LL;
-    QTest::newRow("printable byte") << int(orv::snmp::kOctetString) << QByteArray("@") << 0LL;
-    QTest::newRow("MAC address") << int(orv::snmp::kOctetString)
-                                 << QByteArray::fromHex("001a2b3c4d5e") << 0LL;
-    QTest::newRow("empty") << int(orv::snmp::kOctetString) << QByteArray() << 0LL;
-    QTest::newRow("BITS") << int(orv::snmp::kBits) << QByteArray::fromHex("a0") << 0LL;
-    QTest::newRow("Opaque") << int(orv::snmp::kOpaque) << QByteArray::fromHex("0102feff") << 0LL;
-    QTest::newRow("IpAddress") << int(orv::snmp::kIpAddress) << QByteArray::fromHex("c0a80001")
-                               << 0LL;
-    QTest::newRow("short IpAddress")
-        << int(orv::snmp::kIpAddress) << QByteArray::fromHex("c0a8") << 0LL;
-    QTest::newRow("NULL") << int(orv::snmp::kNull) << QByteArray() << 0LL;
-    QTest::newRow("OBJECT IDENTIFIER") << int(orv::snmp::kObjectId) << QByteArray() << 0LL;
+// ".1.3.6.1" as an OID (the test's own texts are all dotted decimal); empty
+// for any other text.
+orv::snmp::Oid oidOf(const QString& text) {
+    orv::snmp::Oid id;
+    for (const QString& part : text.mid(1).split(QLatin1Char('.'))) {
+        bool ok = false;
+        id.push_back(part.toUInt(&ok));
+        if (!ok || !text.startsWith(QLatin1Char('.'))) {
+            return orv::snmp::Oid();
+        }
+    }
+    return id;
 }
 
-void TestMibInfoCore::rowValueRoundTrip() {
-    QFETCH(int, tag);
-    QFETCH(QByteArray, bytes);
-    QFETCH(qlonglong, number);
+orv::snmp::Value valueOf(int tag, const QByteArray& bytes, qlonglong number) {
     orv::snmp::Value v;
     v.type = static_cast<std::uint8_t>(tag);
-    v.number = static_cast<std::int32_t>(number);
-    v.unsigned32 = static_cast<std::uint32_t>(number);
-    v.counter64 = static_cast<std::uint64_t>(number);
-    v.bytes = bytes.toStdString();
-    if (tag == orv::snmp::kObjectId) {
-        v.object = {1, 3, 6, 1, 4, 1, 99999, 40};
-    }
-    const auto back = orv::mib::valueOfRow(orv::typeText(v.type), orv::valueText(v));
-    QVERIFY(back);
-    QCOMPARE(int(back->type), tag);
     switch (tag) {
         case orv::snmp::kInteger:
-            QCOMPARE(back->number, v.number);
+            v.number = static_cast<std::int32_t>(number);
             break;
         case orv::snmp::kCounter64:
-            QCOMPARE(back->counter64, v.counter64);
+            v.counter64 = static_cast<std::uint64_t>(number);
             break;
         case orv::snmp::kCounter32:
         case orv::snmp::kGauge32:
         case orv::snmp::kUnsigned32:
         case orv::snmp::kTimeTicks:
-            QCOMPARE(back->unsigned32, v.unsigned32);
+            v.unsigned32 = static_cast<std::uint32_t>(number);
             break;
         case orv::snmp::kObjectId:
-            QCOMPARE(back->object, v.object);
+            v.object = oidOf(QString::fromLatin1(bytes));
             break;
         default:
-            QCOMPARE(QByteArray::fromStdString(back->bytes), bytes);
+            v.bytes = bytes.toStdString();
     }
+    return v;
 }
 
-void TestMibInfoCore::rowValueRefusesOtherTexts_data() {
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<QString>("value");
-    QTest::newRow("unexpected type") << "UNEXPECTED TYPE"
-                                     << "";
-    QTest::newRow("INTEGER with letters") << "INTEGER"
-                                          << "12a";
-    QTest::newRow("broken dump") << "BITS"
-                                 << "A0";
-    QTest::newRow("lower-case dump") << "Opaque"
-                                     << "a0 ";
-    QTest::newRow("IpAddress out of range") << "IpAddress"
-                                            << "1.2.3.256";
-    QTest::newRow("OID with a name") << "OBJECT IDENTIFIER"
-                                     << ".1.3.six";
-    QTest::newRow("text beyond Latin-1") << "OCTET STRING" << QString::fromUtf8("\xe2\x82\xac");
-}
+// No value: the binding's type has no name of its own, and the detail
+// dialog describes the object alone.
+constexpr int kNoValue = -1;
 
-void TestMibInfoCore::rowValueRefusesOtherTexts() {
-    QFETCH(QString, type);
-    QFETCH(QString, value);
-    QVERIFY(!orv::mib::valueOfRow(type, value));
-}
+}  // namespace
 
 void TestMibInfoCore::describeValues_data() {
     QTest::addColumn<QString>("oid");
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qlonglong>("number");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("module");
     QTest::addColumn<QString>("syntax");
@@ -141,141 +94,112 @@ void TestMibInfoCore::describeValues_data() {
 
     const QString port = QStringLiteral(".1.3.6.1.4.1.99999.40.1.10.1.");
     const QString scalar = QStringLiteral(".1.3.6.1.4.1.99999.40.1.");
-    QTest::newRow("enumeration") << port + "3.2"
-                                 << "INTEGER"
-                                 << "2"
+    QTest::newRow("enumeration") << port + "3.2" << int(orv::snmp::kInteger) << QByteArray() << 2LL
                                  << "orvPortStatus"
                                  << "ORVANE-TEST-MIB"
                                  << "INTEGER { up(1), down(2), testing(3) }"
                                  << "down(2)";
     QTest::newRow("enumeration of a shipped module")
-        << ".1.3.6.1.2.1.2.2.1.8.3"
-        << "INTEGER"
-        << "2"
+        << ".1.3.6.1.2.1.2.2.1.8.3" << int(orv::snmp::kInteger) << QByteArray() << 2LL
         << "ifOperStatus"
         << "IF-MIB"
         << "INTEGER { up(1), down(2), testing(3), unknown(4), dormant(5), notPresent(6), "
            "lowerLayerDown(7) }"
         << "down(2)";
-    QTest::newRow("MAC address") << port + "4.1"
-                                 << "OCTET STRING"
-                                 << "00 1A 2B 3C 4D 5E "
-                                 << "orvPortMac"
+    QTest::newRow("MAC address") << port + "4.1" << int(orv::snmp::kOctetString)
+                                 << QByteArray::fromHex("001a2b3c4d5e") << 0LL << "orvPortMac"
                                  << "ORVANE-TEST-MIB"
                                  << "MacAddress: OCTET STRING (SIZE (6))"
                                  << "00:1a:2b:3c:4d:5e";
-    QTest::newRow("IPv4 address") << port + "5.1"
-                                  << "OCTET STRING"
-                                  << "C0 A8 00 01 "
-                                  << "orvPortAddress"
+    QTest::newRow("IPv4 address") << port + "5.1" << int(orv::snmp::kOctetString)
+                                  << QByteArray::fromHex("c0a80001") << 0LL << "orvPortAddress"
                                   << "ORVANE-TEST-MIB"
                                   << "OrvIpv4Address: OCTET STRING (SIZE (4))"
                                   << "192.168.0.1";
-    QTest::newRow("IPv6 address") << port + "6.1"
-                                  << "OCTET STRING"
-                                  << "20 01 0D B8 00 00 00 00 00 00 00 00 00 00 00 01 "
+    QTest::newRow("IPv6 address") << port + "6.1" << int(orv::snmp::kOctetString)
+                                  << QByteArray::fromHex("20010db8000000000000000000000001") << 0LL
                                   << "orvPortAddress6"
                                   << "ORVANE-TEST-MIB"
                                   << "OrvIpv6Address: OCTET STRING (SIZE (16))"
                                   << "2001:db8:0:0:0:0:0:1";
-    QTest::newRow("date and time") << scalar + "3.0"
-                                   << "OCTET STRING"
-                                   << "07 E9 03 0A 0E 1E 2D 00 2B 01 00 "
-                                   << "orvBootTime"
-                                   << "ORVANE-TEST-MIB"
-                                   << "DateAndTime: OCTET STRING (SIZE (8 | 11))"
-                                   << "2025-3-10,14:30:45.0,+1:0";
+    QTest::newRow("date and time")
+        << scalar + "3.0" << int(orv::snmp::kOctetString)
+        << QByteArray::fromHex("07e9030a0e1e2d002b0100") << 0LL << "orvBootTime"
+        << "ORVANE-TEST-MIB"
+        << "DateAndTime: OCTET STRING (SIZE (8 | 11))"
+        << "2025-3-10,14:30:45.0,+1:0";
     QTest::newRow("BITS by name")
-        << port + "7.1"
-        << "OCTET STRING"
-        << "A0 "
+        << port + "7.1" << int(orv::snmp::kOctetString) << QByteArray::fromHex("a0") << 0LL
         << "orvPortFeatures"
         << "ORVANE-TEST-MIB"
         << "BITS { autoNegotiation(0), fullDuplex(1), powerOverEthernet(2), jumboFrames(3) }"
         << "autoNegotiation(0) powerOverEthernet(2)";
-    QTest::newRow("BITS shown as text") << port + "7.2"
-                                        << "OCTET STRING"
-                                        << "@"
-                                        << "orvPortFeatures"
+    QTest::newRow("BITS shown as text") << port + "7.2" << int(orv::snmp::kOctetString)
+                                        << QByteArray("@") << 0LL << "orvPortFeatures"
                                         << "ORVANE-TEST-MIB"
                                         << "BITS { autoNegotiation(0), fullDuplex(1), "
                                            "powerOverEthernet(2), jumboFrames(3) }"
                                         << "fullDuplex(1)";
-    QTest::newRow("units") << port + "8.1"
-                           << "Gauge32"
-                           << "1000"
+    QTest::newRow("units") << port + "8.1" << int(orv::snmp::kGauge32) << QByteArray() << 1000LL
                            << "orvPortSpeed"
                            << "ORVANE-TEST-MIB"
                            << "Gauge32"
                            << "1000 Mbit/s";
-    QTest::newRow("Unsigned32 with units") << scalar + "2.0"
-                                           << "Gauge32"
-                                           << "86400"
-                                           << "orvUptime"
-                                           << "ORVANE-TEST-MIB"
-                                           << "Unsigned32"
-                                           << "86400 seconds";
-    QTest::newRow("decimal places") << scalar + "4.0"
-                                    << "INTEGER"
-                                    << "215"
-                                    << "orvTemperature"
-                                    << "ORVANE-TEST-MIB"
-                                    << "OrvTemperature: Integer32 (-1000..2000)"
-                                    << "21.5 degrees Celsius";
-    QTest::newRow("display string") << scalar + "1.0"
-                                    << "OCTET STRING"
-                                    << "core-switch-1"
-                                    << "orvSystemName"
+    QTest::newRow("Unsigned32 with units")
+        << scalar + "2.0" << int(orv::snmp::kGauge32) << QByteArray() << 86400LL << "orvUptime"
+        << "ORVANE-TEST-MIB"
+        << "Unsigned32"
+        << "86400 seconds";
+    QTest::newRow("decimal places")
+        << scalar + "4.0" << int(orv::snmp::kInteger) << QByteArray() << 215LL << "orvTemperature"
+        << "ORVANE-TEST-MIB"
+        << "OrvTemperature: Integer32 (-1000..2000)"
+        << "21.5 degrees Celsius";
+    QTest::newRow("display string") << scalar + "1.0" << int(orv::snmp::kOctetString)
+                                    << QByteArray("core-switch-1") << 0LL << "orvSystemName"
                                     << "ORVANE-TEST-MIB"
                                     << "DisplayString: OCTET STRING (SIZE (0..64))"
                                     << "core-switch-1";
-    QTest::newRow("Counter64") << scalar + "5.0"
-                               << "Counter64"
-                               << "4294967296"
-                               << "orvOctetsSeen"
+    QTest::newRow("Counter64") << scalar + "5.0" << int(orv::snmp::kCounter64) << QByteArray()
+                               << 4294967296LL << "orvOctetsSeen"
                                << "ORVANE-TEST-MIB"
                                << "Counter64"
                                << "4294967296";
-    QTest::newRow("TimeTicks") << ".1.3.6.1.2.1.1.3.0"
-                               << "TimeTicks"
-                               << "12345 (0 days, 0 hours, 2 minutes, 3 seconds)"
-                               << "sysUpTime"
+    QTest::newRow("TimeTicks") << ".1.3.6.1.2.1.1.3.0" << int(orv::snmp::kTimeTicks) << QByteArray()
+                               << 12345LL << "sysUpTime"
                                << "SNMPv2-MIB"
                                << "TimeTicks"
                                << "(12345) 0:02:03.45";
-    QTest::newRow("OID by name") << ".1.3.6.1.2.1.1.2.0"
-                                 << "OBJECT IDENTIFIER"
-                                 << ".1.3.6.1.4.1.99999.40"
-                                 << "sysObjectID"
+    QTest::newRow("OID by name") << ".1.3.6.1.2.1.1.2.0" << int(orv::snmp::kObjectId)
+                                 << QByteArray(".1.3.6.1.4.1.99999.40") << 0LL << "sysObjectID"
                                  << "SNMPv2-MIB"
                                  << "OBJECT IDENTIFIER"
                                  << "ORVANE-TEST-MIB::orvTestMib";
     QTest::newRow("a type the MIB does not expect")
-        << port + "3.1"
-        << "OCTET STRING"
-        << "up"
+        << port + "3.1" << int(orv::snmp::kOctetString) << QByteArray("up") << 0LL
         << "orvPortStatus"
         << "ORVANE-TEST-MIB"
         << "INTEGER { up(1), down(2), testing(3) }"
         << "Wrong Type (should be INTEGER): STRING: \"up\"";
-    QTest::newRow("no value to read") << port + "3.1"
-                                      << "UNEXPECTED TYPE"
-                                      << ""
-                                      << "orvPortStatus"
-                                      << "ORVANE-TEST-MIB"
-                                      << "INTEGER { up(1), down(2), testing(3) }"
-                                      << "";
+    QTest::newRow("no value to read")
+        << port + "3.1" << kNoValue << QByteArray("") << 0LL << "orvPortStatus"
+        << "ORVANE-TEST-MIB"
+        << "INTEGER { up(1), down(2), testing(3) }"
+        << "";
 }
 
 void TestMibInfoCore::describeValues() {
     QFETCH(QString, oid);
-    QFETCH(QString, type);
-    QFETCH(QString, value);
+    QFETCH(int, tag);
+    QFETCH(QByteArray, bytes);
+    QFETCH(qlonglong, number);
     QFETCH(QString, name);
     QFETCH(QString, module);
     QFETCH(QString, syntax);
     QFETCH(QString, shown);
-    const ObjectInfo info = orv::mib::describeRow({oid, QString(), type, value}, true);
+    const orv::snmp::Value value = valueOf(tag, bytes, number);
+    const ObjectInfo info =
+        orv::mib::describeObject(oidOf(oid), tag == kNoValue ? nullptr : &value, true);
     QCOMPARE(int(info.lookup), int(ObjectInfo::Lookup::Known));
     QCOMPARE(info.name, name);
     QCOMPARE(info.module, module);
@@ -300,7 +224,8 @@ void TestMibInfoCore::describeUnknown_data() {
 void TestMibInfoCore::describeUnknown() {
     QFETCH(QString, oid);
     QFETCH(QString, nearest);
-    const ObjectInfo info = orv::mib::describeRow({oid, QString(), "INTEGER", "1"}, true);
+    const orv::snmp::Value one = valueOf(orv::snmp::kInteger, QByteArray(), 1);
+    const ObjectInfo info = orv::mib::describeObject(oidOf(oid), &one, true);
     QCOMPARE(int(info.lookup), int(ObjectInfo::Lookup::Unknown));
     QCOMPARE(info.nearest, nearest);
     QCOMPARE(orv::mib::unknownText(info), QStringLiteral("MIB: unknown"));
@@ -310,10 +235,9 @@ void TestMibInfoCore::describeUnknown() {
 }
 
 void TestMibInfoCore::infoLines() {
+    const orv::snmp::Value name = valueOf(orv::snmp::kOctetString, QByteArray("core-switch-1"), 0);
     const ObjectInfo info =
-        orv::mib::describeRow({QStringLiteral(".1.3.6.1.4.1.99999.40.1.1.0"), QString(),
-                               QStringLiteral("OCTET STRING"), QStringLiteral("core-switch-1")},
-                              true);
+        orv::mib::describeObject(oidOf(QStringLiteral(".1.3.6.1.4.1.99999.40.1.1.0")), &name, true);
     QCOMPARE(orv::mib::infoText(info),
              QStringLiteral("Name: orvSystemName\n"
                             "Module: ORVANE-TEST-MIB\n"

@@ -111,6 +111,7 @@ private slots:
     void copyFindExport();
     void offGivesListBack();
     void keyboard();
+    void longOidsFromBindings();
 
 private:
     TestAgent* agent(const QString& name);
@@ -463,6 +464,47 @@ void TestTableView::keyboard() {
     // Names for a screen reader.
     QCOMPARE(choice->accessibleName(), QStringLiteral("Table"));
     QCOMPARE(view()->accessibleName(), QStringLiteral("Table rows"));
+}
+
+void TestTableView::longOidsFromBindings() {
+    // Instances whose OID texts are cut at 255 characters: the rows' bindings
+    // place them in their table, by their whole index. A row of texts alone
+    // (no binding) lies in no table.
+    const orv::snmp::Oid entry{1, 3, 6, 1, 2, 1, 2, 2, 1};
+    const orv::snmp::Oid longIndex(60, 4294967295u);
+    QStringList indexes;
+    for (std::uint32_t last : {2u, 1u}) {
+        orv::snmp::Oid index = longIndex;
+        index.push_back(last);
+        indexes.prepend(QString::fromStdString(orv::snmp::oidToA(index)));
+        for (std::uint32_t column : {2u, 3u}) {
+            orv::snmp::VarBind b;
+            b.name = entry;
+            b.name.push_back(column);
+            b.name.insert(b.name.end(), index.begin(), index.end());
+            b.value.type = column == 2 ? orv::snmp::kOctetString : orv::snmp::kInteger;
+            b.value.bytes = "port-" + std::to_string(last);
+            b.value.number = static_cast<std::int32_t>(last) + 5;
+            const orv::ResultRow row = orv::renderBinding(b, QString());
+            QCOMPARE(row.oid.size(), orv::kMaxOidChars + 1);
+            gui.results()->append(row);
+        }
+    }
+    gui.results()->append({QStringLiteral(".1.3.6.1.2.1.2.2.1.2.7"),
+                           QStringLiteral("IF-MIB::ifDescr.7"), QStringLiteral("OCTET STRING"),
+                           QStringLiteral("texts alone")});
+    QVERIFY(gui.triggerAction("actTableView"));
+    QVERIFY(QTest::qWaitFor([this] { return model()->isComplete(); }, 10000));
+    QCOMPARE(model()->tableCount(), 2);
+    QCOMPARE(model()->tableName(0).section(QLatin1String("::"), -1), QStringLiteral("ifTable"));
+    QCOMPARE(model()->tableName(1), orv::TableModel::plainRowsName());
+    QCOMPARE(headers().mid(0, 3), (QStringList{"Index", "ifIndex", "ifDescr"}));
+    QCOMPARE(column(0), indexes);
+    QCOMPARE(column(2), (QStringList{"port-1", "port-2"}));
+    QCOMPARE(column(3), (QStringList{"6", "7"}));
+    model()->setCurrentTable(1);
+    QCOMPARE(view()->model()->rowCount(), 1);
+    QCOMPARE(column(3), QStringList{"texts alone"});
 }
 
 QTEST_MAIN(TestTableView)

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "mib/RowValue.h"
 #include "snmp/Library.h"
 
 namespace orv::mib {
@@ -311,15 +310,6 @@ ObjectInfo describeObject(const snmp::Oid& id, const snmp::Value* value, bool wa
         info.value = valueText(name, tp, *value);
     }
     return info;
-}
-
-ObjectInfo describeRow(const ResultRow& row, bool wait) {
-    const auto id = oidOfText(row.oid);
-    if (!id) {
-        return ObjectInfo();
-    }
-    const auto value = valueOfRow(row.type, row.value);
-    return describeObject(*id, value ? &*value : nullptr, wait);
 }
 
 QString infoText(const ObjectInfo& info) {

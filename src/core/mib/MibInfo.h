@@ -6,7 +6,6 @@
 
 #include <QString>
 
-#include "render/Render.h"
 #include "snmp/Types.h"
 
 namespace orv::mib {
@@ -40,10 +39,6 @@ struct ObjectInfo {
 // answers Loading while one is under way (for the UI thread, which asks for
 // loads and must not wait for them).
 ObjectInfo describeObject(const snmp::Oid& id, const snmp::Value* value, bool wait);
-
-// The same for a row of the result list (its OID and value read back from its
-// texts); Unknown when its OID text is not an OID.
-ObjectInfo describeRow(const ResultRow& row, bool wait);
 
 // The info as lines "Name: ...", "Module: ...", "Syntax: ...", ... "Value: ...",
 // then "Description:" and the description; only what the MIB knows.

@@ -47,6 +47,10 @@ QString typeText(std::uint8_t tag) {
     }
 }
 
+bool hasTypeText(std::uint8_t tag) {
+    return typeText(tag) != QLatin1String("UNEXPECTED TYPE");
+}
+
 QString hexDump(const char* bytes, int length) {
     static const char kDigits[] = "0123456789ABCDEF";
     QString out;
@@ -135,7 +139,7 @@ QString valueText(const snmp::Value& v) {
 
 ResultRow renderBinding(const snmp::VarBind& binding, const QString& name) {
     return ResultRow{oidText(binding.name), name, typeText(binding.value.type),
-                     valueText(binding.value)};
+                     valueText(binding.value), binding};
 }
 
 }  // namespace orv

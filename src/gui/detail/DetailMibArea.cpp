@@ -68,8 +68,14 @@ void DetailMibArea::showRow(const ResultRow& row) {
     m_row = row;
     m_hasRow = true;
     // The UI thread never waits for the MIB tree: while it is busy (modules
-    // loading), the area says so.
-    const mib::ObjectInfo info = mib::describeRow(row, false);
+    // loading), the area says so. The binding's OID and value are described;
+    // a row without a binding is an unknown object, and a value whose type
+    // has no name of its own is not described.
+    const snmp::Value& value = row.binding.value;
+    const mib::ObjectInfo info =
+        row.hasBinding() ? mib::describeObject(row.binding.name,
+                                               hasTypeText(value.type) ? &value : nullptr, false)
+                         : mib::ObjectInfo();
     const bool known = info.lookup == mib::ObjectInfo::Lookup::Known;
     if (known) {
         m_mibText->setPlainText(mib::infoText(info));

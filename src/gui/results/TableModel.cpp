@@ -5,44 +5,11 @@
 
 #include <algorithm>
 
-#include "render/Render.h"
 #include "results/ResultModel.h"
 
 namespace orv {
 
 namespace {
-
-// The OID of a packed row's first text (".1.3.6.1..."); false when it is no
-// dotted OID or was cut at the list's length limit.
-bool parseOidText(std::string_view packed, snmp::Oid& out) {
-    out.clear();
-    const std::size_t end = std::min(packed.find('\0'), packed.size());
-    if (end < 2 || packed[0] != '.' || end > static_cast<std::size_t>(kMaxOidChars)) {
-        return false;
-    }
-    std::uint64_t value = 0;
-    bool digits = false;
-    for (std::size_t i = 1; i <= end; ++i) {
-        const char c = i < end ? packed[i] : '.';
-        if (c == '.') {
-            if (!digits) {
-                return false;
-            }
-            out.push_back(static_cast<std::uint32_t>(value));
-            value = 0;
-            digits = false;
-        } else if (c >= '0' && c <= '9') {
-            value = value * 10 + static_cast<std::uint64_t>(c - '0');
-            if (value > 0xFFFFFFFFull) {
-                return false;
-            }
-            digits = true;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool startsWith(const snmp::Oid& id, const snmp::Oid& prefix) {
     return id.size() > prefix.size() && std::equal(prefix.begin(), prefix.end(), id.begin());
@@ -71,22 +38,20 @@ namespace {
 
 // A value's sort key: its number for the numeric types, else its text.
 QVariant valueKey(const ResultModel& source, int row) {
-    const QString type = source.text(row, 2);
-    const QString value = source.text(row, 3);
-    bool ok = false;
-    if (type == QLatin1String("INTEGER")) {
-        const qlonglong n = value.toLongLong(&ok);
-        return ok ? QVariant(n) : QVariant(value);
+    const snmp::Value v = source.bindingValue(row);
+    switch (v.type) {
+        case snmp::kInteger:
+            return QVariant(static_cast<qlonglong>(v.number));
+        case snmp::kCounter32:
+        case snmp::kGauge32:
+        case snmp::kUnsigned32:
+        case snmp::kTimeTicks:
+            return QVariant(static_cast<qulonglong>(v.unsigned32));
+        case snmp::kCounter64:
+            return QVariant(static_cast<qulonglong>(v.counter64));
+        default:
+            return source.text(row, 3);
     }
-    if (type == QLatin1String("Counter32") || type == QLatin1String("Gauge32") ||
-        type == QLatin1String("Unsigned32") || type == QLatin1String("Counter64") ||
-        type == QLatin1String("TimeTicks")) {
-        // TimeTicks read "123 (0 days, ...)": the number comes first.
-        const qulonglong n =
-            QStringView(value).left(value.indexOf(QLatin1Char(' '))).toULongLong(&ok);
-        return ok ? QVariant(n) : QVariant(value);
-    }
-    return value;
 }
 
 }  // namespace
@@ -336,8 +301,7 @@ int TableModel::addColumn(int table, std::uint32_t subId) {
 void TableModel::take(int sourceRow) {
     int table = -1;
     int column = -1;
-    if (!parseOidText(m_source->packedRow(sourceRow), m_scratch) ||
-        !locate(m_scratch, table, column)) {
+    if (!m_source->bindingOid(sourceRow, m_scratch) || !locate(m_scratch, table, column)) {
         m_lastTable = -1;
         takePlain(sourceRow);
         return;
