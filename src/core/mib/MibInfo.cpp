@@ -9,8 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "mib/MibTree.h"
+#include "mib/NetSnmpTree.h"
 #include "mib/RowValue.h"
-#include "snmp/Library.h"
 
 namespace orv::mib {
 
@@ -57,6 +58,10 @@ QString syntaxName(int type) {
     }
 }
 
+}  // namespace
+
+namespace detail {
+
 QString accessName(int access) {
     switch (access) {
         case MIB_ACCESS_READONLY:
@@ -93,6 +98,10 @@ QString statusName(int status) {
     }
 }
 
+}  // namespace detail
+
+namespace {
+
 // "(1..10 | 20)", "(SIZE (0..255))": signed for the signed integers.
 QString rangesText(const struct tree* tp) {
     if (!tp->ranges) {
@@ -121,6 +130,10 @@ QString enumsText(const struct enum_list* e) {
     }
     return QStringLiteral("{ %1 }").arg(parts.join(QStringLiteral(", ")));
 }
+
+}  // namespace
+
+namespace detail {
 
 QString syntaxText(const struct tree* tp) {
     QString syntax = syntaxName(tp->type);
@@ -166,6 +179,16 @@ QString moduleOf(const struct tree* tp) {
     char name[256];
     return QString::fromUtf8(module_name(tp->modid, name));
 }
+
+bool isObjectType(const struct tree* tp) {
+    return tp->type >= TYPE_OBJID && tp->type <= TYPE_SIMPLE_LAST;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::moduleOf;
 
 // "MODULE::label" of the node, or of the first one above it that has a name
 // of its own (a module that places an object below a number makes a node
@@ -262,20 +285,17 @@ QString valueText(const std::vector<oid>& name, const struct tree* tp, const snm
     return text;
 }
 
-bool isObjectType(const struct tree* tp) {
-    return tp->type >= TYPE_OBJID && tp->type <= TYPE_SIMPLE_LAST;
-}
-
 }  // namespace
 
-ObjectInfo describeObject(const snmp::Oid& id, const snmp::Value* value, bool wait) {
+ObjectInfo MibTree::describeObject(const snmp::Oid& id, const snmp::Value* value, bool wait) const {
+    using namespace detail;
     ObjectInfo info;
-    const auto lock = wait ? snmp::detail::lockMibTree() : snmp::detail::lockMibTreeUnlessLoading();
+    const auto lock = lockForReading(wait);
     if (!lock.owns_lock()) {
-        info.lookup = ObjectInfo::Lookup::Loading;
+        info.lookup = Lookup::Loading;
         return info;
     }
-    if (id.empty() || id.size() > MAX_OID_LEN || !snmp::isInitialised()) {
+    if (id.empty() || id.size() > MAX_OID_LEN) {
         return info;
     }
     const std::vector<oid> name(id.begin(), id.end());
@@ -313,13 +333,13 @@ ObjectInfo describeObject(const snmp::Oid& id, const snmp::Value* value, bool wa
     return info;
 }
 
-ObjectInfo describeRow(const ResultRow& row, bool wait) {
+ObjectInfo describeRow(const MibTree& tree, const ResultRow& row, bool wait) {
     const auto id = oidOfText(row.oid);
     if (!id) {
         return ObjectInfo();
     }
     const auto value = valueOfRow(row.type, row.value);
-    return describeObject(*id, value ? &*value : nullptr, wait);
+    return tree.describeObject(*id, value ? &*value : nullptr, wait);
 }
 
 QString infoText(const ObjectInfo& info) {
