@@ -7,9 +7,9 @@
 #include "mib/MibCatalog.h"
 #include "mib/MibFolders.h"
 #include "mib/MibInfo.h"
+#include "mib/MibTree.h"
 #include "mib/RowValue.h"
 #include "render/Render.h"
-#include "snmp/Library.h"
 
 using orv::mib::ObjectInfo;
 
@@ -27,11 +27,13 @@ private slots:
     void describeUnknown_data();
     void describeUnknown();
     void infoLines();
+
+private:
+    orv::mib::MibTree m_tree;
 };
 
 void TestMibInfoCore::initTestCase() {
-    orv::snmp::setUp();
-    const orv::mib::Catalog catalog = orv::mib::loadModules(orv::mib::searchFolders(
+    const orv::mib::Catalog catalog = m_tree.loadModules(orv::mib::searchFolders(
         QStringLiteral(ORVANE_BUILD_MIBS), {QStringLiteral(ORVANE_TEST_DATA "/mibs/good")}));
     bool testModule = false;
     for (const orv::mib::ModuleEntry& e : catalog.entries) {
@@ -275,7 +277,7 @@ void TestMibInfoCore::describeValues() {
     QFETCH(QString, module);
     QFETCH(QString, syntax);
     QFETCH(QString, shown);
-    const ObjectInfo info = orv::mib::describeRow({oid, QString(), type, value}, true);
+    const ObjectInfo info = orv::mib::describeRow(m_tree, {oid, QString(), type, value}, true);
     QCOMPARE(int(info.lookup), int(ObjectInfo::Lookup::Known));
     QCOMPARE(info.name, name);
     QCOMPARE(info.module, module);
@@ -300,7 +302,7 @@ void TestMibInfoCore::describeUnknown_data() {
 void TestMibInfoCore::describeUnknown() {
     QFETCH(QString, oid);
     QFETCH(QString, nearest);
-    const ObjectInfo info = orv::mib::describeRow({oid, QString(), "INTEGER", "1"}, true);
+    const ObjectInfo info = orv::mib::describeRow(m_tree, {oid, QString(), "INTEGER", "1"}, true);
     QCOMPARE(int(info.lookup), int(ObjectInfo::Lookup::Unknown));
     QCOMPARE(info.nearest, nearest);
     QCOMPARE(orv::mib::unknownText(info), QStringLiteral("MIB: unknown"));
@@ -311,7 +313,8 @@ void TestMibInfoCore::describeUnknown() {
 
 void TestMibInfoCore::infoLines() {
     const ObjectInfo info =
-        orv::mib::describeRow({QStringLiteral(".1.3.6.1.4.1.99999.40.1.1.0"), QString(),
+        orv::mib::describeRow(m_tree,
+                              {QStringLiteral(".1.3.6.1.4.1.99999.40.1.1.0"), QString(),
                                QStringLiteral("OCTET STRING"), QStringLiteral("core-switch-1")},
                               true);
     QCOMPARE(orv::mib::infoText(info),

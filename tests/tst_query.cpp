@@ -16,6 +16,7 @@
 #include "ResultModel.h"
 #include "StatusLine.h"
 #include "TestAgent.h"
+#include "mib/MibTree.h"
 
 using orv::test::GuiFixture;
 using orv::test::MessageCatcher;
@@ -159,7 +160,7 @@ void TestQuery::query_data() {
     orv::snmp::Oid all;
     QTest::newRow("get ALL is no whole tree")
         << 1 << "ALL" << QStringList()
-        << (orv::snmp::strToOid("ALL", all) ? "SnmpMgrRequest: errorStatus = 2, errorIndex = 1."
+        << (gui.mibTree().toOid("ALL", all) ? "SnmpMgrRequest: errorStatus = 2, errorIndex = 1."
                                             : "Invalid Oid, 'ALL', specified.");
     QTest::newRow("walk from a leaf: nothing")
         << 3 << ".1.3.6.1.2.1.1.1.0" << QStringList() << QString();
@@ -253,7 +254,7 @@ void TestQuery::walkWholeTreeOfSnmpd() {
     orv::snmp::Oid last;
     for (const Row& row : rows) {
         orv::snmp::Oid id;
-        QVERIFY(orv::snmp::strToOid(row.oid.toStdString(), id));
+        QVERIFY(gui.mibTree().toOid(row.oid.toStdString(), id));
         QVERIFY2(orv::snmp::oidCmp(last, id) < 0, qPrintable(row.oid));
         last = id;
     }

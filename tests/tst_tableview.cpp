@@ -30,6 +30,7 @@
 #include "TableModel.h"
 #include "TablePanel.h"
 #include "TestAgent.h"
+#include "mib/MibTree.h"
 #include "snmp/Oid.h"
 
 using orv::test::GuiFixture;
@@ -241,8 +242,8 @@ void TestTableView::matchesSnmptable() {
     const QString name = model()->tableName(0);
     orv::snmp::Oid ourTable;
     orv::snmp::Oid toolTable;
-    QVERIFY2(orv::snmp::strToOid(name.toStdString(), ourTable), qPrintable(name));
-    QVERIFY2(orv::snmp::strToOid(tool.name.toStdString(), toolTable), qPrintable(tool.name));
+    QVERIFY2(gui.mibTree().toOid(name.toStdString(), ourTable), qPrintable(name));
+    QVERIFY2(gui.mibTree().toOid(tool.name.toStdString(), toolTable), qPrintable(tool.name));
     QCOMPARE(QString::fromStdString(orv::snmp::oidToA(ourTable)),
              QString::fromStdString(orv::snmp::oidToA(toolTable)));
     QCOMPARE(name.section(QLatin1String("::"), -1), tool.name.section(QLatin1String("::"), -1));

@@ -18,8 +18,9 @@ const QRect kNoMibPlace(8, 290, 82, 25);
 
 }  // namespace
 
-DetailMibArea::DetailMibArea(QDialog* dialog, QSize baseSize, QWidget* lastControl)
-    : QObject(dialog), m_dialog(dialog), m_baseSize(baseSize) {
+DetailMibArea::DetailMibArea(QDialog* dialog, QSize baseSize, QWidget* lastControl,
+                             const mib::MibTree& mibTree, const mib::MibLoader& mibLoader)
+    : QObject(dialog), m_dialog(dialog), m_mibTree(mibTree), m_baseSize(baseSize) {
     setObjectName(QStringLiteral("MibArea"));
 
     m_noMibLabel = new QLabel(dialog);
@@ -57,7 +58,7 @@ DetailMibArea::DetailMibArea(QDialog* dialog, QSize baseSize, QWidget* lastContr
 
     QWidget::setTabOrder(lastControl, m_mibText);
 
-    connect(mib::MibLoader::instance(), &mib::MibLoader::finished, this, [this] {
+    connect(&mibLoader, &mib::MibLoader::finished, this, [this] {
         if (m_hasRow) {
             showRow(m_row);
         }
@@ -69,7 +70,7 @@ void DetailMibArea::showRow(const ResultRow& row) {
     m_hasRow = true;
     // The UI thread never waits for the MIB tree: while it is busy (modules
     // loading), the area says so.
-    const mib::ObjectInfo info = mib::describeRow(row, false);
+    const mib::ObjectInfo info = mib::describeRow(m_mibTree, row, false);
     const bool known = info.lookup == mib::ObjectInfo::Lookup::Known;
     if (known) {
         m_mibText->setPlainText(mib::infoText(info));

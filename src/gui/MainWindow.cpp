@@ -114,7 +114,8 @@ void showExceptionReport(QWidget* parent, const QString& text) {
     box.exec();
 }
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(mib::MibTree& mibTree, mib::MibLoader& mibLoader, QWidget* parent)
+    : QMainWindow(parent), m_mibTree(mibTree), m_mibLoader(mibLoader) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(str::appTitle());
     setWindowIcon(programIcon());
@@ -128,7 +129,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     m_bridge = new UiBridge(this);
     m_queryEvents = std::make_unique<QueryEvents>(this);
-    m_userMibFolders = new UserMibFolders(this);
+    m_userMibFolders = new UserMibFolders(m_mibLoader, this);
     m_results = new ResultModel(this);
     m_results->setRowIcon(QIcon(drawPicture(Picture::Cube)));
 
@@ -517,6 +518,7 @@ QueryRequest MainWindow::takeQueryRequest() {
     request.oidText = m_oidBox->currentText();
     request.timeoutMs = TimeOut.load();
     request.retries = Retries.load();
+    request.mib = &m_mibTree;
     // The agent's own settings (SNMPv2c without any) and its passphrases.
     const AgentSettings agent = readAgentSettings(*m_store, request.agent);
     PassphraseStore::Passphrases secrets = m_passphrases->forQuery(request.agent, agent);

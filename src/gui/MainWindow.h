@@ -23,6 +23,11 @@ class QMenu;
 class QMenuBar;
 class QToolBar;
 
+namespace orv::mib {
+class MibLoader;
+class MibTree;
+}  // namespace orv::mib
+
 namespace orv {
 
 class RegStore;
@@ -40,7 +45,9 @@ class WalkProgress;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // The window uses the process's MIB tree and its loader (both outlive it)
+    // and hands them to the parts that need them.
+    MainWindow(mib::MibTree& mibTree, mib::MibLoader& mibLoader, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The current action: 1 Get, 2 GetNext, 3 Walk (other values do nothing).
@@ -220,6 +227,8 @@ private:
     bool m_destroyed = false;
     QString m_appHint;
     // The user's MIB folders, and the load of the modules.
+    mib::MibTree& m_mibTree;
+    mib::MibLoader& m_mibLoader;
     UserMibFolders* m_userMibFolders = nullptr;
     QPointer<MibModulesWindow> m_mibModules;
     // Per-agent SNMP settings: their command, the second box's label

@@ -202,7 +202,7 @@ void MainWindow::showAbout() {
 // The Detail command
 
 void MainWindow::showDetail() {
-    auto form = std::make_unique<DetailDialog>(this, m_list, m_results);
+    auto form = std::make_unique<DetailDialog>(this, m_list, m_results, m_mibTree, m_mibLoader);
     form->exec();
 }
 
@@ -252,7 +252,7 @@ void MainWindow::showMibStatus() {
 
 void MainWindow::showMibModules() {
     if (!m_mibModules) {
-        m_mibModules = new MibModulesWindow(this);
+        m_mibModules = new MibModulesWindow(this, m_mibLoader);
         m_mibModules->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_mibModules, &MibModulesWindow::foldersRequested, this,
                 [this] { execute(m_mibFoldersAction); });

@@ -426,8 +426,8 @@ void MainWindow::createList() {
     connect(m_list, &ResultView::doubleClickedAnywhere, this, [this] { listDoubleClicked(); });
     connect(m_list, &ResultView::enterPressed, this, [this] { execute(m_detailAction); });
     layout->addWidget(m_list);
-    m_tools =
-        new ResultTools(m_list, m_results, m_findPreviousAction, m_findNextAction, layout, this);
+    m_tools = new ResultTools(m_list, m_results, m_mibTree, m_findPreviousAction, m_findNextAction,
+                              layout, this);
     setCentralWidget(holder);
 }
 

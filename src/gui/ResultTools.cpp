@@ -25,11 +25,12 @@
 
 namespace orv {
 
-ResultTools::ResultTools(ResultView* list, ResultModel* results, QAction* findPrevious,
-                         QAction* findNext, QBoxLayout* layout, QWidget* window)
+ResultTools::ResultTools(ResultView* list, ResultModel* results, const mib::MibTree& mibTree,
+                         QAction* findPrevious, QAction* findNext, QBoxLayout* layout,
+                         QWidget* window)
     : QObject(window), m_list(list), m_results(results), m_window(window) {
     setObjectName(QStringLiteral("ResultTools"));
-    m_tableModel = new TableModel(results, this);
+    m_tableModel = new TableModel(results, mibTree, this);
     m_tablePanel = new TablePanel(m_tableModel, layout->parentWidget());
     m_findBar = new FindBar(findPrevious, findNext, layout->parentWidget());
     layout->addWidget(m_tablePanel, 1);

@@ -13,6 +13,10 @@ class QAction;
 class QBoxLayout;
 class QWidget;
 
+namespace orv::mib {
+class MibTree;
+}
+
 namespace orv {
 
 class FindBar;
@@ -24,9 +28,10 @@ class TablePanel;
 class ResultTools : public QObject {
     Q_OBJECT
 public:
-    // Adds the table view and the find bar to `layout`, after the list.
-    ResultTools(ResultView* list, ResultModel* results, QAction* findPrevious, QAction* findNext,
-                QBoxLayout* layout, QWidget* window);
+    // Adds the table view and the find bar to `layout`, after the list. The
+    // table view finds its tables in `mibTree`.
+    ResultTools(ResultView* list, ResultModel* results, const mib::MibTree& mibTree,
+                QAction* findPrevious, QAction* findNext, QBoxLayout* layout, QWidget* window);
 
     // Tab goes from `previous` to the table view's controls, then to the find bar's.
     void chainTabOrder(QWidget* previous);
