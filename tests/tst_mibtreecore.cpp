@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <QDir>
+#include <QProcess>
 
 #include "mib/MibFolders.h"
 #include "mib/MibTree.h"
@@ -52,6 +53,8 @@ private slots:
     void noSuchNode_data();
     void noSuchNode();
     void loadingAnnounced();
+    void oneTreeAtATime_data();
+    void oneTreeAtATime();
 
 private:
     // The OID of a MIB name; fails the test when there is none.
@@ -309,5 +312,50 @@ void TestMibTreeCore::loadingAnnounced() {
     QCOMPARE(children.size(), std::size_t(22));
 }
 
-QTEST_GUILESS_MAIN(TestMibTreeCore)
+// A second MibTree while one exists stops the program with a message; one
+// after another is fine. Each case runs in a process of its own (see main).
+void TestMibTreeCore::oneTreeAtATime_data() {
+    QTest::addColumn<QString>("trees");
+    QTest::addColumn<bool>("crashes");
+    QTest::newRow("two at once") << "together" << true;
+    QTest::newRow("one after the other") << "sequential" << false;
+}
+
+void TestMibTreeCore::oneTreeAtATime() {
+    QFETCH(QString, trees);
+    QFETCH(bool, crashes);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORVANE_MIBTREE_TREES"), trees);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray errors = child.readAllStandardError();
+    if (crashes) {
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QVERIFY2(errors.contains("a second MibTree"), errors.constData());
+    } else {
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+    }
+}
+
+int main(int argc, char* argv[]) {
+    // The child processes of oneTreeAtATime.
+    const QByteArray trees = qgetenv("ORVANE_MIBTREE_TREES");
+    if (trees == "together") {
+        orv::mib::MibTree first;
+        orv::mib::MibTree second;
+        return 0;
+    }
+    if (trees == "sequential") {
+        { orv::mib::MibTree first; }
+        { orv::mib::MibTree second; }
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestMibTreeCore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mibtreecore.moc"
