@@ -17,8 +17,8 @@ namespace orv::mib {
 
 namespace {
 
-// The names of the syntaxes, accesses and statuses as net-snmp prints them
-// in an object's description (snmptranslate -Td).
+// The names of the syntaxes as net-snmp prints them in an object's
+// description (snmptranslate -Td), as are the accesses and statuses below.
 QString syntaxName(int type) {
     switch (type) {
         case TYPE_OBJID:
@@ -56,6 +56,35 @@ QString syntaxName(int type) {
         default:
             return QString();
     }
+}
+
+// "(1..10 | 20)", "(SIZE (0..255))": signed for the signed integers.
+QString rangesText(const struct tree* tp) {
+    if (!tp->ranges) {
+        return QString();
+    }
+    const bool isSigned = tp->type == TYPE_INTEGER || tp->type == TYPE_INTEGER32;
+    QStringList parts;
+    for (const struct range_list* r = tp->ranges; r; r = r->next) {
+        auto number = [isSigned](int n) {
+            return isSigned ? QString::number(n) : QString::number(static_cast<unsigned>(n));
+        };
+        parts << (r->low == r->high
+                      ? number(r->low)
+                      : QStringLiteral("%1..%2").arg(number(r->low), number(r->high)));
+    }
+    const QString list = parts.join(QStringLiteral(" | "));
+    return tp->type == TYPE_OCTETSTR || tp->type == TYPE_OPAQUE
+               ? QStringLiteral("(SIZE (%1))").arg(list)
+               : QStringLiteral("(%1)").arg(list);
+}
+
+QString enumsText(const struct enum_list* e) {
+    QStringList parts;
+    for (; e; e = e->next) {
+        parts << QStringLiteral("%1(%2)").arg(QString::fromUtf8(e->label)).arg(e->value);
+    }
+    return QStringLiteral("{ %1 }").arg(parts.join(QStringLiteral(", ")));
 }
 
 }  // namespace
@@ -97,43 +126,6 @@ QString statusName(int status) {
             return QString();
     }
 }
-
-}  // namespace detail
-
-namespace {
-
-// "(1..10 | 20)", "(SIZE (0..255))": signed for the signed integers.
-QString rangesText(const struct tree* tp) {
-    if (!tp->ranges) {
-        return QString();
-    }
-    const bool isSigned = tp->type == TYPE_INTEGER || tp->type == TYPE_INTEGER32;
-    QStringList parts;
-    for (const struct range_list* r = tp->ranges; r; r = r->next) {
-        auto number = [isSigned](int n) {
-            return isSigned ? QString::number(n) : QString::number(static_cast<unsigned>(n));
-        };
-        parts << (r->low == r->high
-                      ? number(r->low)
-                      : QStringLiteral("%1..%2").arg(number(r->low), number(r->high)));
-    }
-    const QString list = parts.join(QStringLiteral(" | "));
-    return tp->type == TYPE_OCTETSTR || tp->type == TYPE_OPAQUE
-               ? QStringLiteral("(SIZE (%1))").arg(list)
-               : QStringLiteral("(%1)").arg(list);
-}
-
-QString enumsText(const struct enum_list* e) {
-    QStringList parts;
-    for (; e; e = e->next) {
-        parts << QStringLiteral("%1(%2)").arg(QString::fromUtf8(e->label)).arg(e->value);
-    }
-    return QStringLiteral("{ %1 }").arg(parts.join(QStringLiteral(", ")));
-}
-
-}  // namespace
-
-namespace detail {
 
 QString syntaxText(const struct tree* tp) {
     QString syntax = syntaxName(tp->type);

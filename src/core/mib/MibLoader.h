@@ -27,8 +27,6 @@ public:
     explicit MibLoader(MibTree& tree, QObject* parent = nullptr);
     ~MibLoader() override;
 
-    MibTree& tree() const { return m_tree; }
-
     // Loads the modules of `folders` (see MibTree::loadModules) unless they are the
     // folders of the load asked for last; `again` loads them all the same
     // (files may have changed). A load that is still running is cancelled and
