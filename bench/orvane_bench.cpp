@@ -54,6 +54,7 @@
 #include "Application.h"
 #include "MainWindow.h"
 #include "mib/MibLoader.h"
+#include "mib/MibTree.h"
 #include "query/UiBridge.h"
 #include "render/Render.h"
 #include "results/ResultModel.h"
@@ -105,12 +106,12 @@ void resetPeak() {
 
 // The walk of the window without the window: names, values and rendering as
 // the worker makes them. Milliseconds, -1 on failure.
-double layerWalk(const char* agent, const orv::snmp::SessionOptions& options,
-                 const QString& oidText, int& rows) {
+double layerWalk(const orv::mib::MibTree& tree, const char* agent,
+                 const orv::snmp::SessionOptions& options, const QString& oidText, int& rows) {
     rows = 0;
     orv::snmp::Oid start;
     const bool whole = oidText.compare(QStringLiteral("ALL"), Qt::CaseInsensitive) == 0;
-    if (!orv::snmp::strToOid(whole ? std::string("1") : oidText.toStdString(), start)) {
+    if (!tree.toOid(whole ? std::string("1") : oidText.toStdString(), start)) {
         return -1;
     }
     auto session = orv::snmp::Session::open(agent, options, 5000, 1).session;
@@ -131,7 +132,7 @@ double layerWalk(const char* agent, const orv::snmp::SessionOptions& options,
             break;
         }
         std::string name;
-        orv::snmp::oidToStr(list.front().name, name);
+        tree.nameOf(list.front().name, name);
         orv::ResultRow row = orv::renderBinding(
             list.front(), QString::fromUtf8(name.data(), static_cast<int>(name.size())));
         ++rows;
@@ -206,12 +207,13 @@ int v3LayerWalk(const char* agent, const char* user, const QString& oidText) {
     auth.fill('\0');
     priv.fill('\0');
     orv::initialiseApplication();
+    orv::ApplicationMib mib;
     // Names come from the MIB modules, as in the window: loaded first.
-    while (orv::mib::MibLoader::instance()->isLoading()) {
+    while (mib.loader().isLoading()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     int rows = 0;
-    const double ms = layerWalk(agent, options, oidText, rows);
+    const double ms = layerWalk(mib.tree(), agent, options, oidText, rows);
     if (ms < 0 || rows == 0) {
         std::fprintf(stderr, "the SNMPv3 walk failed\n");
         return 1;
@@ -244,7 +246,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     orv::initialiseApplication();
-    auto form = std::make_unique<orv::MainWindow>();
+    orv::ApplicationMib mib;
+    auto form = std::make_unique<orv::MainWindow>(mib.tree(), mib.loader());
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get())) {
         std::fprintf(stderr, "the main window was not shown\n");
@@ -365,8 +368,9 @@ int main(int argc, char* argv[]) {
     }
     if (parts) {
         int rows = 0;
-        const double layerMs = layerWalk(argv[1], orv::snmp::SessionOptions::v2c(argv[2]),
-                                         QString::fromLocal8Bit(argv[3]), rows);
+        const double layerMs =
+            layerWalk(mib.tree(), argv[1], orv::snmp::SessionOptions::v2c(argv[2]),
+                      QString::fromLocal8Bit(argv[3]), rows);
         std::printf(
             " layer-ms=%.1f layer-rows=%d handoff-us=%.1f row-gap-ms=%.1f row-gap-at=%d "
             "paints=%d",

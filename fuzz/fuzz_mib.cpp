@@ -1,5 +1,5 @@
 // Any bytes as a MIB module in a folder of the user's: the folders load as
-// the program loads them (loadModules, after the program's own MIB folder
+// the program loads them (MibTree::loadModules, after the program's own MIB folder
 // with the standard modules that a module imports), the load never crashes,
 // and the catalog lists the file once, in a state that says what became of
 // it, with a reason of one printable line when it is not simply loaded.
@@ -17,7 +17,7 @@
 #include <cstdlib>
 
 #include "mib/MibCatalog.h"
-#include "snmp/Library.h"
+#include "mib/MibTree.h"
 
 namespace {
 
@@ -26,6 +26,13 @@ struct Folders {
     QString file;
     QStringList search;
 };
+
+// The one MIB tree of the fuzzer's process, made (and the library set up)
+// before the first input.
+orv::mib::MibTree& tree() {
+    static orv::mib::MibTree t;
+    return t;
+}
 
 Folders& folders() {
     static Folders f;
@@ -51,7 +58,7 @@ bool isOneLine(const QString& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    orv::snmp::setUp();
+    (void)tree();
     (void)folders();
     return 0;
 }
@@ -69,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const orv::mib::Catalog catalog = orv::mib::loadModules(f.search);
+    const orv::mib::Catalog catalog = tree().loadModules(f.search);
     if (!catalog.complete || catalog.folders != f.search) {
         std::abort();
     }

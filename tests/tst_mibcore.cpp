@@ -19,8 +19,8 @@
 #include "mib/MibCatalog.h"
 #include "mib/MibFolders.h"
 #include "mib/MibLoader.h"
+#include "mib/MibTree.h"
 #include "mib/ParserMessages.h"
-#include "snmp/Library.h"
 #include "snmp/Oid.h"
 
 using orv::mib::Catalog;
@@ -47,11 +47,11 @@ const ModuleEntry* entryOf(const Catalog& catalog, const QString& fileName) {
     return nullptr;
 }
 
-QString nameOf(const QString& dotted) {
+QString nameOf(const orv::mib::MibTree& tree, const QString& dotted) {
     orv::snmp::Oid id;
     std::string name;
-    if (orv::snmp::strToOid(dotted.toStdString(), id)) {
-        orv::snmp::oidToStr(id, name);
+    if (tree.toOid(dotted.toStdString(), id)) {
+        tree.nameOf(id, name);
     }
     return QString::fromStdString(name);
 }
@@ -87,11 +87,13 @@ private slots:
     void folderList_data();
     void folderList();
     void backgroundLoadHoldsNames();
+
+private:
+    orv::mib::MibTree m_tree;
 };
 
 void TestMibCore::initTestCase() {
-    orv::snmp::setUp();
-    const Catalog catalog = orv::mib::loadModules(foldersWith({kGood, kProblems}));
+    const Catalog catalog = m_tree.loadModules(foldersWith({kGood, kProblems}));
     QVERIFY(catalog.complete);
     QVERIFY(catalog.loadedCount() >= 12);
 }
@@ -209,7 +211,7 @@ void TestMibCore::catalogReasons() {
     QFETCH(QString, module);
     QFETCH(ModuleState, state);
     QFETCH(QString, reason);
-    const Catalog catalog = orv::mib::lastCatalog();
+    const Catalog catalog = m_tree.lastCatalog();
     const ModuleEntry* e = entryOf(catalog, fileName);
     QVERIFY2(e, qPrintable(fileName));
     QCOMPARE(e->module, module);
@@ -222,7 +224,7 @@ void TestMibCore::catalogReasons() {
 }
 
 void TestMibCore::catalogCountsAndText() {
-    const Catalog catalog = orv::mib::lastCatalog();
+    const Catalog catalog = m_tree.lastCatalog();
     int problems = 0;
     for (const ModuleEntry& e : catalog.entries) {
         problems += e.isProblem() ? 1 : 0;
@@ -251,7 +253,7 @@ void TestMibCore::nothingOnStandardError() {
     const int saved = ::dup(STDERR_FILENO);
     QVERIFY(saved >= 0);
     QVERIFY(::dup2(captured.handle(), STDERR_FILENO) >= 0);
-    const Catalog catalog = orv::mib::loadModules(foldersWith({kGood, kProblems}));
+    const Catalog catalog = m_tree.loadModules(foldersWith({kGood, kProblems}));
     std::fflush(stderr);
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
@@ -271,7 +273,7 @@ void TestMibCore::laterFileIsUsed() {
                         first.filePath(QStringLiteral("ORVANE-TEST-MIB.mib"))));
     QVERIFY(QFile::copy(kGood + QStringLiteral("/ORVANE-TEST-MIB.mib"),
                         second.filePath(QStringLiteral("copy.txt"))));
-    const Catalog catalog = orv::mib::loadModules(foldersWith({first.path(), second.path()}));
+    const Catalog catalog = m_tree.loadModules(foldersWith({first.path(), second.path()}));
     const ModuleEntry* hidden = entryOf(catalog, QStringLiteral("ORVANE-TEST-MIB.mib"));
     const ModuleEntry* used = entryOf(catalog, QStringLiteral("copy.txt"));
     QVERIFY(hidden && used);
@@ -280,22 +282,22 @@ void TestMibCore::laterFileIsUsed() {
     QCOMPARE(hidden->reason, QStringLiteral("ORVANE-TEST-MIB.mib: module ORVANE-TEST-MIB is also "
                                             "in %1, which is used")
                                  .arg(used->file));
-    QCOMPARE(nameOf(QStringLiteral(".1.3.6.1.4.1.99999.40.1.10.1.3.1")),
+    QCOMPARE(nameOf(m_tree, QStringLiteral(".1.3.6.1.4.1.99999.40.1.10.1.3.1")),
              QStringLiteral("ORVANE-TEST-MIB::orvPortStatus.1"));
 }
 
 void TestMibCore::namesFromTheNewModules() {
     // Without the folder the objects have numbers only; with it, names.
-    orv::mib::loadModules(foldersWith({}));
-    QCOMPARE(nameOf(QStringLiteral(".1.3.6.1.4.1.99999.40.1.10.1.3.1")),
+    m_tree.loadModules(foldersWith({}));
+    QCOMPARE(nameOf(m_tree, QStringLiteral(".1.3.6.1.4.1.99999.40.1.10.1.3.1")),
              QStringLiteral("SNMPv2-SMI::enterprises.99999.40.1.10.1.3.1"));
-    orv::mib::loadModules(foldersWith({kGood}));
-    QCOMPARE(nameOf(QStringLiteral(".1.3.6.1.4.1.99999.40.1.10.1.3.1")),
+    m_tree.loadModules(foldersWith({kGood}));
+    QCOMPARE(nameOf(m_tree, QStringLiteral(".1.3.6.1.4.1.99999.40.1.10.1.3.1")),
              QStringLiteral("ORVANE-TEST-MIB::orvPortStatus.1"));
-    QCOMPARE(nameOf(QStringLiteral(".1.3.6.1.2.1.1.1.0")),
+    QCOMPARE(nameOf(m_tree, QStringLiteral(".1.3.6.1.2.1.1.1.0")),
              QStringLiteral("SNMPv2-MIB::sysDescr.0"));
     orv::snmp::Oid id;
-    QVERIFY(orv::snmp::strToOid("ORVANE-TEST-MIB::orvPortMac.2", id));
+    QVERIFY(m_tree.toOid("ORVANE-TEST-MIB::orvPortMac.2", id));
     QCOMPARE(QString::fromStdString(orv::snmp::oidToA(id)),
              QStringLiteral("1.3.6.1.4.1.99999.40.1.10.1.4.2"));
 }
@@ -361,7 +363,7 @@ void TestMibCore::hostileFiles() {
     QVERIFY(QFile::copy(kGood + QStringLiteral("/ORVANE-TEST-MIB.mib"),
                         folder.filePath(QStringLiteral("ORVANE-TEST-MIB.mib"))));
 
-    const Catalog catalog = orv::mib::loadModules(foldersWith({folder.path()}));
+    const Catalog catalog = m_tree.loadModules(foldersWith({folder.path()}));
     QVERIFY(catalog.complete);
     const ModuleEntry* hostile = entryOf(catalog, fileName);
     QVERIFY(hostile);
@@ -382,9 +384,9 @@ void TestMibCore::hostileFiles() {
     QVERIFY(good);
     QCOMPARE(good->state, ModuleState::Loaded);
     QCOMPARE(entryOf(catalog, QStringLiteral("SNMPv2-MIB.mib"))->state, ModuleState::Loaded);
-    QCOMPARE(nameOf(QStringLiteral(".1.3.6.1.4.1.99999.40.1.10.1.3.1")),
+    QCOMPARE(nameOf(m_tree, QStringLiteral(".1.3.6.1.4.1.99999.40.1.10.1.3.1")),
              QStringLiteral("ORVANE-TEST-MIB::orvPortStatus.1"));
-    QCOMPARE(nameOf(QStringLiteral(".1.3.6.1.2.1.2.2.1.8.1")),
+    QCOMPARE(nameOf(m_tree, QStringLiteral(".1.3.6.1.2.1.2.2.1.8.1")),
              QStringLiteral("IF-MIB::ifOperStatus.1"));
 }
 
@@ -401,7 +403,7 @@ void TestMibCore::specialFiles() {
         QVERIFY(writeFile(folder.filePath(QLatin1String(skipped)),
                           "X-MIB DEFINITIONS ::= BEGIN\nEND\n"));
     }
-    const Catalog catalog = orv::mib::loadModules(foldersWith({folder.path()}));
+    const Catalog catalog = m_tree.loadModules(foldersWith({folder.path()}));
     QVERIFY(catalog.complete);
     for (const char* name : {"pipe.mib", "dangling.mib"}) {
         const ModuleEntry* e = entryOf(catalog, QLatin1String(name));
@@ -442,16 +444,18 @@ void TestMibCore::folderList() {
 }
 
 void TestMibCore::backgroundLoadHoldsNames() {
-    orv::mib::loadModules(foldersWith({}));
-    orv::mib::MibLoader* loader = orv::mib::MibLoader::instance();
+    m_tree.loadModules(foldersWith({}));
+    orv::mib::MibLoader loaderObject(m_tree);
+    orv::mib::MibLoader* loader = &loaderObject;
     QSignalSpy finished(loader, &orv::mib::MibLoader::finished);
     QVERIFY(loader->load(foldersWith({kGood})));
     // Asked for, not necessarily done: naming waits for it, on any thread.
     QString fromThread;
-    QThread* namer = QThread::create(
-        [&fromThread] { fromThread = nameOf(QStringLiteral(".1.3.6.1.4.1.99999.40.1.10.1.8.2")); });
+    QThread* namer = QThread::create([this, &fromThread] {
+        fromThread = nameOf(m_tree, QStringLiteral(".1.3.6.1.4.1.99999.40.1.10.1.8.2"));
+    });
     namer->start();
-    QCOMPARE(nameOf(QStringLiteral(".1.3.6.1.4.1.99999.40.1.10.1.3.1")),
+    QCOMPARE(nameOf(m_tree, QStringLiteral(".1.3.6.1.4.1.99999.40.1.10.1.3.1")),
              QStringLiteral("ORVANE-TEST-MIB::orvPortStatus.1"));
     QVERIFY(namer->wait(60000));
     delete namer;

@@ -7,6 +7,8 @@
 #include "mib/MibCatalog.h"
 #include "mib/MibFolders.h"
 #include "mib/MibInfo.h"
+#include "mib/MibTree.h"
+#include "render/Render.h"
 #include "snmp/Library.h"
 
 using orv::mib::ObjectInfo;
@@ -21,11 +23,13 @@ private slots:
     void describeUnknown_data();
     void describeUnknown();
     void infoLines();
+
+private:
+    orv::mib::MibTree m_tree;
 };
 
 void TestMibInfoCore::initTestCase() {
-    orv::snmp::setUp();
-    const orv::mib::Catalog catalog = orv::mib::loadModules(orv::mib::searchFolders(
+    const orv::mib::Catalog catalog = m_tree.loadModules(orv::mib::searchFolders(
         QStringLiteral(ORVANE_BUILD_MIBS), {QStringLiteral(ORVANE_TEST_DATA "/mibs/good")}));
     bool testModule = false;
     for (const orv::mib::ModuleEntry& e : catalog.entries) {
@@ -199,7 +203,7 @@ void TestMibInfoCore::describeValues() {
     QFETCH(QString, shown);
     const orv::snmp::Value value = valueOf(tag, bytes, number);
     const ObjectInfo info =
-        orv::mib::describeObject(oidOf(oid), tag == kNoValue ? nullptr : &value, true);
+        m_tree.describeObject(oidOf(oid), tag == kNoValue ? nullptr : &value, true);
     QCOMPARE(int(info.lookup), int(ObjectInfo::Lookup::Known));
     QCOMPARE(info.name, name);
     QCOMPARE(info.module, module);
@@ -225,7 +229,7 @@ void TestMibInfoCore::describeUnknown() {
     QFETCH(QString, oid);
     QFETCH(QString, nearest);
     const orv::snmp::Value one = valueOf(orv::snmp::kInteger, QByteArray(), 1);
-    const ObjectInfo info = orv::mib::describeObject(oidOf(oid), &one, true);
+    const ObjectInfo info = m_tree.describeObject(oidOf(oid), &one, true);
     QCOMPARE(int(info.lookup), int(ObjectInfo::Lookup::Unknown));
     QCOMPARE(info.nearest, nearest);
     QCOMPARE(orv::mib::unknownText(info), QStringLiteral("MIB: unknown"));
@@ -237,7 +241,7 @@ void TestMibInfoCore::describeUnknown() {
 void TestMibInfoCore::infoLines() {
     const orv::snmp::Value name = valueOf(orv::snmp::kOctetString, QByteArray("core-switch-1"), 0);
     const ObjectInfo info =
-        orv::mib::describeObject(oidOf(QStringLiteral(".1.3.6.1.4.1.99999.40.1.1.0")), &name, true);
+        m_tree.describeObject(oidOf(QStringLiteral(".1.3.6.1.4.1.99999.40.1.1.0")), &name, true);
     QCOMPARE(orv::mib::infoText(info),
              QStringLiteral("Name: orvSystemName\n"
                             "Module: ORVANE-TEST-MIB\n"

@@ -29,8 +29,11 @@ namespace {
 
 const QString kBuildMibs = QStringLiteral(ORVANE_BUILD_MIBS);
 
+// The GUI fixture's loader, once the fixture is set up.
+orv::mib::MibLoader* g_loader = nullptr;
+
 orv::mib::MibLoader* loader() {
-    return orv::mib::MibLoader::instance();
+    return g_loader;
 }
 
 // Loads exactly `folders` and waits for the load to end.
@@ -109,6 +112,7 @@ private:
 
 void TestMibMissing::initTestCase() {
     QVERIFY(gui.setUp());
+    g_loader = &gui.mibLoader();
     QVERIFY2(QFileInfo::exists(kBuildMibs + QStringLiteral("/SNMPv2-SMI.mib")),
              "the build's MIB folder has no SNMPv2-SMI: run the set-up that fetches the modules");
 }
@@ -168,7 +172,7 @@ void TestMibMissing::missingLine() {
     QCOMPARE(filesWithProblems, problems);
     QCOMPARE(catalog->missingStandardImports(), named);
 
-    MibModulesWindow window(nullptr);
+    MibModulesWindow window(nullptr, *loader());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* line = findByName<QLabel>(&window, "lblMissing");
@@ -203,7 +207,7 @@ void TestMibMissing::lineFollowsLoads() {
     QVERIFY(writeModules(complete, {QStringLiteral("ORVANE-PLAIN-MIB:SNMPv2-TC DisplayString")}));
 
     QVERIFY(loadFolders({kBuildMibs, complete.path()}));
-    MibModulesWindow window(nullptr);
+    MibModulesWindow window(nullptr, *loader());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* line = findByName<QLabel>(&window, "lblMissing");

@@ -47,8 +47,11 @@ const QString kGood = QStringLiteral(ORVANE_TEST_DATA "/mibs/good");
 const QString kProblems = QStringLiteral(ORVANE_TEST_DATA "/mibs/problems");
 const QString kTestMib = QStringLiteral("1.3.6.1.4.1.99999.40");
 
+// The GUI fixture's loader, once the fixture is set up.
+orv::mib::MibLoader* g_loader = nullptr;
+
 orv::mib::MibLoader* loader() {
-    return orv::mib::MibLoader::instance();
+    return g_loader;
 }
 
 // The load asked for last has ended and the window has heard of it.
@@ -79,6 +82,7 @@ private:
 
 void TestMibModules::initTestCase() {
     QVERIFY(gui.setUp());
+    g_loader = &gui.mibLoader();
     m_agent = TestAgent::startSnmpsim(QStringLiteral("orvtest"));
     QVERIFY2(m_agent, qPrintable(TestAgent::lastStartError()));
 }

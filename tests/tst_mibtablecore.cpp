@@ -5,18 +5,19 @@
 
 #include <QDir>
 
-#include "snmp/Library.h"
-#include "snmp/MibTable.h"
+#include "mib/MibFolders.h"
+#include "mib/MibTable.h"
+#include "mib/MibTree.h"
 #include "snmp/Oid.h"
 
-using orv::snmp::MibTable;
+using orv::mib::MibTable;
 using orv::snmp::Oid;
 
 namespace {
 
-Oid Parse(const char* text) {
+Oid Parse(const orv::mib::MibTree& tree, const char* text) {
     Oid id;
-    orv::snmp::strToOid(text, id);
+    tree.toOid(text, id);
     return id;
 }
 
@@ -48,13 +49,16 @@ private slots:
     void notInATable();
     void byShape_data();
     void byShape();
+
+private:
+    orv::mib::MibTree m_tree;
 };
 
 void TestMibTableCore::initTestCase() {
     if (!QDir(QStringLiteral(ORVANE_BUILD_MIBS)).exists(QStringLiteral("IF-MIB.mib"))) {
         QSKIP("the build has no MIB modules (scripts/setup fetches them)");
     }
-    orv::snmp::initialise(ORVANE_BUILD_MIBS);
+    m_tree.loadModules(orv::mib::standardFolders(QStringLiteral(ORVANE_BUILD_MIBS)));
 }
 
 void TestMibTableCore::tables_data() {
@@ -99,7 +103,7 @@ void TestMibTableCore::tables() {
     QFETCH(int, columnCount);
     QFETCH(QStringList, indexes);
     MibTable table;
-    QVERIFY(orv::snmp::findMibTable(Parse(instance.toLatin1().constData()), table));
+    QVERIFY(m_tree.findTable(Parse(m_tree, instance.toLatin1().constData()), table));
     QCOMPARE(QString::fromStdString(orv::snmp::oidToA(table.entry)), entry);
     QVERIFY2(QString::fromStdString(table.name).endsWith(QStringLiteral("::") + tableLabel),
              table.name.c_str());
@@ -123,7 +127,7 @@ void TestMibTableCore::notInATable_data() {
 void TestMibTableCore::notInATable() {
     QFETCH(QString, instance);
     MibTable table;
-    QVERIFY(!orv::snmp::findMibTable(Parse(instance.toLatin1().constData()), table));
+    QVERIFY(!m_tree.findTable(Parse(m_tree, instance.toLatin1().constData()), table));
 }
 
 void TestMibTableCore::byShape_data() {
@@ -155,7 +159,7 @@ void TestMibTableCore::byShape() {
     QFETCH(QString, entry);
     QFETCH(QString, name);
     MibTable table;
-    const bool found = orv::snmp::guessTable(Parse(instance.toLatin1().constData()), table);
+    const bool found = m_tree.guessTable(Parse(m_tree, instance.toLatin1().constData()), table);
     QCOMPARE(found, !entry.isEmpty());
     if (found) {
         QCOMPARE(QString::fromStdString(orv::snmp::oidToA(table.entry)), entry);

@@ -13,6 +13,7 @@
 #include "MainWindow.h"
 #include "QuerySettings.h"
 #include "TestAgent.h"
+#include "mib/MibTree.h"
 #include "query/QueryThread.h"
 #include "results/ResultModel.h"
 #include "widgets/StatusLine.h"
@@ -158,7 +159,7 @@ void TestQuery::query_data() {
     orv::snmp::Oid all;
     QTest::newRow("get ALL is no whole tree")
         << 1 << "ALL" << QStringList()
-        << (orv::snmp::strToOid("ALL", all) ? "SnmpMgrRequest: errorStatus = 2, errorIndex = 1."
+        << (gui.mibTree().toOid("ALL", all) ? "SnmpMgrRequest: errorStatus = 2, errorIndex = 1."
                                             : "Invalid Oid, 'ALL', specified.");
     QTest::newRow("walk from a leaf: nothing")
         << 3 << ".1.3.6.1.2.1.1.1.0" << QStringList() << QString();
@@ -252,7 +253,7 @@ void TestQuery::walkWholeTreeOfSnmpd() {
     orv::snmp::Oid last;
     for (const Row& row : rows) {
         orv::snmp::Oid id;
-        QVERIFY(orv::snmp::strToOid(row.oid.toStdString(), id));
+        QVERIFY(gui.mibTree().toOid(row.oid.toStdString(), id));
         QVERIFY2(orv::snmp::oidCmp(last, id) < 0, qPrintable(row.oid));
         last = id;
     }

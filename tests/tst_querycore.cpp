@@ -9,8 +9,9 @@
 
 #include "HostileAgent.h"
 #include "TestAgent.h"
+#include "mib/MibFolders.h"
+#include "mib/MibTree.h"
 #include "query/Query.h"
-#include "snmp/Library.h"
 #include "snmp/Oid.h"
 
 using orv::QueryAction;
@@ -71,7 +72,8 @@ private:
     int m_throwAt;
 };
 
-QueryRequest Request(int action, const QString& agent, const QString& community, const QString& oid,
+QueryRequest Request(const orv::mib::MibTree& tree, int action, const QString& agent,
+                     const QString& community, const QString& oid,
                      std::int32_t timeoutMs = kTimeoutMs) {
     QueryRequest request;
     request.action = static_cast<QueryAction>(action);
@@ -80,6 +82,7 @@ QueryRequest Request(int action, const QString& agent, const QString& community,
     request.oidText = oid;
     request.timeoutMs = timeoutMs;
     request.retries = kRetries;
+    request.mib = &tree;
     return request;
 }
 
@@ -156,13 +159,14 @@ private slots:
     void callsComeOnTheQueryThread();
 
 private:
+    orv::mib::MibTree m_tree;
     std::unique_ptr<TestAgent> m_types;
     std::unique_ptr<TestAgent> m_snmpd;
     std::unique_ptr<HostileAgent> m_hostile;
 };
 
 void TestQueryCore::initTestCase() {
-    orv::snmp::initialise(ORVANE_BUILD_MIBS);
+    m_tree.loadModules(orv::mib::standardFolders(QStringLiteral(ORVANE_BUILD_MIBS)));
     m_types = TestAgent::startSnmpsim(QStringLiteral("types"));
     QVERIFY2(m_types, qPrintable(TestAgent::lastStartError()));
     m_snmpd = TestAgent::startSnmpd();
@@ -210,7 +214,7 @@ void TestQueryCore::types() {
     QFETCH(QString, oid);
     QFETCH(QStringList, calls);
     Recorder recorder;
-    orv::runQuery(Request(action, m_types->address(), m_types->community(), oid), recorder);
+    orv::runQuery(Request(m_tree, action, m_types->address(), m_types->community(), oid), recorder);
     QCOMPARE(recorder.calls, calls);
 }
 
@@ -247,7 +251,7 @@ void TestQueryCore::rendered() {
     QFETCH(QString, oid);
     QFETCH(QStringList, row);
     Recorder recorder;
-    orv::runQuery(Request(action, m_types->address(), m_types->community(), oid), recorder);
+    orv::runQuery(Request(m_tree, action, m_types->address(), m_types->community(), oid), recorder);
     QCOMPARE(recorder.rows.size(), 1);
     const ResultRow& got = recorder.rows[0];
     QCOMPARE((QStringList{got.oid, got.name, got.type, got.value}), row);
@@ -266,14 +270,15 @@ void TestQueryCore::wholeTree() {
     QFETCH(QString, text);
     QVERIFY(orv::isWholeTreeText(text));
     Recorder recorder;
-    orv::runQuery(Request(3, m_types->address(), m_types->community(), text), recorder);
+    orv::runQuery(Request(m_tree, 3, m_types->address(), m_types->community(), text), recorder);
     QCOMPARE(recorder.calls, Calls(TypesTree(), true));
 }
 
 void TestQueryCore::wholeTreeOfSnmpd() {
     Recorder recorder;
-    orv::runQuery(Request(3, m_snmpd->address(), QStringLiteral("public"), QStringLiteral("all")),
-                  recorder);
+    orv::runQuery(
+        Request(m_tree, 3, m_snmpd->address(), QStringLiteral("public"), QStringLiteral("all")),
+        recorder);
     const QStringList& calls = recorder.calls;
     QVERIFY2(recorder.rows.size() > 500, qPrintable(QString::number(recorder.rows.size())));
     QCOMPARE(recorder.rows[0].oid, QStringLiteral(".1.3.6.1.2.1.1.1.0"));
@@ -290,7 +295,7 @@ void TestQueryCore::wholeTreeOfSnmpd() {
     orv::snmp::Oid last;
     for (const ResultRow& row : recorder.rows) {
         orv::snmp::Oid id;
-        QVERIFY(orv::snmp::strToOid(row.oid.toStdString(), id));
+        QVERIFY(m_tree.toOid(row.oid.toStdString(), id));
         QVERIFY2(orv::snmp::oidCmp(last, id) < 0, qPrintable(row.oid));
         last = id;
     }
@@ -329,7 +334,8 @@ void TestQueryCore::hostile() {
     QFETCH(QString, oid);
     QFETCH(QStringList, calls);
     Recorder recorder;
-    orv::runQuery(Request(action, m_hostile->address(), mode, oid, kShortTimeoutMs), recorder);
+    orv::runQuery(Request(m_tree, action, m_hostile->address(), mode, oid, kShortTimeoutMs),
+                  recorder);
     QCOMPARE(recorder.calls, calls);
 }
 
@@ -353,9 +359,10 @@ void TestQueryCore::errorStatus() {
     QFETCH(int, action);
     QFETCH(QStringList, calls);
     Recorder recorder;
-    orv::runQuery(Request(action, m_hostile->address(), QStringLiteral("status-%1").arg(status),
-                          action == 1 ? kTree + ".1.0" : kTree, kShortTimeoutMs),
-                  recorder);
+    orv::runQuery(
+        Request(m_tree, action, m_hostile->address(), QStringLiteral("status-%1").arg(status),
+                action == 1 ? kTree + ".1.0" : kTree, kShortTimeoutMs),
+        recorder);
     QCOMPARE(recorder.calls, calls);
 }
 
@@ -385,7 +392,7 @@ void TestQueryCore::emptyInputs() {
     QFETCH(QString, community);
     QFETCH(QString, oid);
     Recorder recorder;
-    orv::runQuery(Request(action, agent, community, oid), recorder);
+    orv::runQuery(Request(m_tree, action, agent, community, oid), recorder);
     QCOMPARE(recorder.calls,
              QStringList{"error Input parameters (Agent, Community, Oid) cannot be empty."});
 }
@@ -406,8 +413,9 @@ void TestQueryCore::invalidOid() {
     QFETCH(QString, oid);
     QVERIFY(!orv::isWholeTreeText(oid));
     Recorder recorder;
-    orv::runQuery(Request(action, QStringLiteral("no such host"), QStringLiteral("public"), oid),
-                  recorder);
+    orv::runQuery(
+        Request(m_tree, action, QStringLiteral("no such host"), QStringLiteral("public"), oid),
+        recorder);
     QCOMPARE(recorder.calls,
              QStringList{QStringLiteral("error Invalid Oid, '%1', specified.").arg(oid)});
 }
@@ -424,7 +432,8 @@ void TestQueryCore::unknownAgent_data() {
 void TestQueryCore::unknownAgent() {
     QFETCH(QString, agent);
     Recorder recorder;
-    orv::runQuery(Request(3, agent, QStringLiteral("public"), QStringLiteral(".1.3")), recorder);
+    orv::runQuery(Request(m_tree, 3, agent, QStringLiteral("public"), QStringLiteral(".1.3")),
+                  recorder);
     QCOMPARE(recorder.calls,
              QStringList{QStringLiteral("error SnmpMgrOpen error: 1. | Cannot reach agent '%1': "
                                         "no such host or address.")
@@ -455,7 +464,8 @@ void TestQueryCore::requestFails() {
     const QString agent = hostile ? m_hostile->address()
                                   : QStringLiteral("127.0.0.1:%1").arg(TestAgent::freeUdpPort());
     Recorder recorder;
-    orv::runQuery(Request(action, agent, community, kTree + ".1.0", kShortTimeoutMs), recorder);
+    orv::runQuery(Request(m_tree, action, agent, community, kTree + ".1.0", kShortTimeoutMs),
+                  recorder);
     QCOMPARE(recorder.calls, Calls({}, false, error.arg(agent)));
 }
 
@@ -477,7 +487,7 @@ void TestQueryCore::stop() {
     QFETCH(int, stopAfter);
     QFETCH(QStringList, calls);
     Recorder recorder(stopAfter);
-    orv::runQuery(Request(action, m_types->address(), m_types->community(),
+    orv::runQuery(Request(m_tree, action, m_types->address(), m_types->community(),
                           action == 3 ? kTypes : kTypes + ".1.0"),
                   recorder);
     QCOMPARE(recorder.calls, calls);
@@ -487,7 +497,7 @@ void TestQueryCore::stop() {
 // query still ends and closes its session.
 void TestQueryCore::exceptionBecomesError() {
     Recorder recorder(-1, 2);
-    orv::runQuery(Request(3, m_types->address(), m_types->community(), kTypes), recorder);
+    orv::runQuery(Request(m_tree, 3, m_types->address(), m_types->community(), kTypes), recorder);
     QStringList calls = Calls(Numbered(kTypes, 1, 1), true);
     calls.insert(calls.size() - 2, QStringLiteral("row ") + kTypes + ".2.0");
     calls.insert(calls.size() - 2, QStringLiteral("error the row was refused"));
@@ -498,8 +508,8 @@ void TestQueryCore::exceptionBecomesError() {
 void TestQueryCore::callsComeOnTheQueryThread() {
     Recorder recorder;
     Qt::HANDLE queryThread = nullptr;
-    const QueryRequest request =
-        Request(3, m_types->address(), m_types->community(), QStringLiteral(".1.3.6.1.2.1.1"));
+    const QueryRequest request = Request(m_tree, 3, m_types->address(), m_types->community(),
+                                         QStringLiteral(".1.3.6.1.2.1.1"));
     std::unique_ptr<QThread> thread(QThread::create([&] {
         queryThread = QThread::currentThreadId();
         orv::runQuery(request, recorder);

@@ -138,9 +138,10 @@ bool messageBoxOpen() {
 int exitScenario(int argc, char* argv[]) {
     QApplication app(argc, argv);
     orv::initialiseApplication();
+    orv::ApplicationMib mib;
     const QString moment = qEnvironmentVariable("ORVANE_EXIT_MOMENT");
     const QString agent = qEnvironmentVariable("ORVANE_EXIT_AGENT");
-    auto* form = new MainWindow();
+    auto* form = new MainWindow(mib.tree(), mib.loader());
     form->show();
     // The boxes: the agent of this run, `community` and `oid`.
     auto fill = [form, &agent](const QString& community, const QString& oid) {

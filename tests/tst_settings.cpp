@@ -274,7 +274,7 @@ void TestSettings::cleanup() {
 }
 
 std::unique_ptr<MainWindow> TestSettings::start() {
-    auto form = std::make_unique<MainWindow>();
+    auto form = std::make_unique<MainWindow>(gui.mibTree(), gui.mibLoader());
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get())) {
         qWarning("main window was not exposed");

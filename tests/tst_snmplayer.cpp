@@ -2,6 +2,8 @@
 // tests/data/types.snmprec and slow.snmprec, and snmpd with its own MIB.
 #include "SessionRequest.h"
 #include "TestAgent.h"
+#include "mib/MibFolders.h"
+#include "mib/MibTree.h"
 #include "snmp/Library.h"
 #include "snmp/Session.h"
 
@@ -267,6 +269,8 @@ private:
     std::unique_ptr<TestAgent> m_types;
     std::unique_ptr<TestAgent> m_snmpd;
     QByteArray m_initOutput;
+    // Made in initTestCase, where the library is set up and its modules load.
+    std::unique_ptr<orv::mib::MibTree> m_tree;
 };
 
 std::unique_ptr<Session> TestSnmpLayer::openTo(const TestAgent& agent) {
@@ -297,7 +301,8 @@ bool TestSnmpLayer::ask(std::uint8_t pdu, VarBindList& list, std::int32_t& statu
 void TestSnmpLayer::initTestCase() {
     {
         OutputCapture capture;
-        orv::snmp::initialise(ORVANE_BUILD_MIBS);
+        m_tree = std::make_unique<orv::mib::MibTree>();
+        m_tree->loadModules(orv::mib::standardFolders(QStringLiteral(ORVANE_BUILD_MIBS)));
         m_initOutput = capture.finish();
     }
     QVERIFY(orv::snmp::isInitialised());
@@ -644,7 +649,7 @@ void TestSnmpLayer::strToOid() {
         QSKIP("no SNMPv2-MIB in the build's MIB folder");
     }
     Oid out = {9, 9, 9};
-    QCOMPARE(orv::snmp::strToOid(text.toStdString(), out), valid);
+    QCOMPARE(m_tree->toOid(text.toStdString(), out), valid);
     if (valid) {
         QCOMPARE(Dotted(out), expected);
     } else {
@@ -741,7 +746,7 @@ void TestSnmpLayer::oidToStr() {
         QSKIP("no SNMPv2-MIB in the build's MIB folder");
     }
     std::string out = "stale";
-    QCOMPARE(orv::snmp::oidToStr(oid, out), valid);
+    QCOMPARE(m_tree->nameOf(oid, out), valid);
     QCOMPARE(QString::fromStdString(out), expected);
 }
 
@@ -755,11 +760,11 @@ void TestSnmpLayer::librarySilent() {
         Oid oid;
         for (const char* text : {"1..2", "abc-not-an-oid", "NO-SUCH-MIB::nothing.0", " 1.3",
                                  "sysDescr.0", "1.3.4294967296"}) {
-            orv::snmp::strToOid(text, oid);
+            m_tree->toOid(text, oid);
         }
         std::string name;
-        orv::snmp::oidToStr(kSysDescr0, name);
-        orv::snmp::oidToStr(O(QStringLiteral("1.3.6.1.4.1.99999.1.1.0")), name);
+        m_tree->nameOf(kSysDescr0, name);
+        m_tree->nameOf(O(QStringLiteral("1.3.6.1.4.1.99999.1.1.0")), name);
         Session::open("no-such-host..invalid", "public", 200, 0);
         auto session =
             Session::open("127.0.0.1:" + std::to_string(TestAgent::freeUdpPort()), "public", 100, 0)

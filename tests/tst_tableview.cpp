@@ -24,6 +24,7 @@
 #include "GuiFixture.h"
 #include "MainWindow.h"
 #include "TestAgent.h"
+#include "mib/MibTree.h"
 #include "results/FindBar.h"
 #include "results/ResultModel.h"
 #include "results/ResultTools.h"
@@ -242,8 +243,8 @@ void TestTableView::matchesSnmptable() {
     const QString name = model()->tableName(0);
     orv::snmp::Oid ourTable;
     orv::snmp::Oid toolTable;
-    QVERIFY2(orv::snmp::strToOid(name.toStdString(), ourTable), qPrintable(name));
-    QVERIFY2(orv::snmp::strToOid(tool.name.toStdString(), toolTable), qPrintable(tool.name));
+    QVERIFY2(gui.mibTree().toOid(name.toStdString(), ourTable), qPrintable(name));
+    QVERIFY2(gui.mibTree().toOid(tool.name.toStdString(), toolTable), qPrintable(tool.name));
     QCOMPARE(QString::fromStdString(orv::snmp::oidToA(ourTable)),
              QString::fromStdString(orv::snmp::oidToA(toolTable)));
     QCOMPARE(name.section(QLatin1String("::"), -1), tool.name.section(QLatin1String("::"), -1));

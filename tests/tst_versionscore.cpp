@@ -11,6 +11,8 @@
 
 #include "HostileAgent.h"
 #include "TestAgent.h"
+#include "mib/MibFolders.h"
+#include "mib/MibTree.h"
 #include "query/Query.h"
 #include "snmp/Library.h"
 #include "snmp/Oid.h"
@@ -136,9 +138,10 @@ public:
     QList<ResultRow> rows;
 };
 
-QueryRequest Request(QueryAction action, const QString& agent, const QString& communityOrUser,
-                     const QString& oid, const SessionOptions& options,
-                     std::int32_t timeoutMs = kTimeoutMs, std::int32_t retries = kRetries) {
+QueryRequest Request(const orv::mib::MibTree& tree, QueryAction action, const QString& agent,
+                     const QString& communityOrUser, const QString& oid,
+                     const SessionOptions& options, std::int32_t timeoutMs = kTimeoutMs,
+                     std::int32_t retries = kRetries) {
     QueryRequest request;
     request.action = action;
     request.agent = agent;
@@ -147,6 +150,7 @@ QueryRequest Request(QueryAction action, const QString& agent, const QString& co
     request.timeoutMs = timeoutMs;
     request.retries = retries;
     request.session = options;
+    request.mib = &tree;
     return request;
 }
 
@@ -221,21 +225,22 @@ private slots:
 private:
     QString agent() const { return m_agent->address(); }
 
+    orv::mib::MibTree m_tree;
     std::unique_ptr<TestAgent> m_agent;
     std::unique_ptr<HostileAgent> m_hostile;
     QStringList m_v2cRows;
 };
 
 void TestVersionsCore::initTestCase() {
-    orv::snmp::initialise(ORVANE_BUILD_MIBS);
+    m_tree.loadModules(orv::mib::standardFolders(QStringLiteral(ORVANE_BUILD_MIBS)));
     m_agent = TestAgent::startSnmpd(AgentConfig());
     QVERIFY2(m_agent, qPrintable(TestAgent::lastStartError()));
     m_hostile = HostileAgent::start();
     QVERIFY2(m_hostile, qPrintable(HostileAgent::lastStartError()));
     Recorder v2c;
-    orv::runQuery(
-        Request(QueryAction::Walk, agent(), QStringLiteral("public"), kSystem, SessionOptions()),
-        v2c);
+    orv::runQuery(Request(m_tree, QueryAction::Walk, agent(), QStringLiteral("public"), kSystem,
+                          SessionOptions()),
+                  v2c);
     QVERIFY2(v2c.rows.size() > 10, qPrintable(v2c.calls.join(QLatin1Char('\n'))));
     m_v2cRows = Comparable(v2c.rows);
 }
@@ -271,7 +276,7 @@ void TestVersionsCore::v3WalkAsV2c() {
     QFETCH(AuthProtocol, auth);
     QFETCH(PrivProtocol, priv);
     Recorder recorder;
-    orv::runQuery(Request(QueryAction::Walk, agent(), user, kSystem,
+    orv::runQuery(Request(m_tree, QueryAction::Walk, agent(), user, kSystem,
                           V3(user, level, auth, AuthPass(user), priv, PrivPass(user))),
                   recorder);
     QCOMPARE(recorder.calls.first(), QStringLiteral("busy"));
@@ -357,7 +362,7 @@ void TestVersionsCore::v3Failures() {
     QFETCH(SessionOptions, options);
     QFETCH(QString, error);
     Recorder recorder;
-    orv::runQuery(Request(static_cast<QueryAction>(action), agent(), user,
+    orv::runQuery(Request(m_tree, static_cast<QueryAction>(action), agent(), user,
                           action == 1 ? kSystem + ".1.0" : kSystem, options, kShortTimeoutMs, 0),
                   recorder);
     QCOMPARE(recorder.calls, Failed(QString(error).replace(QStringLiteral("%1"), agent())));
@@ -392,7 +397,7 @@ void TestVersionsCore::v3Reports() {
                                 QStringLiteral("privacy passphrase"));
     options.contextName = "some-context";
     Recorder recorder;
-    orv::runQuery(Request(QueryAction::Walk, m_hostile->address(), user, kSystem, options,
+    orv::runQuery(Request(m_tree, QueryAction::Walk, m_hostile->address(), user, kSystem, options,
                           kShortTimeoutMs, 0),
                   recorder);
     QCOMPARE(recorder.calls,
@@ -433,8 +438,8 @@ void TestVersionsCore::v3OpenFailures() {
     QFETCH(SessionOptions, options);
     QFETCH(QString, error);
     Recorder recorder;
-    orv::runQuery(Request(QueryAction::Get, agent(), QString::fromStdString(options.securityName),
-                          kSystem + ".1.0", options),
+    orv::runQuery(Request(m_tree, QueryAction::Get, agent(),
+                          QString::fromStdString(options.securityName), kSystem + ".1.0", options),
                   recorder);
     QCOMPARE(recorder.calls, QStringList{QStringLiteral("error ") + error});
 }
@@ -443,7 +448,7 @@ void TestVersionsCore::v3OpenFailures() {
 void TestVersionsCore::engineIdDiscoveryFails() {
     const QString agent = QStringLiteral("127.0.0.1:%1").arg(TestAgent::freeUdpPort());
     Recorder recorder;
-    orv::runQuery(Request(QueryAction::Walk, agent, QStringLiteral("noauth"), kSystem,
+    orv::runQuery(Request(m_tree, QueryAction::Walk, agent, QStringLiteral("noauth"), kSystem,
                           V3("noauth", SecurityLevel::NoAuthNoPriv), kShortTimeoutMs, 0),
                   recorder);
     QCOMPARE(recorder.calls,
@@ -525,7 +530,7 @@ void TestVersionsCore::changedCredentialsCountAtOnce() {
     };
     for (const Step& step : steps) {
         Recorder recorder;
-        orv::runQuery(Request(QueryAction::Get, agent(), user, QStringLiteral("sysName.0"),
+        orv::runQuery(Request(m_tree, QueryAction::Get, agent(), user, QStringLiteral("sysName.0"),
                               *step.options, kShortTimeoutMs, 0),
                       recorder);
         QVERIFY2(recorder.calls == (QStringList{"busy", step.call, "ready", "closed"}),
@@ -540,7 +545,7 @@ void TestVersionsCore::v1Walk() {
     SessionOptions v1;
     v1.version = Version::V1;
     Recorder recorder;
-    orv::runQuery(Request(QueryAction::Walk, agent(), kV1Community, kSystem, v1), recorder);
+    orv::runQuery(Request(m_tree, QueryAction::Walk, agent(), kV1Community, kSystem, v1), recorder);
     QCOMPARE(Comparable(recorder.rows), m_v2cRows);
 
     v1.community = kV1Community.toStdString();
@@ -550,7 +555,7 @@ void TestVersionsCore::v1Walk() {
     QVERIFY(!session->bulkEnabled());
     QString failure;
     orv::snmp::Oid root;
-    QVERIFY(orv::snmp::strToOid(kSystem.toStdString(), root));
+    QVERIFY(m_tree.toOid(kSystem.toStdString(), root));
     const QStringList names = WalkNames(*session, root, &failure);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(names.size(), m_v2cRows.size());
@@ -559,7 +564,7 @@ void TestVersionsCore::v1Walk() {
     QCOMPARE(session->counts().getNext, names.size() + 1);
 
     Recorder v2c;
-    orv::runQuery(Request(QueryAction::Get, agent(), kV1Community, kSystem + ".1.0",
+    orv::runQuery(Request(m_tree, QueryAction::Get, agent(), kV1Community, kSystem + ".1.0",
                           SessionOptions(), kShortTimeoutMs, 0),
                   v2c);
     QCOMPARE(v2c.calls, Failed(QStringLiteral("SnmpMgrRequest error: 2. | No response from %1 "
@@ -594,7 +599,7 @@ void TestVersionsCore::v1ErrorStatus() {
     SessionOptions v1;
     v1.version = Version::V1;
     Recorder recorder;
-    orv::runQuery(Request(static_cast<QueryAction>(action), agent(), kV1Community, oid, v1),
+    orv::runQuery(Request(m_tree, static_cast<QueryAction>(action), agent(), kV1Community, oid, v1),
                   recorder);
     QCOMPARE(recorder.calls, calls);
 }
@@ -626,7 +631,7 @@ void TestVersionsCore::maxRepetitions() {
     QVERIFY2(session, openError.reason.c_str());
     QCOMPARE(session->bulkEnabled(), cap != 0);
     orv::snmp::Oid root;
-    QVERIFY(orv::snmp::strToOid(kSystem.toStdString(), root));
+    QVERIFY(m_tree.toOid(kSystem.toStdString(), root));
     QString failure;
     const QStringList names = WalkNames(*session, root, &failure);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));

@@ -7,6 +7,7 @@
 #include "Strings.h"
 #include "mib/MibFolders.h"
 #include "mib/MibLoader.h"
+#include "mib/MibTree.h"
 #include "snmp/Library.h"
 #include "widgets/Pictures.h"
 
@@ -23,16 +24,23 @@ void initialiseApplication() {
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
     QApplication::setWindowIcon(programIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("orvane"));
-    // MIB modules load in the background; names wait for them. The main
-    // window adds the user's own folders once it has read its settings.
-    snmp::setUp();
-    mib::MibLoader::instance()->load(mib::searchFolders(programMibDir(), {}));
 }
+
+ApplicationMib::ApplicationMib()
+    : m_tree(std::make_unique<mib::MibTree>()),
+      m_loader(std::make_unique<mib::MibLoader>(*m_tree)) {
+    // MIB modules load in the background; names wait for them.
+    m_loader->load(mib::searchFolders(programMibDir(), {}));
+}
+
+// The loader ends its load before the tree goes.
+ApplicationMib::~ApplicationMib() = default;
 
 int runApplication(int argc, char* argv[]) {
     QApplication app(argc, argv);
     initialiseApplication();
-    auto* form = new MainWindow();
+    ApplicationMib mib;
+    auto* form = new MainWindow(mib.tree(), mib.loader());
     form->show();
     const int rc = app.exec();
     delete form;

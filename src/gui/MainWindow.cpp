@@ -97,7 +97,8 @@ private:
     std::string m_packed;  // the worker's: the row being handed over
 };
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(mib::MibTree& mibTree, mib::MibLoader& mibLoader, QWidget* parent)
+    : QMainWindow(parent), m_mibTree(mibTree), m_mibLoader(mibLoader) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(str::appTitle());
     setWindowIcon(programIcon());
@@ -407,6 +408,7 @@ QueryRequest MainWindow::takeQueryRequest() {
     request.oidText = m_oidBox->currentText();
     request.timeoutMs = m_querySettings.timeOut;
     request.retries = m_querySettings.retries;
+    request.mib = &m_mibTree;
     request.session = m_agents->sessionOptions(request.agent, request.community);
     return request;
 }

@@ -24,6 +24,11 @@ class QMenu;
 class QMenuBar;
 class QToolBar;
 
+namespace orv::mib {
+class MibLoader;
+class MibTree;
+}  // namespace orv::mib
+
 namespace orv {
 
 class AgentCommands;
@@ -40,7 +45,9 @@ class WalkProgress;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // The window uses the process's MIB tree and its loader (both outlive it)
+    // and hands them to the parts that need them.
+    MainWindow(mib::MibTree& mibTree, mib::MibLoader& mibLoader, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The current action: 1 Get, 2 GetNext, 3 Walk (other values do nothing).
@@ -207,6 +214,9 @@ private:
     UiBridge* m_bridge = nullptr;
     bool m_destroyed = false;
     QString m_appHint;
+    // The MIB tree and the loader of its modules, which the application made.
+    mib::MibTree& m_mibTree;
+    mib::MibLoader& m_mibLoader;
     // The second box's label: "Community", or "User" for an SNMPv3 agent.
     QLabel* m_communityLabel = nullptr;
     // Outer size read from the store, applied once the frame is known.

@@ -185,7 +185,7 @@ void MainWindow::showAbout() {
 // The Detail command
 
 void MainWindow::showDetail() {
-    auto form = std::make_unique<DetailDialog>(this, m_list, m_results);
+    auto form = std::make_unique<DetailDialog>(this, m_list, m_results, m_mibTree, m_mibLoader);
     form->exec();
 }
 

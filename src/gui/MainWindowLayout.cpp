@@ -148,7 +148,7 @@ void MainWindow::createCommands() {
         QStringLiteral("About|Displays program information, version number, and copyright."),
         QKeySequence(), &MainWindow::showAbout);
 
-    m_mib = new MibCommands(*m_commands, this);
+    m_mib = new MibCommands(*m_commands, m_mibLoader, this);
     m_agents = new AgentCommands(
         *m_commands, [this] { return !isQueryRunning() && !isBusy(); }, this);
 
@@ -399,7 +399,7 @@ void MainWindow::createList() {
     connect(m_list, &ResultView::enterPressed, this, [this] { execute(m_detailAction); });
     layout->addWidget(m_list);
     m_tools = new ResultTools(
-        *m_commands, [this] { return !isBusy(); }, m_list, m_results, layout, this);
+        *m_commands, [this] { return !isBusy(); }, m_list, m_results, m_mibTree, layout, this);
     setCentralWidget(holder);
 }
 

@@ -40,8 +40,18 @@ QObject* findByName(const QWidget* window, const char* objectName, const QMetaOb
     return found;
 }
 
+GuiFixture::GuiFixture() = default;
+
 GuiFixture::~GuiFixture() {
     closeWindow();
+}
+
+mib::MibTree& GuiFixture::mibTree() const {
+    return m_mib->tree();
+}
+
+mib::MibLoader& GuiFixture::mibLoader() const {
+    return m_mib->loader();
 }
 
 bool GuiFixture::setUp() {
@@ -50,6 +60,7 @@ bool GuiFixture::setUp() {
     }
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
     initialiseApplication();
+    m_mib = std::make_unique<ApplicationMib>();
     return true;
 }
 
@@ -62,7 +73,7 @@ bool GuiFixture::openWindow(bool keepStore) {
     if (!keepStore) {
         QFile::remove(storePath());
     }
-    m_window = std::make_unique<MainWindow>();
+    m_window = std::make_unique<MainWindow>(m_mib->tree(), m_mib->loader());
     m_window->show();
     m_window->activateWindow();
     if (!giveKeyboard(m_window.get())) {

@@ -34,12 +34,18 @@ class QMenu;
 class QToolBar;
 
 namespace orv {
+class ApplicationMib;
 class MainWindow;
 class ResultModel;
 class ResultTools;
 class ResultView;
 class StatusLine;
 }  // namespace orv
+
+namespace orv::mib {
+class MibLoader;
+class MibTree;
+}  // namespace orv::mib
 
 namespace orv::test {
 
@@ -53,14 +59,20 @@ T* findByName(const QWidget* window, const char* objectName) {
 
 class GuiFixture {
 public:
-    GuiFixture() = default;
+    GuiFixture();
     ~GuiFixture();
     GuiFixture(const GuiFixture&) = delete;
     GuiFixture& operator=(const GuiFixture&) = delete;
 
     // Once per test program: XDG_CONFIG_HOME points to a folder of its own and
-    // the application is set up. False when the folder cannot be made.
+    // the application is set up, with the process's MIB tree and loader
+    // (their standard modules start loading). False when the folder cannot be
+    // made.
     bool setUp();
+    // The MIB tree and loader that the fixture's windows use; a test that
+    // builds its main windows itself hands them these.
+    mib::MibTree& mibTree() const;
+    mib::MibLoader& mibLoader() const;
     // That folder, and the settings file in it.
     QString configPath() const { return m_config.path(); }
     QString storePath() const;
@@ -132,6 +144,7 @@ private:
                     const std::function<void(QDialog*)>& drive) const;
 
     QTemporaryDir m_config;
+    std::unique_ptr<ApplicationMib> m_mib;
     std::unique_ptr<MainWindow> m_window;
 };
 

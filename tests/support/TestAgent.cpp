@@ -127,9 +127,7 @@ quint16 TestAgent::freeUdpPort() {
 std::unique_ptr<TestAgent> TestAgent::start(Kind kind, const QString& dataName,
                                             const QStringList& configLines) {
     // Readiness is checked with a real Get, which needs the SNMP interface.
-    if (!orv::snmp::isInitialised()) {
-        orv::snmp::initialise(ORVANE_BUILD_MIBS);
-    }
+    orv::snmp::setUp();
     QString error;
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         std::unique_ptr<TestAgent> agent(new TestAgent());

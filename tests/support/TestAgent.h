@@ -7,9 +7,9 @@
 //     QVERIFY2(agent, qPrintable(orv::test::TestAgent::lastStartError()));
 //     ... Session::open(agent->address().toStdString(), agent->community().toStdString(), ...)
 //
-// Starting an agent sets the SNMP interface up (initialise with the build's MIB
-// folder) when the test has not done it yet, because readiness is checked with
-// a real Get. Start agents from the test's main thread: an agent also ends
+// Starting an agent sets the SNMP interface up (snmp::setUp, no MIB module)
+// when the test has not done it yet, because readiness is checked with a real
+// Get. Start agents from the test's main thread: an agent also ends
 // when the thread that started it ends (or the test program dies).
 #pragma once
 

@@ -74,19 +74,11 @@ bool isStandardModule(const QString& module);
 // Progress of a load: `done` of `total` files handled.
 using LoadProgress = std::function<void(int done, int total)>;
 
-// Drops every MIB module that is loaded and loads the modules of every file
-// of `folders`, which are searched in their order: when two files hold a
-// module of the same name, the later one is used (net-snmp's rule), within a
-// folder the later by name. Files whose names begin with "." or "#" or end
-// in "#" or "~" are skipped, as net-snmp does. Holds the MIB tree's lock for
-// the whole load; messages of the parser go into the catalog, none to the
-// terminal. `cancel` (may be null) is looked at between files.
-//
-// The library must have been set up (snmp::setUp or snmp::initialise).
-Catalog loadModules(const QStringList& folders, const LoadProgress& progress = {},
-                    const std::atomic<bool>* cancel = nullptr);
-
-// The catalog of the last load that ran to its end (empty before the first).
-Catalog lastCatalog();
+// MibTree::loadModules drops every MIB module that is loaded and loads the
+// modules of every file of the folders it is given, which are searched in
+// their order: when two files hold a module of the same name, the later one is
+// used (net-snmp's rule), within a folder the later by name. Files whose names
+// begin with "." or "#" or end in "#" or "~" are skipped, as net-snmp does.
+// Messages of the parser go into the catalog, none to the terminal.
 
 }  // namespace orv::mib

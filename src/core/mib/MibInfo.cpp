@@ -9,14 +9,15 @@
 #include <cstring>
 #include <vector>
 
-#include "snmp/Library.h"
+#include "mib/MibTree.h"
+#include "mib/NetSnmpTree.h"
 
 namespace orv::mib {
 
 namespace {
 
-// The names of the syntaxes, accesses and statuses as net-snmp prints them
-// in an object's description (snmptranslate -Td).
+// The names of the syntaxes as net-snmp prints them in an object's
+// description (snmptranslate -Td), as are the accesses and statuses below.
 QString syntaxName(int type) {
     switch (type) {
         case TYPE_OBJID:
@@ -56,6 +57,39 @@ QString syntaxName(int type) {
     }
 }
 
+// "(1..10 | 20)", "(SIZE (0..255))": signed for the signed integers.
+QString rangesText(const struct tree* tp) {
+    if (!tp->ranges) {
+        return QString();
+    }
+    const bool isSigned = tp->type == TYPE_INTEGER || tp->type == TYPE_INTEGER32;
+    QStringList parts;
+    for (const struct range_list* r = tp->ranges; r; r = r->next) {
+        auto number = [isSigned](int n) {
+            return isSigned ? QString::number(n) : QString::number(static_cast<unsigned>(n));
+        };
+        parts << (r->low == r->high
+                      ? number(r->low)
+                      : QStringLiteral("%1..%2").arg(number(r->low), number(r->high)));
+    }
+    const QString list = parts.join(QStringLiteral(" | "));
+    return tp->type == TYPE_OCTETSTR || tp->type == TYPE_OPAQUE
+               ? QStringLiteral("(SIZE (%1))").arg(list)
+               : QStringLiteral("(%1)").arg(list);
+}
+
+QString enumsText(const struct enum_list* e) {
+    QStringList parts;
+    for (; e; e = e->next) {
+        parts << QStringLiteral("%1(%2)").arg(QString::fromUtf8(e->label)).arg(e->value);
+    }
+    return QStringLiteral("{ %1 }").arg(parts.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
+namespace detail {
+
 QString accessName(int access) {
     switch (access) {
         case MIB_ACCESS_READONLY:
@@ -90,35 +124,6 @@ QString statusName(int status) {
         default:
             return QString();
     }
-}
-
-// "(1..10 | 20)", "(SIZE (0..255))": signed for the signed integers.
-QString rangesText(const struct tree* tp) {
-    if (!tp->ranges) {
-        return QString();
-    }
-    const bool isSigned = tp->type == TYPE_INTEGER || tp->type == TYPE_INTEGER32;
-    QStringList parts;
-    for (const struct range_list* r = tp->ranges; r; r = r->next) {
-        auto number = [isSigned](int n) {
-            return isSigned ? QString::number(n) : QString::number(static_cast<unsigned>(n));
-        };
-        parts << (r->low == r->high
-                      ? number(r->low)
-                      : QStringLiteral("%1..%2").arg(number(r->low), number(r->high)));
-    }
-    const QString list = parts.join(QStringLiteral(" | "));
-    return tp->type == TYPE_OCTETSTR || tp->type == TYPE_OPAQUE
-               ? QStringLiteral("(SIZE (%1))").arg(list)
-               : QStringLiteral("(%1)").arg(list);
-}
-
-QString enumsText(const struct enum_list* e) {
-    QStringList parts;
-    for (; e; e = e->next) {
-        parts << QStringLiteral("%1(%2)").arg(QString::fromUtf8(e->label)).arg(e->value);
-    }
-    return QStringLiteral("{ %1 }").arg(parts.join(QStringLiteral(", ")));
 }
 
 QString syntaxText(const struct tree* tp) {
@@ -165,6 +170,16 @@ QString moduleOf(const struct tree* tp) {
     char name[256];
     return QString::fromUtf8(module_name(tp->modid, name));
 }
+
+bool isObjectType(const struct tree* tp) {
+    return tp->type >= TYPE_OBJID && tp->type <= TYPE_SIMPLE_LAST;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::moduleOf;
 
 // "MODULE::label" of the node, or of the first one above it that has a name
 // of its own (a module that places an object below a number makes a node
@@ -261,20 +276,17 @@ QString valueText(const std::vector<oid>& name, const struct tree* tp, const snm
     return text;
 }
 
-bool isObjectType(const struct tree* tp) {
-    return tp->type >= TYPE_OBJID && tp->type <= TYPE_SIMPLE_LAST;
-}
-
 }  // namespace
 
-ObjectInfo describeObject(const snmp::Oid& id, const snmp::Value* value, bool wait) {
+ObjectInfo MibTree::describeObject(const snmp::Oid& id, const snmp::Value* value, bool wait) const {
+    using namespace detail;
     ObjectInfo info;
-    const auto lock = wait ? snmp::detail::lockMibTree() : snmp::detail::lockMibTreeUnlessLoading();
+    const auto lock = lockForReading(wait);
     if (!lock.owns_lock()) {
-        info.lookup = ObjectInfo::Lookup::Loading;
+        info.lookup = Lookup::Loading;
         return info;
     }
-    if (id.empty() || id.size() > MAX_OID_LEN || !snmp::isInitialised()) {
+    if (id.empty() || id.size() > MAX_OID_LEN) {
         return info;
     }
     const std::vector<oid> name(id.begin(), id.end());

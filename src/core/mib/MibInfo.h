@@ -10,12 +10,17 @@
 
 namespace orv::mib {
 
+class MibTree;
+
+// The answer of a look-up in the MIB tree.
+enum class Lookup {
+    Known,    // the MIB describes it (for an object: an OBJECT-TYPE)
+    Unknown,  // no loaded module describes it
+    Loading,  // modules are being loaded: asked again later, it may be known
+};
+
 struct ObjectInfo {
-    enum class Lookup {
-        Known,    // an object the MIB describes (OBJECT-TYPE)
-        Unknown,  // no loaded module describes it
-        Loading,  // modules are being loaded: asked again later, it may be known
-    };
+    using Lookup = mib::Lookup;
     Lookup lookup = Lookup::Unknown;
 
     // Of an unknown object: the deepest node of the MIB above it
@@ -34,11 +39,7 @@ struct ObjectInfo {
     QString value;        // the value as the MIB shows it; empty without a value
 };
 
-// Looks the object `id` up, and its value when `value` is given. With `wait`
-// it waits for a load of modules that has been asked for; without, it
-// answers Loading while one is under way (for the UI thread, which asks for
-// loads and must not wait for them).
-ObjectInfo describeObject(const snmp::Oid& id, const snmp::Value* value, bool wait);
+// An object is looked up with MibTree::describeObject.
 
 // The info as lines "Name: ...", "Module: ...", "Syntax: ...", ... "Value: ...",
 // then "Description:" and the description; only what the MIB knows.

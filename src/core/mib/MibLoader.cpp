@@ -1,13 +1,11 @@
 #include "mib/MibLoader.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 
 #include <chrono>
-#include <mutex>
 
-#include "snmp/Library.h"
+#include "mib/MibTree.h"
 
 namespace orv::mib {
 
@@ -18,15 +16,7 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(40);
 
 }  // namespace
 
-MibLoader* MibLoader::instance() {
-    static QPointer<MibLoader> loader;
-    if (!loader) {
-        loader = new MibLoader(QCoreApplication::instance());
-    }
-    return loader;
-}
-
-MibLoader::MibLoader(QObject* parent) : QObject(parent) {}
+MibLoader::MibLoader(MibTree& tree, QObject* parent) : QObject(parent), m_tree(tree) {}
 
 MibLoader::~MibLoader() {
     shutdown();
@@ -38,13 +28,13 @@ bool MibLoader::load(const QStringList& folders, bool again) {
     }
     m_requested = folders;
     if (!m_running) {
-        snmp::detail::expectLoad();
+        m_tree.expectLoad();
         start(folders);
         return true;
     }
     // The running load gives way; names wait for the one that follows.
     if (!m_hasNext) {
-        snmp::detail::expectLoad();
+        m_tree.expectLoad();
     }
     m_next = folders;
     m_hasNext = true;
@@ -80,11 +70,9 @@ void MibLoader::start(const QStringList& folders) {
                 },
                 Qt::QueuedConnection);
         };
-        auto catalog = std::make_shared<const Catalog>(loadModules(folders, report, &m_cancel));
-        {
-            std::lock_guard<std::mutex> lock(snmp::detail::mibMutex());
-            snmp::detail::loadDone();
-        }
+        auto catalog =
+            std::make_shared<const Catalog>(m_tree.loadModules(folders, report, &m_cancel));
+        m_tree.loadDone();
         QMetaObject::invokeMethod(
             this,
             [self, catalog] {
@@ -121,8 +109,7 @@ void MibLoader::shutdown() {
     if (m_hasNext) {
         // Nobody loads it any more: names no longer wait for it.
         m_hasNext = false;
-        std::lock_guard<std::mutex> lock(snmp::detail::mibMutex());
-        snmp::detail::loadDone();
+        m_tree.loadDone();
     }
     m_running = false;
 }

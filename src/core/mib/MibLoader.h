@@ -1,9 +1,9 @@
-// Loading MIB modules in the background. There is one MIB tree in the
-// process, so there is one loader: it loads on a thread of its own, one load
-// at a time, and reports progress and the new catalog on the thread it lives
-// on (the UI thread). From the moment a load is asked for, naming OIDs waits
-// for it (snmp::detail::lockMibTree), so a query started afterwards uses the
-// modules asked for; the UI thread itself never waits.
+// Loading MIB modules in the background into the process's MibTree: a
+// thread of its own, one load at a time, progress and the new catalog
+// reported on the thread the loader lives on (the UI thread). A load is
+// announced to the tree when it is asked for (MibTree::expectLoad), so
+// readers that wait use the modules asked for; the UI thread itself never
+// waits.
 #pragma once
 
 #include <QObject>
@@ -17,15 +17,17 @@
 
 namespace orv::mib {
 
+class MibTree;
+
 class MibLoader : public QObject {
     Q_OBJECT
 public:
-    // The process's loader, made on first use as a child of the application
-    // object (it finishes its load before the application goes).
-    static MibLoader* instance();
+    // A loader into `tree`, which outlives it. The destructor waits for a
+    // running load to end (see shutdown).
+    explicit MibLoader(MibTree& tree, QObject* parent = nullptr);
     ~MibLoader() override;
 
-    // Loads the modules of `folders` (see loadModules) unless they are the
+    // Loads the modules of `folders` (see MibTree::loadModules) unless they are the
     // folders of the load asked for last; `again` loads them all the same
     // (files may have changed). A load that is still running is cancelled and
     // the new one follows it. True when a load was started or queued.
@@ -49,10 +51,10 @@ signals:
     void finished();
 
 private:
-    explicit MibLoader(QObject* parent);
     void start(const QStringList& folders);
     void runEnded(std::shared_ptr<const Catalog> catalog);
 
+    MibTree& m_tree;
     QStringList m_requested;
     QStringList m_next;
     bool m_hasNext = false;

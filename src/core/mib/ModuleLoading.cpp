@@ -15,14 +15,12 @@
 #include <vector>
 
 #include "mib/MibCatalog.h"
+#include "mib/MibTree.h"
 #include "snmp/Library.h"
 
 namespace orv::mib {
 
 namespace {
-
-std::mutex g_lastMutex;
-Catalog g_last;
 
 // A file of a MIB folder and what became of it.
 struct FileRecord {
@@ -443,23 +441,25 @@ private:
 
 }  // namespace
 
-Catalog loadModules(const QStringList& folders, const LoadProgress& progress,
-                    const std::atomic<bool>* cancel) {
+Catalog MibTree::loadModules(const QStringList& folders, const LoadProgress& progress,
+                             const std::atomic<bool>* cancel) {
     Catalog catalog;
     {
-        std::lock_guard<std::mutex> lock(snmp::detail::mibMutex());
+        // Not lockForReading: the load does not wait for loads announced,
+        // it is one of them.
+        std::lock_guard<std::mutex> lock(m_mutex);
         catalog = Loading(folders, progress, cancel).run();
     }
     if (catalog.complete) {
-        std::lock_guard<std::mutex> lock(g_lastMutex);
-        g_last = catalog;
+        std::lock_guard<std::mutex> lock(m_lastMutex);
+        m_last = catalog;
     }
     return catalog;
 }
 
-Catalog lastCatalog() {
-    std::lock_guard<std::mutex> lock(g_lastMutex);
-    return g_last;
+Catalog MibTree::lastCatalog() const {
+    std::lock_guard<std::mutex> lock(m_lastMutex);
+    return m_last;
 }
 
 }  // namespace orv::mib

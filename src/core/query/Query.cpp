@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Strings.h"
+#include "mib/MibTree.h"
 #include "snmp/Oid.h"
 #include "snmp/Session.h"
 
@@ -81,10 +82,10 @@ void QueryRun::run() {
 bool QueryRun::startOid() {
     m_wholeTree = m_request.action == QueryAction::Walk && isWholeTreeText(m_request.oidText);
     if (m_wholeTree) {
-        snmp::strToOid("1", m_start);
+        m_start = snmp::Oid{1};
         return true;
     }
-    return snmp::strToOid(m_request.oidText.toStdString(), m_start);
+    return m_request.mib && m_request.mib->toOid(m_request.oidText.toStdString(), m_start);
 }
 
 snmp::SessionOptions QueryRun::sessionOptions() const {
@@ -172,7 +173,9 @@ void QueryRun::walk() {
 
 void QueryRun::addRow(const snmp::VarBind& binding) {
     std::string name;
-    snmp::oidToStr(binding.name, name);
+    if (m_request.mib) {
+        m_request.mib->nameOf(binding.name, name);
+    }
     m_observer.row(
         renderBinding(binding, QString::fromUtf8(name.data(), static_cast<int>(name.size()))));
 }

@@ -11,6 +11,10 @@
 #include "render/Render.h"
 #include "snmp/SessionOptions.h"
 
+namespace orv::mib {
+class MibTree;
+}
+
 namespace orv {
 
 // What a query does. The numbers are the stored action index; any other
@@ -31,6 +35,10 @@ struct QueryRequest {
     // passphrases); SNMPv2c by default. Its community or security name is
     // not looked at: `community` fills it in.
     snmp::SessionOptions session;
+    // The MIB tree that turns the OID text into an OID and names the rows;
+    // it outlives the query. Without one no OID text is converted (only the
+    // whole tree can be walked) and rows have no MIB name.
+    const mib::MibTree* mib = nullptr;
 };
 
 // What a query reports; every call comes on the query's own thread.
@@ -58,7 +66,8 @@ bool isWholeTreeText(const QString& text);
 // Runs one query:
 // 1. An empty agent, community or OID text: error (the empty-inputs message), nothing else.
 // 2. The start OID: for a Walk of the whole tree .1, else the OID text
-//    converted; one that cannot be converted: error (invalid OID), nothing else.
+//    converted (MibTree::toOid); one that cannot be converted: error
+//    (invalid OID), nothing else.
 // 3. The session, with the request's session options and the community
 //    text as community or user; one that cannot be opened: error (open
 //    error and reason), nothing else.

@@ -3,15 +3,8 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
-#include <QString>
-#include <QStringList>
-
-#include <atomic>
-#include <condition_variable>
+#include <mutex>
 #include <thread>
-
-#include "mib/MibCatalog.h"
-#include "mib/MibFolders.h"
 
 namespace orv::snmp {
 
@@ -24,13 +17,6 @@ bool g_initialised = false;
 std::mutex g_logMutex;
 std::function<void(int, const char*)> g_logSink;
 std::thread::id g_logThread;
-
-// Loads announced and not finished; readers of the tree wait for them.
-std::atomic<int> g_expectedLoads{0};
-std::condition_variable& loadFinished() {
-    static std::condition_variable cv;
-    return cv;
-}
 
 // The library's one log handler: the messages of a load go to it, every
 // other message is dropped. Nothing reaches the terminal.
@@ -63,7 +49,8 @@ void silenceLibrary() {
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_2DIGIT_HEX_OUTPUT, 1);
 }
 
-// Sets the library up with no MIB folder: the modules come with loadModules.
+// Sets the library up with no MIB folder: the modules come with
+// mib::MibTree::loadModules.
 void setUpLocked() {
     silenceLibrary();
     netsnmp_set_mib_directory("");
@@ -72,19 +59,6 @@ void setUpLocked() {
 }
 
 }  // namespace
-
-void initialise(const std::string& programMibDir) {
-    {
-        std::lock_guard<std::mutex> lock(g_initMutex);
-        if (g_initialised) {
-            return;
-        }
-        setUpLocked();
-    }
-    // Every module of every folder, so that names work for whatever the user
-    // put there.
-    mib::loadModules(mib::standardFolders(QString::fromStdString(programMibDir)));
-}
 
 void setUp() {
     std::lock_guard<std::mutex> lock(g_initMutex);
@@ -99,43 +73,6 @@ bool isInitialised() {
 }
 
 namespace detail {
-
-std::mutex& mibMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::unique_lock<std::mutex> lockMibTree() {
-    std::unique_lock<std::mutex> lock(mibMutex());
-    loadFinished().wait(lock, [] { return g_expectedLoads.load() == 0; });
-    return lock;
-}
-
-std::unique_lock<std::mutex> lockMibTreeUnlessLoading() {
-    // Loads are announced on the thread that asks here (the UI thread), so no
-    // load can begin between this look and the lock.
-    if (g_expectedLoads.load() != 0) {
-        return std::unique_lock<std::mutex>(mibMutex(), std::defer_lock);
-    }
-    std::unique_lock<std::mutex> lock(mibMutex());
-    if (g_expectedLoads.load() != 0) {
-        lock.unlock();
-    }
-    return lock;
-}
-
-void expectLoad() {
-    ++g_expectedLoads;
-}
-
-void loadDone() {
-    --g_expectedLoads;
-    loadFinished().notify_all();
-}
-
-bool isLoadExpected() {
-    return g_expectedLoads.load() != 0;
-}
 
 ParserLog::ParserLog(std::function<void(int, const char*)> sink) {
     std::lock_guard<std::mutex> lock(g_logMutex);

@@ -1,5 +1,5 @@
-// Inside the SNMP layer only: our OIDs to and from net-snmp's arrays of
-// sub-identifiers. Includes net-snmp's headers; no public header includes it.
+// Inside the core only (the SNMP and MIB layers): our OIDs to and from
+// net-snmp's arrays of sub-identifiers. Includes net-snmp's headers; no public header includes it.
 #pragma once
 
 #include <net-snmp/net-snmp-config.h>
@@ -25,10 +25,5 @@ inline Oid fromNetSnmp(const oid* in, std::size_t len) {
     }
     return out;
 }
-
-// The name net-snmp gives `id` from the MIB tree ("IF-MIB::ifTable"), empty
-// when it gives none; `overflow`, when given, tells whether it was cut short.
-// The caller holds the MIB lock (lockMibTree or lockMibTreeUnlessLoading).
-std::string mibName(const Oid& id, bool* overflow = nullptr);
 
 }  // namespace orv::snmp::detail

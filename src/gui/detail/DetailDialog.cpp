@@ -71,7 +71,8 @@ QPushButton* newButton(QWidget* parent, const char* name, const QString& caption
 
 }  // namespace
 
-DetailDialog::DetailDialog(QWidget* owner, ResultView* list, const ResultModel* results)
+DetailDialog::DetailDialog(QWidget* owner, ResultView* list, const ResultModel* results,
+                           const mib::MibTree& mibTree, const mib::MibLoader& mibLoader)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                          Qt::MSWindowsFixedSizeDialogHint),
@@ -120,7 +121,8 @@ DetailDialog::DetailDialog(QWidget* owner, ResultView* list, const ResultModel* 
     connect(m_nextButton, &QPushButton::clicked, this, [this] { step(1); });
     connect(m_closeButton, &QPushButton::clicked, this, [this] { done(1); });
 
-    m_mibArea = new DetailMibArea(this, QSize(kClientWidth, kClientHeight), m_closeButton);
+    m_mibArea = new DetailMibArea(this, QSize(kClientWidth, kClientHeight), m_closeButton, mibTree,
+                                  mibLoader);
 }
 
 void DetailDialog::reject() {

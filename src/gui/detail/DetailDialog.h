@@ -8,6 +8,11 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace orv::mib {
+class MibLoader;
+class MibTree;
+}  // namespace orv::mib
+
 namespace orv {
 
 class DetailMibArea;
@@ -17,8 +22,10 @@ class ResultView;
 class DetailDialog : public QDialog {
     Q_OBJECT
 public:
-    // Shows the rows of `results` that `list` selects, and moves that selection.
-    DetailDialog(QWidget* owner, ResultView* list, const ResultModel* results);
+    // Shows the rows of `results` that `list` selects, and moves that
+    // selection; what the MIB says of them comes from `mibTree`.
+    DetailDialog(QWidget* owner, ResultView* list, const ResultModel* results,
+                 const mib::MibTree& mibTree, const mib::MibLoader& mibLoader);
 
     // Fills the memos from the row selected in the main window's list and
     // enables the step buttons that have a neighbour row to go to.

@@ -6,6 +6,7 @@
 
 #include "mib/MibInfo.h"
 #include "mib/MibLoader.h"
+#include "mib/MibTree.h"
 #include "render/Render.h"
 #include "widgets/WindowUtil.h"
 
@@ -18,8 +19,9 @@ const QRect kNoMibPlace(8, 290, 82, 25);
 
 }  // namespace
 
-DetailMibArea::DetailMibArea(QDialog* dialog, QSize baseSize, QWidget* lastControl)
-    : QObject(dialog), m_dialog(dialog), m_baseSize(baseSize) {
+DetailMibArea::DetailMibArea(QDialog* dialog, QSize baseSize, QWidget* lastControl,
+                             const mib::MibTree& mibTree, const mib::MibLoader& mibLoader)
+    : QObject(dialog), m_dialog(dialog), m_mibTree(mibTree), m_baseSize(baseSize) {
     setObjectName(QStringLiteral("MibArea"));
 
     m_noMibLabel = new QLabel(dialog);
@@ -57,7 +59,7 @@ DetailMibArea::DetailMibArea(QDialog* dialog, QSize baseSize, QWidget* lastContr
 
     QWidget::setTabOrder(lastControl, m_mibText);
 
-    connect(mib::MibLoader::instance(), &mib::MibLoader::finished, this, [this] {
+    connect(&mibLoader, &mib::MibLoader::finished, this, [this] {
         if (m_hasRow) {
             showRow(m_row);
         }
@@ -73,8 +75,8 @@ void DetailMibArea::showRow(const ResultRow& row) {
     // has no name of its own is not described.
     const snmp::Value& value = row.binding.value;
     const mib::ObjectInfo info =
-        row.hasBinding() ? mib::describeObject(row.binding.name,
-                                               hasTypeText(value.type) ? &value : nullptr, false)
+        row.hasBinding() ? m_mibTree.describeObject(
+                               row.binding.name, hasTypeText(value.type) ? &value : nullptr, false)
                          : mib::ObjectInfo();
     const bool known = info.lookup == mib::ObjectInfo::Lookup::Known;
     if (known) {

@@ -15,14 +15,21 @@ class QLabel;
 class QPlainTextEdit;
 class QWidget;
 
+namespace orv::mib {
+class MibLoader;
+class MibTree;
+}  // namespace orv::mib
+
 namespace orv {
 
 class DetailMibArea : public QObject {
     Q_OBJECT
 public:
     // Makes the area's controls in `dialog`, whose client size is `baseSize`
-    // and whose last control in the Tab order is `lastControl`.
-    DetailMibArea(QDialog* dialog, QSize baseSize, QWidget* lastControl);
+    // and whose last control in the Tab order is `lastControl`. What it shows
+    // comes from `mibTree`, again when `mibLoader` ends a load.
+    DetailMibArea(QDialog* dialog, QSize baseSize, QWidget* lastControl,
+                  const mib::MibTree& mibTree, const mib::MibLoader& mibLoader);
 
     // Shows what the MIB says of `row`, and sizes the dialog for it.
     void showRow(const ResultRow& row);
@@ -35,6 +42,7 @@ private:
     void resizeDialog(QSize size);
 
     QDialog* m_dialog;
+    const mib::MibTree& m_mibTree;
     QSize m_baseSize;
     // The row shown, shown again when a load of modules ends.
     ResultRow m_row;

@@ -14,10 +14,10 @@
 
 namespace orv {
 
-MibCommands::MibCommands(CommandSet& commands, QWidget* window)
-    : QObject(window), m_commands(commands), m_window(window) {
+MibCommands::MibCommands(CommandSet& commands, mib::MibLoader& loader, QWidget* window)
+    : QObject(window), m_commands(commands), m_loader(loader), m_window(window) {
     setObjectName(QStringLiteral("MibCommands"));
-    m_userFolders = new UserMibFolders(this);
+    m_userFolders = new UserMibFolders(loader, this);
     // MIB modules load in the background: their commands are always there.
     m_modules = commands.add(
         "actMibModules", QStringLiteral("MIB &Modules..."),
@@ -61,7 +61,7 @@ void MibCommands::showStatus() {
 
 void MibCommands::showModules() {
     if (!m_modulesWindow) {
-        m_modulesWindow = new MibModulesWindow(m_window);
+        m_modulesWindow = new MibModulesWindow(m_window, m_loader);
         m_modulesWindow->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_modulesWindow, &MibModulesWindow::foldersRequested, this,
                 [this] { m_commands.execute(m_folders); });

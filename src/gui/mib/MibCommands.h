@@ -13,6 +13,10 @@ class QWidget;
 
 namespace orv {
 
+namespace mib {
+class MibLoader;
+}
+
 class CommandSet;
 class MibModulesWindow;
 class StatusLine;
@@ -21,7 +25,8 @@ class UserMibFolders;
 class MibCommands : public QObject {
     Q_OBJECT
 public:
-    MibCommands(CommandSet& commands, QWidget* window);
+    // The modules are loaded by `loader`.
+    MibCommands(CommandSet& commands, mib::MibLoader& loader, QWidget* window);
 
     // The commands, for their menu places.
     QAction* modulesCommand() const { return m_modules; }
@@ -42,6 +47,7 @@ private:
     void showStatus();
 
     CommandSet& m_commands;
+    mib::MibLoader& m_loader;
     QWidget* m_window;
     QAction* m_modules = nullptr;
     QAction* m_folders = nullptr;

@@ -73,9 +73,10 @@ QPushButton* newButton(QWidget* parent, const char* name, const QString& caption
 
 }  // namespace
 
-MibModulesWindow::MibModulesWindow(QWidget* owner)
+MibModulesWindow::MibModulesWindow(QWidget* owner, mib::MibLoader& loader)
     : QDialog(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
+                         Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      m_loader(loader) {
     setObjectName(QStringLiteral("MibModulesForm"));
     setWindowTitle(QStringLiteral("MIB Modules"));
     setFont(windowFont());
@@ -190,17 +191,14 @@ MibModulesWindow::MibModulesWindow(QWidget* owner)
             [this] { showMessagesOfCurrent(); });
     connect(m_copyButton, &QPushButton::clicked, this,
             [this] { QApplication::clipboard()->setText(selectedText()); });
-    connect(m_reloadButton, &QPushButton::clicked, this, [] {
-        mib::MibLoader* loader = mib::MibLoader::instance();
-        loader->load(loader->folders(), true);
-    });
+    connect(m_reloadButton, &QPushButton::clicked, this,
+            [this] { m_loader.load(m_loader.folders(), true); });
     connect(m_foldersButton, &QPushButton::clicked, this, [this] { emit foldersRequested(); });
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::close);
 
-    mib::MibLoader* loader = mib::MibLoader::instance();
-    connect(loader, &mib::MibLoader::progress, this,
+    connect(&m_loader, &mib::MibLoader::progress, this,
             [this](int done, int total) { showProgress(done, total); });
-    connect(loader, &mib::MibLoader::finished, this, [this] { showCatalog(); });
+    connect(&m_loader, &mib::MibLoader::finished, this, [this] { showCatalog(); });
     showCatalog();
     m_searchEdit->setFocus();
 }
@@ -210,8 +208,7 @@ void MibModulesWindow::showProgress(int done, int total) {
 }
 
 void MibModulesWindow::showCatalog() {
-    mib::MibLoader* loader = mib::MibLoader::instance();
-    m_catalog = loader->catalog();
+    m_catalog = m_loader.catalog();
     m_model->removeRows(0, m_model->rowCount());
     if (m_catalog) {
         int index = 0;
@@ -233,8 +230,8 @@ void MibModulesWindow::showCatalog() {
     const QStringList missing = m_catalog ? m_catalog->missingStandardImports() : QStringList();
     m_missingLabel->setText(missing.isEmpty() ? QString() : missingStandardText(missing));
     m_missingLabel->setVisible(!missing.isEmpty());
-    if (loader->isLoading()) {
-        showProgress(loader->done(), loader->total());
+    if (m_loader.isLoading()) {
+        showProgress(m_loader.done(), m_loader.total());
     } else {
         m_summaryLabel->setText(m_catalog ? m_catalog->summary() : QString());
     }

@@ -21,12 +21,14 @@ namespace orv {
 
 namespace mib {
 struct Catalog;
-}
+class MibLoader;
+}  // namespace mib
 
 class MibModulesWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit MibModulesWindow(QWidget* owner);
+    // Shows the catalog of `loader`'s loads (the loader outlives the window).
+    MibModulesWindow(QWidget* owner, mib::MibLoader& loader);
 
     // The rows the list shows (after the search), and as copied: one line
     // each, module, state, reason and file separated by tabs.
@@ -48,6 +50,7 @@ private:
     void showMessagesOfCurrent();
     QString textOfRows(const QList<int>& proxyRows) const;
 
+    mib::MibLoader& m_loader;
     QStandardItemModel* m_model = nullptr;
     QSortFilterProxyModel* m_filter = nullptr;
     std::shared_ptr<const mib::Catalog> m_catalog;

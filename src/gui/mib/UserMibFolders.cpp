@@ -10,10 +10,10 @@
 
 namespace orv {
 
-UserMibFolders::UserMibFolders(QObject* parent) : QObject(parent) {
-    mib::MibLoader* loader = mib::MibLoader::instance();
-    connect(loader, &mib::MibLoader::progress, this, &UserMibFolders::statusChanged);
-    connect(loader, &mib::MibLoader::finished, this, &UserMibFolders::statusChanged);
+UserMibFolders::UserMibFolders(mib::MibLoader& loader, QObject* parent)
+    : QObject(parent), m_loader(loader) {
+    connect(&m_loader, &mib::MibLoader::progress, this, &UserMibFolders::statusChanged);
+    connect(&m_loader, &mib::MibLoader::finished, this, &UserMibFolders::statusChanged);
 }
 
 void UserMibFolders::setFolders(const QStringList& folders) {
@@ -22,15 +22,14 @@ void UserMibFolders::setFolders(const QStringList& folders) {
 }
 
 void UserMibFolders::load() {
-    mib::MibLoader::instance()->load(mib::searchFolders(programMibDir(), m_folders));
+    m_loader.load(mib::searchFolders(programMibDir(), m_folders));
 }
 
 QString UserMibFolders::statusText() const {
-    const mib::MibLoader* loader = mib::MibLoader::instance();
-    if (loader->isLoading()) {
-        return str::loadingMibModules(loader->done(), loader->total());
+    if (m_loader.isLoading()) {
+        return str::loadingMibModules(m_loader.done(), m_loader.total());
     }
-    if (const auto catalog = loader->catalog()) {
+    if (const auto catalog = m_loader.catalog()) {
         return catalog->summary();
     }
     return QString();

@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace orv::mib {
+class MibLoader;
+}
+
 namespace orv {
 
 class RegStore;
@@ -15,7 +19,8 @@ class RegStore;
 class UserMibFolders : public QObject {
     Q_OBJECT
 public:
-    explicit UserMibFolders(QObject* parent = nullptr);
+    // Loads through `loader`, which outlives this object.
+    explicit UserMibFolders(mib::MibLoader& loader, QObject* parent = nullptr);
 
     // The user's own folders, searched after the standard ones.
     const QStringList& folders() const { return m_folders; }
@@ -38,6 +43,7 @@ signals:
     void statusChanged();
 
 private:
+    mib::MibLoader& m_loader;
     QStringList m_folders;
 };
 

@@ -28,11 +28,12 @@
 namespace orv {
 
 ResultTools::ResultTools(CommandSet& commands, std::function<bool()> mayExport, ResultView* list,
-                         ResultModel* results, QBoxLayout* layout, QWidget* window)
+                         ResultModel* results, const mib::MibTree& mibTree, QBoxLayout* layout,
+                         QWidget* window)
     : QObject(window), m_list(list), m_results(results), m_window(window) {
     setObjectName(QStringLiteral("ResultTools"));
     createCommands(commands, std::move(mayExport));
-    m_tableModel = new TableModel(results, this);
+    m_tableModel = new TableModel(results, mibTree, this);
     m_tablePanel = new TablePanel(m_tableModel, layout->parentWidget());
     m_findBar = new FindBar(m_findPrevious, m_findNext, layout->parentWidget());
     layout->addWidget(m_tablePanel, 1);

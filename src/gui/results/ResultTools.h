@@ -16,6 +16,10 @@ class QAction;
 class QBoxLayout;
 class QWidget;
 
+namespace orv::mib {
+class MibTree;
+}
+
 namespace orv {
 
 class CommandSet;
@@ -30,9 +34,11 @@ class ResultTools : public QObject {
 public:
     // Adds the table view and the find bar to `layout`, after the list, and
     // the commands to `commands`. Export is enabled while `mayExport` says so
-    // (not while a query is busy, as Save).
+    // (not while a query is busy, as Save). The table view finds its tables
+    // in `mibTree`.
     ResultTools(CommandSet& commands, std::function<bool()> mayExport, ResultView* list,
-                ResultModel* results, QBoxLayout* layout, QWidget* window);
+                ResultModel* results, const mib::MibTree& mibTree, QBoxLayout* layout,
+                QWidget* window);
 
     // The commands, for their menu places.
     QAction* exportCommand() const { return m_export; }

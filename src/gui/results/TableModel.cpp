@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "mib/MibTree.h"
+#include "render/Render.h"
 #include "results/ResultModel.h"
 
 namespace orv {
@@ -17,8 +19,8 @@ bool startsWith(const snmp::Oid& id, const snmp::Oid& prefix) {
 
 }  // namespace
 
-TableModel::TableModel(ResultModel* source, QObject* parent)
-    : QAbstractTableModel(parent), m_source(source) {
+TableModel::TableModel(ResultModel* source, const mib::MibTree& mibTree, QObject* parent)
+    : QAbstractTableModel(parent), m_source(source), m_mibTree(mibTree) {
     connect(m_source, &QAbstractItemModel::rowsInserted, this, [this] { schedule(); });
     connect(m_source, &QAbstractItemModel::modelReset, this, [this] { reset(); });
 }
@@ -229,8 +231,8 @@ bool TableModel::locate(const snmp::Oid& instance, int& table, int& column) {
         column = m_lastPosition;
         return true;
     }
-    snmp::MibTable mib;
-    if (!snmp::findMibTable(instance, mib) && !snmp::guessTable(instance, mib)) {
+    mib::MibTable mib;
+    if (!m_mibTree.findTable(instance, mib) && !m_mibTree.guessTable(instance, mib)) {
         return false;
     }
     const auto found = m_tableOfEntry.find(mib.entry);
@@ -240,7 +242,7 @@ bool TableModel::locate(const snmp::Oid& instance, int& table, int& column) {
         Table added;
         added.name = QString::fromStdString(mib.name);
         added.headers << QStringLiteral("Index");
-        for (const snmp::MibColumn& c : mib.columns) {
+        for (const mib::MibColumn& c : mib.columns) {
             added.columns.push_back(c.subId);
             added.headers << QString::fromStdString(c.label);
         }

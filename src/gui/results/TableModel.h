@@ -20,8 +20,12 @@
 #include <map>
 #include <vector>
 
-#include "snmp/MibTable.h"
+#include "mib/MibTable.h"
 #include "snmp/Oid.h"
+
+namespace orv::mib {
+class MibTree;
+}
 
 namespace orv {
 
@@ -30,7 +34,8 @@ class ResultModel;
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit TableModel(ResultModel* source, QObject* parent = nullptr);
+    // The tables are looked up in `mibTree`, which outlives the model.
+    TableModel(ResultModel* source, const mib::MibTree& mibTree, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -76,7 +81,7 @@ private:
     };
     struct Table {
         bool plain = false;  // the rows in no table: one cell, the list's row
-        snmp::MibTable mib;
+        mib::MibTable mib;
         QString name;
         std::vector<std::uint32_t> columns;  // the column sub-identifiers shown
         QStringList headers;                 // "Index", then the column labels
@@ -96,6 +101,7 @@ private:
     QString indexText(const Table& table, const Row& row) const;
 
     ResultModel* m_source;
+    const mib::MibTree& m_mibTree;
     std::vector<Table> m_tables;
     std::map<snmp::Oid, int> m_tableOfEntry;
     // The column of the last instance taken in: most rows of a walk follow it.

@@ -1,43 +1,21 @@
-#include "snmp/MibTable.h"
+#include "mib/MibTable.h"
 
 #include <algorithm>
-#include <mutex>
 
-#include "snmp/Library.h"
-#include "snmp/NetSnmpOid.h"
+#include "mib/MibTree.h"
+#include "mib/NetSnmpTree.h"
 
-namespace orv::snmp {
+namespace orv::mib {
 
-namespace {
-
-// The node's OID, from the root of the tree down to it.
-Oid nodeOid(const struct tree* node) {
-    Oid id;
-    for (; node; node = node->parent) {
-        id.push_back(static_cast<std::uint32_t>(node->subid));
-    }
-    std::reverse(id.begin(), id.end());
-    return id;
-}
-
-std::vector<std::string> indexNames(const struct index_list* list) {
-    std::vector<std::string> names;
-    for (; list; list = list->next) {
-        names.emplace_back(list->ilabel ? list->ilabel : "");
-    }
-    return names;
-}
-
-}  // namespace
-
-bool findMibTable(const Oid& instance, MibTable& table) {
-    if (!isInitialised() || instance.empty() || instance.size() > MAX_OID_LEN) {
+bool MibTree::findTable(const snmp::Oid& instance, MibTable& table) const {
+    using namespace detail;
+    if (instance.empty() || instance.size() > MAX_OID_LEN) {
         return false;
     }
     std::vector<oid> name;
-    detail::toNetSnmp(instance, name);
+    snmp::detail::toNetSnmp(instance, name);
     // Like naming, after a load of modules that has been asked for.
-    const auto lock = detail::lockMibTree();
+    const auto lock = lockForReading(true);
     // The deepest node of the tree that the instance lies in.
     struct tree* column = get_tree(name.data(), name.size(), get_tree_head());
     if (!column || !column->parent) {
@@ -47,17 +25,17 @@ bool findMibTable(const Oid& instance, MibTable& table) {
     if (!entry->indexes && !entry->augments) {
         return false;
     }
-    const Oid columnOid = nodeOid(column);
+    const snmp::Oid columnOid = nodeOid(column);
     // The instance must be the column's own (get_tree also answers with a
     // node whose sub-identifier merely begins the name) and carry an index.
     if (columnOid.size() >= instance.size() ||
-        oidNCmp(columnOid, instance, columnOid.size()) != 0) {
+        snmp::oidNCmp(columnOid, instance, columnOid.size()) != 0) {
         return false;
     }
 
     table.entry = nodeOid(entry);
     table.known = true;
-    table.name = entry->parent ? detail::mibName(nodeOid(entry->parent)) : std::string();
+    table.name = entry->parent ? mibName(nodeOid(entry->parent)) : std::string();
     table.columns.clear();
     for (const struct tree* child = entry->child_list; child; child = child->next_peer) {
         if (child->access == MIB_ACCESS_NOACCESS) {
@@ -68,23 +46,19 @@ bool findMibTable(const Oid& instance, MibTable& table) {
     }
     std::sort(table.columns.begin(), table.columns.end(),
               [](const MibColumn& a, const MibColumn& b) { return a.subId < b.subId; });
-    table.indexes = indexNames(entry->indexes);
-    if (table.indexes.empty() && entry->augments) {
-        if (const struct tree* base = find_tree_node(entry->augments, -1)) {
-            table.indexes = indexNames(base->indexes);
-        }
-    }
+    table.indexes = rowIndexes(entry);
     return true;
 }
 
-bool guessTable(const Oid& instance, MibTable& table) {
-    if (!isInitialised() || instance.empty() || instance.size() > MAX_OID_LEN) {
+bool MibTree::guessTable(const snmp::Oid& instance, MibTable& table) const {
+    using namespace detail;
+    if (instance.empty() || instance.size() > MAX_OID_LEN) {
         return false;
     }
     std::vector<oid> name;
-    detail::toNetSnmp(instance, name);
+    snmp::detail::toNetSnmp(instance, name);
     // Like naming, after a load of modules that has been asked for.
-    const auto lock = detail::lockMibTree();
+    const auto lock = lockForReading(true);
     const struct tree* known = get_tree(name.data(), name.size(), get_tree_head());
     const std::size_t depth = known ? nodeOid(known).size() : 0;
     for (std::size_t p = depth; p + 2 < instance.size(); ++p) {
@@ -96,11 +70,11 @@ bool guessTable(const Oid& instance, MibTable& table) {
         }
         table = MibTable();
         table.entry.assign(instance.begin(), instance.begin() + static_cast<std::ptrdiff_t>(p + 1));
-        table.name = detail::mibName(Oid(table.entry.begin(), table.entry.end() - 1));
+        table.name = mibName(snmp::Oid(table.entry.begin(), table.entry.end() - 1));
         table.known = false;
         return true;
     }
     return false;
 }
 
-}  // namespace orv::snmp
+}  // namespace orv::mib
