@@ -54,6 +54,7 @@
 #include "results/ResultTools.h"
 #include "results/ResultView.h"
 #include "results/ResultsFile.h"
+#include "results/ResultsFileCommands.h"
 #include "store/RegStore.h"
 #include "widgets/BandGrip.h"
 #include "widgets/InputBox.h"
@@ -161,6 +162,14 @@ MainWindow::~MainWindow() {
 
 bool MainWindow::execute(QAction* command) {
     return m_commands->execute(command);
+}
+
+QString MainWindow::fileName() const {
+    return m_file->fileName();
+}
+
+void MainWindow::setFileName(const QString& name) {
+    m_file->setFileName(name);
 }
 
 QueryThread* MainWindow::queryThread() const {

@@ -37,6 +37,7 @@ class MibCommands;
 class RegStore;
 class ResultModel;
 class ResultTools;
+class ResultsFileCommands;
 class QueryThread;
 class StatusLine;
 class UiBridge;
@@ -54,8 +55,8 @@ public:
     std::int32_t actionIndex() const { return m_actionIndex.load(); }
     void setActionIndex(std::int32_t index) { m_actionIndex.store(index); }
     // The current results file, empty until the first save.
-    QString fileName() const { return m_fileName; }
-    void setFileName(const QString& name) { m_fileName = name; }
+    QString fileName() const;
+    void setFileName(const QString& name);
     // The worker of the most recently started query; null once it has ended.
     QueryThread* queryThread() const;
     // The settings store, read at start and written at exit.
@@ -139,9 +140,6 @@ private:
     void leaveBusy();
 
     // Command handlers.
-    void save();
-    void saveAs();
-    void writeResults(const QString& fileName);
     void exitProgram();
     void toggleToolBar();
     void toggleStatusBar();
@@ -178,8 +176,6 @@ private:
     QMenu* m_actionMenu = nullptr;
     QMenu* m_helpMenu = nullptr;
 
-    QAction* m_saveAction = nullptr;
-    QAction* m_saveAsAction = nullptr;
     QAction* m_exitAction = nullptr;
     QAction* m_toolBarAction = nullptr;
     QAction* m_statusBarAction = nullptr;
@@ -196,6 +192,7 @@ private:
     // own: the results' tools, the MIB modules, the agents' settings.
     CommandSet* m_commands = nullptr;
     ResultTools* m_tools = nullptr;
+    ResultsFileCommands* m_file = nullptr;
     MibCommands* m_mib = nullptr;
     AgentCommands* m_agents = nullptr;
 
@@ -203,8 +200,6 @@ private:
     QPointer<QueryThread> m_queryThread;
     // The current action, read by the query's request (see actionIndex()).
     std::atomic<std::int32_t> m_actionIndex{1};
-    // The current results file, empty until the first save.
-    QString m_fileName;
     // The settings store, read at start and written at exit.
     std::unique_ptr<RegStore> m_store;
 

@@ -54,6 +54,7 @@
 #include "results/ResultTools.h"
 #include "results/ResultView.h"
 #include "results/ResultsFile.h"
+#include "results/ResultsFileCommands.h"
 #include "store/RegStore.h"
 #include "widgets/BandGrip.h"
 #include "widgets/InputBox.h"
@@ -107,12 +108,7 @@ QAction* MainWindow::newCommand(const char* name, const QString& caption, const 
 void MainWindow::createCommands() {
     // Save, Run and what only an idle window may do: not while a query is busy.
     const auto idle = [this] { return !isBusy(); };
-    m_saveAction =
-        newCommand("actSave", QStringLiteral("&Save"), QStringLiteral("Save current file."),
-                   QKeySequence(Qt::CTRL | Qt::Key_S), &MainWindow::save, idle);
-    m_saveAsAction = newCommand("actSaveAs", QStringLiteral("Save &As..."),
-                                QStringLiteral("Save current file with different name."),
-                                QKeySequence(), &MainWindow::saveAs, idle);
+    m_file = new ResultsFileCommands(*m_commands, idle, m_results, this);
     m_exitAction =
         newCommand("actExit", QStringLiteral("E&xit"), QStringLiteral("Exit application."),
                    QKeySequence(), &MainWindow::exitProgram);
@@ -225,7 +221,8 @@ void MainWindow::createMenus() {
     };
     m_fileMenu =
         addMenu("miFile", QStringLiteral("&File"), QStringLiteral("File related commands."));
-    m_fileMenu->addActions({m_saveAction, m_saveAsAction, m_tools->exportCommand()});
+    m_fileMenu->addActions(
+        {m_file->saveCommand(), m_file->saveAsCommand(), m_tools->exportCommand()});
     addSeparator(m_fileMenu, "N1");
     m_fileMenu->addAction(m_exitAction);
 
