@@ -65,6 +65,7 @@ void silenceLibrary() {
 
 // Sets the library up with no MIB folder: the modules come with loadModules.
 void setUpLocked() {
+    auto netSnmp = detail::lockNetSnmp();
     silenceLibrary();
     netsnmp_set_mib_directory("");
     init_snmp("orvane");
@@ -99,6 +100,11 @@ bool isInitialised() {
 }
 
 namespace detail {
+
+std::unique_lock<std::mutex> lockNetSnmp() {
+    static std::mutex mutex;
+    return std::unique_lock<std::mutex>(mutex);
+}
 
 std::mutex& mibMutex() {
     static std::mutex mutex;

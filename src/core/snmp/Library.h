@@ -20,6 +20,21 @@ void setUp();
 bool isInitialised();
 
 namespace detail {
+// net-snmp's process-wide state outside the MIB tree, which every session of
+// the process shares: the USM user table (users that snmp_sess_open and an
+// engine-ID discovery add, that dropStaleUsers removes, that every incoming
+// SNMPv3 message is checked against), the engines' boots and times, the
+// request, message and session id counters, the statistics, the error number
+// and detail text of the last failure, the transport caches and the set-up
+// (init_snmp). Every call of the SNMP layer that may reach it runs with this
+// lock held: the set-up, opening and closing a session, sending a request,
+// reading and processing what came in and the time-outs of requests, the
+// edits of the user table. It is never held while waiting for the network
+// (the select of a session's wait, a name's resolution), so one slow agent
+// does not hold up the other sessions. It is taken without the MIB tree's
+// lock held, and the MIB tree's lock is never taken with it held.
+std::unique_lock<std::mutex> lockNetSnmp();
+
 // The MIB tree and net-snmp's parser keep global state; every use of it from
 // any thread goes through this lock.
 std::mutex& mibMutex();

@@ -2,6 +2,7 @@
 
 #include <net-snmp/library/transform_oids.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace orv::snmp::detail {
@@ -111,6 +112,41 @@ void dropStaleUsers(const std::string& name, const MasterKeys& keys) {
         }
         user = next;
     }
+}
+
+netsnmp_pdu* makeEngineProbe() {
+    netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_GET);
+    if (!pdu) {
+        return nullptr;
+    }
+    pdu->version = SNMP_VERSION_3;
+    pdu->securityName = strdup("");
+    pdu->securityNameLen = 0;
+    pdu->securityLevel = SNMP_SEC_LEVEL_NOAUTH;
+    pdu->securityModel = SNMP_SEC_MODEL_USM;
+    if (!pdu->securityName) {
+        snmp_free_pdu(pdu);
+        return nullptr;
+    }
+    if (usm_get_user(nullptr, 0, pdu->securityName)) {
+        return pdu;
+    }
+    auto* user = static_cast<usmUser*>(calloc(1, sizeof(usmUser)));
+    if (user) {
+        user->name = strdup("");
+        user->secName = strdup("");
+        user->authProtocolLen = OID_LENGTH(usmNoAuthProtocol);
+        user->authProtocol = snmp_duplicate_objid(usmNoAuthProtocol, user->authProtocolLen);
+        user->privProtocolLen = OID_LENGTH(usmNoPrivProtocol);
+        user->privProtocol = snmp_duplicate_objid(usmNoPrivProtocol, user->privProtocolLen);
+    }
+    if (!user || !user->name || !user->secName || !user->authProtocol || !user->privProtocol) {
+        usm_free_user(user);
+        snmp_free_pdu(pdu);
+        return nullptr;
+    }
+    usm_add_user(user);
+    return pdu;
 }
 
 // Turns the passphrases that the level uses into keys (Ku) in `s` and
