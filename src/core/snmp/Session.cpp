@@ -118,9 +118,8 @@ int netSnmpLevel(SecurityLevel level) {
     }
 }
 
-// Fills in the version and the community or the USM user with its keys; for
-// SNMPv3 drops the users that net-snmp keeps under that name with other
-// keys. Empty on success, else why not.
+// Fills in the version and the community or the USM user with its keys.
+// Empty on success, else why not.
 std::string fillSettings(OpenSettings& settings, const SessionOptions& options,
                          std::int32_t timeoutMs, std::int32_t retries) {
     netsnmp_session& s = settings.s;
@@ -139,13 +138,7 @@ std::string fillSettings(OpenSettings& settings, const SessionOptions& options,
     s.contextName = settings.context.data();
     s.contextNameLen = settings.context.size();
     s.securityLevel = netSnmpLevel(options.securityLevel);
-    const std::string keyError = detail::makeKeys(options, s, settings.keys);
-    if (!keyError.empty()) {
-        return keyError;
-    }
-    auto lock = detail::lockNetSnmp();
-    detail::dropStaleUsers(settings.name, settings.keys);
-    return std::string();
+    return detail::makeKeys(options, s, settings.keys);
 }
 
 // Opens net-snmp's session as snmp_sess_open does, but resolves the agent's
@@ -386,7 +379,9 @@ bool Session::discoverEngine() {
         netsnmp_session* settings = snmp_sess_session(m_handle);
         if (settings->securityEngineIDLen != 0) {
             // As net-snmp does after its discovery: the session's user, with
-            // its keys localised for that engine, joins the user table.
+            // its keys localised for that engine, joins the user table, in
+            // place of a user of the same name with other keys.
+            detail::dropStaleUsers(*settings);
             usm_create_user_from_session(settings);
             return true;
         }

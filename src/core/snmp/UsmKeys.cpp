@@ -2,6 +2,7 @@
 
 #include <net-snmp/library/transform_oids.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -94,16 +95,29 @@ bool cachedUserMatches(const usmUser& user, const MasterKeys& keys) {
 
 }  // namespace
 
-// net-snmp creates a user for each engine from the first session that talks
-// to it as that user, and from then on uses that user's keys for every
-// session of the process, whatever keys a later session brings. Drops every
-// such user named `name` whose protocols or keys are not the ones of `keys`;
-// the next request creates it again from its own session.
-void dropStaleUsers(const std::string& name, const MasterKeys& keys) {
+void dropStaleUsers(const netsnmp_session& s) {
+    if (!s.securityName || !s.securityEngineID || s.securityEngineIDLen == 0) {
+        return;
+    }
+    // The session's keys as makeKeys made them (Ku), to be localised for
+    // each user's engine as net-snmp does.
+    MasterKeys keys;
+    keys.level = s.securityLevel == SNMP_SEC_LEVEL_AUTHPRIV     ? SecurityLevel::AuthPriv
+                 : s.securityLevel == SNMP_SEC_LEVEL_AUTHNOPRIV ? SecurityLevel::AuthNoPriv
+                                                                : SecurityLevel::NoAuthNoPriv;
+    keys.auth = ProtocolOid{s.securityAuthProto, s.securityAuthProtoLen};
+    keys.authKu.length = std::min(s.securityAuthKeyLen, sizeof(keys.authKu.bytes));
+    std::memcpy(keys.authKu.bytes, s.securityAuthKey, keys.authKu.length);
+    keys.priv = ProtocolOid{s.securityPrivProto, s.securityPrivProtoLen};
+    keys.privKu.length = std::min(s.securityPrivKeyLen, sizeof(keys.privKu.bytes));
+    std::memcpy(keys.privKu.bytes, s.securityPrivKey, keys.privKu.length);
+    const std::string name(s.securityName, s.securityNameLen);
     usmUser* user = usm_get_userList();
     while (user) {
         usmUser* next = user->next;
-        if (user->secName && name == user->secName && user->engineID && user->engineIDLen > 0 &&
+        if (user->secName && name == user->secName && user->engineIDLen == s.securityEngineIDLen &&
+            user->engineID &&
+            std::memcmp(user->engineID, s.securityEngineID, s.securityEngineIDLen) == 0 &&
             !cachedUserMatches(*user, keys)) {
             usm_remove_user(user);
             user->next = nullptr;
