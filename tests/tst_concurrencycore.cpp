@@ -1,9 +1,9 @@
 // Sessions side by side, each on a thread of its own, as the program's
 // windows will run them: a whole walk of one snmpd, Gets again and again of a
 // second snmpd, and SNMPv3 Gets whose credentials change from one session to
-// the next (right passphrase, wrong one, right again) while another SNMPv3
-// session with the same user name, to the other agent and with other
-// passphrases, goes on. They all run at once, the others until the walk is
+// the next (right passphrase, wrong one, right again) while SNMPv3 sessions
+// with the same user name, to the other agent and with other passphrases,
+// and SNMPv3 sessions at noAuthNoPriv go on. They all run at once, the others until the walk is
 // over, and each result must be the one the same work gets alone. The tsan
 // preset runs this test under ThreadSanitizer: net-snmp's process-wide state
 // (the USM user table above all) is only used under the SNMP layer's lock.
@@ -54,13 +54,20 @@ const std::string kSysNameValue = "orvane-snmpd";
 const std::string kSysDescrValue = "Orvane test agent: snmpd";
 
 // At least this many rounds of each side job, however fast the walk is.
-constexpr int kMinRounds = 4;
+constexpr int kMinRounds = 8;
 // And no more than this many, however slow it is.
 constexpr int kMaxRounds = 2000;
 
+// A user without authentication or privacy: its sessions, one after the
+// other, learn the engine ID and add to and look up net-snmp's user table
+// without any key.
+const QString kPlainUser = QStringLiteral("plain");
+
 QStringList AgentConfig(const QString& auth, const QString& priv) {
     return {QStringLiteral("createUser %1 SHA-256 \"%2\" AES \"%3\"").arg(kUser, auth, priv),
-            QStringLiteral("rouser %1 priv").arg(kUser)};
+            QStringLiteral("rouser %1 priv").arg(kUser),
+            QStringLiteral("createUser %1").arg(kPlainUser),
+            QStringLiteral("rouser %1 noauth").arg(kPlainUser)};
 }
 
 SessionOptions V3(const QString& auth, const QString& priv) {
@@ -205,11 +212,11 @@ void TestConcurrencyCore::cleanupTestCase() {
     m_other.reset();
 }
 
-// Four threads at once: the walk, Gets of the other agent (a new session
+// Five threads at once: the walk, Gets of the other agent (a new session
 // every few Gets), SNMPv3 sessions to the walked agent with changing
-// credentials, and SNMPv3 sessions to the other agent as the same user with
-// its own passphrases (one of them open all the time), which the changes must
-// not disturb.
+// credentials, SNMPv3 sessions to the other agent as the same user with its
+// own passphrases (one of them open all the time), which the changes must
+// not disturb, and SNMPv3 sessions at noAuthNoPriv to the walked agent.
 void TestConcurrencyCore::sessionsSideBySide() {
     const Walk alone = WalkAll(*m_walked);
     QVERIFY2(alone.rows.size() > 500, qPrintable(alone.end));
@@ -219,7 +226,9 @@ void TestConcurrencyCore::sessionsSideBySide() {
     QStringList getProblems;
     QStringList changeProblems;
     QStringList steadyProblems;
+    QStringList plainProblems;
     int getRounds = 0;
+    int plainRounds = 0;
     int changeRounds = 0;
     int steadyRounds = 0;
     const std::string walkedAgent = m_walked->address().toStdString();
@@ -295,17 +304,35 @@ void TestConcurrencyCore::sessionsSideBySide() {
             }
         });
     });
+    std::thread plain([&] {
+        SessionOptions options;
+        options.version = Version::V3;
+        options.securityName = kPlainUser.toStdString();
+        options.securityLevel = SecurityLevel::NoAuthNoPriv;
+        plainRounds = RepeatDuringWalk(walkOver, plainProblems, [&](QStringList& problems) {
+            orv::snmp::OpenResult opened =
+                Session::open(walkedAgent, options, kTimeoutMs, kRetries);
+            const QString problem = opened.session ? GetSystem(*opened.session)
+                                                   : QString::fromStdString(opened.error.reason);
+            if (!problem.isEmpty()) {
+                problems << problem;
+            }
+        });
+    });
     walker.join();
     getter.join();
     changer.join();
     steady.join();
+    plain.join();
 
     QVERIFY2(getProblems.isEmpty(), qPrintable(getProblems.join(QLatin1Char('\n'))));
     QVERIFY2(changeProblems.isEmpty(), qPrintable(changeProblems.join(QLatin1Char('\n'))));
     QVERIFY2(steadyProblems.isEmpty(), qPrintable(steadyProblems.join(QLatin1Char('\n'))));
+    QVERIFY2(plainProblems.isEmpty(), qPrintable(plainProblems.join(QLatin1Char('\n'))));
     QVERIFY(getRounds >= kMinRounds);
     QVERIFY(changeRounds >= kMinRounds);
     QVERIFY(steadyRounds >= kMinRounds);
+    QVERIFY(plainRounds >= kMinRounds);
 
     // The walk run beside the others: to the end, in order, and the rows of
     // the walk run alone.
