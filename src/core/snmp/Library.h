@@ -31,8 +31,9 @@ namespace detail {
 // reading and processing what came in and the time-outs of requests, the
 // edits of the user table. It is never held while waiting for the network
 // (the select of a session's wait, a name's resolution), so one slow agent
-// does not hold up the other sessions. It is taken without the MIB tree's
-// lock held, and the MIB tree's lock is never taken with it held.
+// does not hold up the other sessions. Where both are needed, the MIB tree's
+// lock comes first: nothing takes the tree's lock while holding this one.
+// (The MIB parser's lookups also write the last error's number and text.)
 std::unique_lock<std::mutex> lockNetSnmp();
 
 // The MIB tree and net-snmp's parser keep global state; every use of it from
