@@ -3,13 +3,20 @@
 // second snmpd, and SNMPv3 Gets whose credentials change from one session to
 // the next (right passphrase, wrong one, right again) while SNMPv3 sessions
 // with the same user name, to the other agent and with other passphrases,
-// and SNMPv3 sessions at noAuthNoPriv go on. They all run at once, the others until the walk is
-// over, and each result must be the one the same work gets alone. The tsan
-// preset runs this test under ThreadSanitizer: net-snmp's process-wide state
-// (the USM user table above all) is only used under the SNMP layer's lock.
+// and SNMPv3 sessions at noAuthNoPriv go on. They all run at once, the
+// others until the walk is over, and each result must be the one the same
+// work gets alone. The tsan preset runs this test under ThreadSanitizer:
+// net-snmp's process-wide state (the USM user table above all) is only used
+// under the SNMP layer's lock.
+//
+// The threads run in a process of their own, this program started again
+// with the agents' addresses in its environment: starting the agents
+// (QProcess) leaves ThreadSanitizer blind to races in the process that
+// started them, and the new process starts none.
 #include <QtTest>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +24,7 @@
 
 #include "SessionRequest.h"
 #include "TestAgent.h"
+#include "snmp/Library.h"
 #include "snmp/Session.h"
 #include "snmp/SessionOptions.h"
 
@@ -37,6 +45,10 @@ using orv::test::TestAgent;
 namespace {
 
 constexpr std::int32_t kTimeoutMs = 3000;
+// snmpd's community (TestAgent), and the variable that makes the program the
+// threads' process.
+const QString kCommunity = QStringLiteral("public");
+constexpr char kChildVariable[] = "ORVANE_CONCURRENCY_AGENTS";
 constexpr std::int32_t kRetries = 2;
 
 // The user whose credentials change, on the walked agent, and the one of the
@@ -54,7 +66,7 @@ const std::string kSysNameValue = "orvane-snmpd";
 const std::string kSysDescrValue = "Orvane test agent: snmpd";
 
 // At least this many rounds of each side job, however fast the walk is.
-constexpr int kMinRounds = 8;
+constexpr int kMinRounds = 100;
 // And no more than this many, however slow it is.
 constexpr int kMaxRounds = 2000;
 
@@ -98,10 +110,10 @@ struct Walk {
     QString end;
 };
 
-Walk WalkAll(const TestAgent& agent) {
+Walk WalkAll(const QString& agent) {
     Walk walk;
-    auto [session, error] = Session::open(agent.address().toStdString(),
-                                          agent.community().toStdString(), kTimeoutMs, kRetries);
+    auto [session, error] =
+        Session::open(agent.toStdString(), kCommunity.toStdString(), kTimeoutMs, kRetries);
     if (!session) {
         walk.end = QStringLiteral("not opened: ") + QString::fromStdString(error.reason);
         return walk;
@@ -185,41 +197,17 @@ int RepeatDuringWalk(const std::atomic<bool>& walkOver, QStringList& problems, R
     return rounds;
 }
 
-}  // namespace
-
-class TestConcurrencyCore : public QObject {
-    Q_OBJECT
-
-private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void sessionsSideBySide();
-
-private:
-    std::unique_ptr<TestAgent> m_walked;
-    std::unique_ptr<TestAgent> m_other;
-};
-
-void TestConcurrencyCore::initTestCase() {
-    m_walked = TestAgent::startSnmpd(AgentConfig(kWalkedAuth, kWalkedPriv));
-    QVERIFY2(m_walked, qPrintable(TestAgent::lastStartError()));
-    m_other = TestAgent::startSnmpd(AgentConfig(kOtherAuth, kOtherPriv));
-    QVERIFY2(m_other, qPrintable(TestAgent::lastStartError()));
-}
-
-void TestConcurrencyCore::cleanupTestCase() {
-    m_walked.reset();
-    m_other.reset();
-}
-
 // Five threads at once: the walk, Gets of the other agent (a new session
 // every few Gets), SNMPv3 sessions to the walked agent with changing
 // credentials, SNMPv3 sessions to the other agent as the same user with its
 // own passphrases (one of them open all the time), which the changes must
 // not disturb, and SNMPv3 sessions at noAuthNoPriv to the walked agent.
-void TestConcurrencyCore::sessionsSideBySide() {
-    const Walk alone = WalkAll(*m_walked);
-    QVERIFY2(alone.rows.size() > 500, qPrintable(alone.end));
+QStringList SessionsSideBySide(const QString& walkedAddress, const QString& otherAddress) {
+    const Walk alone = WalkAll(walkedAddress);
+    if (alone.rows.size() <= 500) {
+        return {
+            QStringLiteral("the walk alone: %1 rows, %2").arg(alone.rows.size()).arg(alone.end)};
+    }
 
     std::atomic<bool> walkOver{false};
     Walk together;
@@ -231,16 +219,16 @@ void TestConcurrencyCore::sessionsSideBySide() {
     int plainRounds = 0;
     int changeRounds = 0;
     int steadyRounds = 0;
-    const std::string walkedAgent = m_walked->address().toStdString();
-    const std::string otherAgent = m_other->address().toStdString();
-    const std::string community = m_other->community().toStdString();
+    const std::string walkedAgent = walkedAddress.toStdString();
+    const std::string otherAgent = otherAddress.toStdString();
+    const std::string community = kCommunity.toStdString();
     const std::string digestFailure =
         "Authentication failed (wrong digest): the authentication passphrase or protocol of user "
         "'" +
         kUser.toStdString() + "' is wrong.";
 
     std::thread walker([&] {
-        together = WalkAll(*m_walked);
+        together = WalkAll(walkedAddress);
         walkOver = true;
     });
     std::thread getter([&] {
@@ -325,28 +313,118 @@ void TestConcurrencyCore::sessionsSideBySide() {
     steady.join();
     plain.join();
 
-    QVERIFY2(getProblems.isEmpty(), qPrintable(getProblems.join(QLatin1Char('\n'))));
-    QVERIFY2(changeProblems.isEmpty(), qPrintable(changeProblems.join(QLatin1Char('\n'))));
-    QVERIFY2(steadyProblems.isEmpty(), qPrintable(steadyProblems.join(QLatin1Char('\n'))));
-    QVERIFY2(plainProblems.isEmpty(), qPrintable(plainProblems.join(QLatin1Char('\n'))));
-    QVERIFY(getRounds >= kMinRounds);
-    QVERIFY(changeRounds >= kMinRounds);
-    QVERIFY(steadyRounds >= kMinRounds);
-    QVERIFY(plainRounds >= kMinRounds);
-
+    QStringList problems = getProblems + changeProblems + steadyProblems + plainProblems;
+    const int rounds[] = {getRounds, changeRounds, steadyRounds, plainRounds};
+    for (int count : rounds) {
+        if (count < kMinRounds) {
+            problems << QStringLiteral("only %1 rounds").arg(count);
+        }
+    }
     // The walk run beside the others: to the end, in order, and the rows of
     // the walk run alone.
-    QCOMPARE(together.end, alone.end);
-    QCOMPARE(together.end, QStringLiteral("status 2 tag %1").arg(int(orv::snmp::kEndOfMibView)));
-    for (std::size_t i = 1; i < together.names.size(); ++i) {
-        QVERIFY2(together.names[i - 1] < together.names[i], qPrintable(together.rows[int(i)]));
+    if (together.end != alone.end ||
+        together.end != QStringLiteral("status 2 tag %1").arg(int(orv::snmp::kEndOfMibView))) {
+        problems
+            << QStringLiteral("the walk ended with %1, alone with %2").arg(together.end, alone.end);
     }
-    QVERIFY2(
-        qAbs(together.rows.size() - alone.rows.size()) * 20 < alone.rows.size(),
-        qPrintable(
-            QStringLiteral("%1 rows, alone %2").arg(together.rows.size()).arg(alone.rows.size())));
-    QCOMPARE(StableRows(together.rows), StableRows(alone.rows));
+    for (std::size_t i = 1; i < together.names.size(); ++i) {
+        if (!(together.names[i - 1] < together.names[i])) {
+            problems << QStringLiteral("out of order: ") + together.rows[int(i)];
+            break;
+        }
+    }
+    if (qAbs(together.rows.size() - alone.rows.size()) * 20 >= alone.rows.size()) {
+        problems
+            << QStringLiteral("%1 rows, alone %2").arg(together.rows.size()).arg(alone.rows.size());
+    }
+    const QStringList stable = StableRows(together.rows);
+    const QStringList stableAlone = StableRows(alone.rows);
+    if (stable != stableAlone) {
+        problems << QStringLiteral("the rows differ from those of the walk alone: %1 and %2 rows")
+                        .arg(stable.size())
+                        .arg(stableAlone.size());
+    }
+    return problems;
 }
 
-QTEST_GUILESS_MAIN(TestConcurrencyCore)
+}  // namespace
+
+class TestConcurrencyCore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void sessionsSideBySide();
+
+private:
+    std::unique_ptr<TestAgent> m_walked;
+    std::unique_ptr<TestAgent> m_other;
+};
+
+void TestConcurrencyCore::initTestCase() {
+    m_walked = TestAgent::startSnmpd(AgentConfig(kWalkedAuth, kWalkedPriv));
+    QVERIFY2(m_walked, qPrintable(TestAgent::lastStartError()));
+    m_other = TestAgent::startSnmpd(AgentConfig(kOtherAuth, kOtherPriv));
+    QVERIFY2(m_other, qPrintable(TestAgent::lastStartError()));
+}
+
+void TestConcurrencyCore::cleanupTestCase() {
+    m_walked.reset();
+    m_other.reset();
+}
+
+// The threads in a new process of this program (see the top of the file);
+// what went wrong comes back on its standard error, with ThreadSanitizer's
+// reports, which end it with an exit code of their own.
+void TestConcurrencyCore::sessionsSideBySide() {
+    QCOMPARE(m_walked->community(), kCommunity);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildVariable),
+               m_walked->address() + QLatin1Char(' ') + m_other->address());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    QVERIFY2(child.waitForFinished(-1), qPrintable(child.errorString()));
+    const QByteArray output = child.readAll();
+    const bool passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    if (!passed) {
+        // In full: a ThreadSanitizer report is longer than a test message may be.
+        std::fwrite(output.constData(), 1, std::size_t(output.size()), stderr);
+    }
+    QVERIFY2(passed, qPrintable(QStringLiteral("exit code %1").arg(child.exitCode())));
+}
+
+namespace {
+
+// The threads' process: the agents' addresses in kChildVariable.
+int RunChild(const QString& addresses) {
+    const QStringList parts = addresses.split(QLatin1Char(' '));
+    if (parts.size() != 2) {
+        std::fprintf(stderr, "bad %s: %s\n", kChildVariable, qPrintable(addresses));
+        return 2;
+    }
+    orv::snmp::setUp();
+    const QStringList problems = SessionsSideBySide(parts[0], parts[1]);
+    for (const QString& problem : problems) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+    }
+    return problems.isEmpty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const QString addresses = qEnvironmentVariable(kChildVariable);
+    if (!addresses.isEmpty()) {
+        return RunChild(addresses);
+    }
+    QCoreApplication app(argc, argv);
+    TestConcurrencyCore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_concurrencycore.moc"
