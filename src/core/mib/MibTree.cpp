@@ -198,6 +198,8 @@ bool MibTree::toOid(const std::string& text, snmp::Oid& out) const {
     oid buf[MAX_OID_LEN];
     size_t len = MAX_OID_LEN;
     const auto lock = lockForReading(true);
+    // The parser also sets the library's last error, which sessions share.
+    const auto shared = snmp::detail::lockNetSnmp();
     if (!snmp_parse_oid(text.c_str(), buf, &len) || len == 0) {
         return false;
     }

@@ -52,6 +52,7 @@ void silenceLibrary() {
 // Sets the library up with no MIB folder: the modules come with
 // mib::MibTree::loadModules.
 void setUpLocked() {
+    auto netSnmp = detail::lockNetSnmp();
     silenceLibrary();
     netsnmp_set_mib_directory("");
     init_snmp("orvane");
@@ -74,6 +75,10 @@ bool isInitialised() {
 
 namespace detail {
 
+std::unique_lock<std::mutex> lockNetSnmp() {
+    static std::mutex mutex;
+    return std::unique_lock<std::mutex>(mutex);
+}
 ParserLog::ParserLog(std::function<void(int, const char*)> sink) {
     std::lock_guard<std::mutex> lock(g_logMutex);
     g_logSink = std::move(sink);

@@ -12,20 +12,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <utility>
 
 #include "snmp/BulkLessons.h"
+#include "snmp/Inbox.h"
 #include "snmp/Library.h"
 #include "snmp/NetSnmpOid.h"
-#include "snmp/NetSnmpValue.h"
 #include "snmp/UsmKeys.h"
+
+// Every call into net-snmp that may reach its process-wide state runs with
+// detail::lockNetSnmp() held (see Library.h); the waits for the network, a
+// session's select and a name's resolution, run without it.
 
 namespace orv::snmp {
 
 namespace {
 
-std::string errorText(int snmpErrno) {
+// With lockNetSnmp held: snmp_api_errstring writes an unknown number into a
+// buffer of the library's.
+std::string errorTextLocked(int snmpErrno) {
     const char* text = snmp_api_errstring(snmpErrno);
     return text ? std::string(text) : std::string("unknown error");
 }
@@ -46,123 +51,177 @@ bool hasZero(const std::string& text) {
     return text.find('\0') != std::string::npos;
 }
 
-}  // namespace
-
-namespace detail {
-
-// One request on the wire. net-snmp reports its end through onRequestEnd;
-// the session reads the outcome when it waits for it.
-struct PendingRequest {
-    int reqid = 0;
-    std::int64_t sent = 0;
-    int repetitions = 0;    // max-repetitions of a GetBulk
-    bool ended = false;     // the outcome below is known
-    bool released = false;  // net-snmp holds no reference to it any more
-    bool taken = false;     // the session has read the outcome, or never will
-    int how = 0;            // NETSNMP_CALLBACK_OP_..., or kWrongPdu
-    int securityError = 0;  // with NETSNMP_CALLBACK_OP_SEC_ERROR: net-snmp's SNMPERR_...
-    int answerPdu = 0;      // the PDU type of what came
-    Response answer;
-
-    static constexpr int kWrongPdu = 1000;
-};
-
-struct Inbox {
-    std::deque<std::unique_ptr<PendingRequest>> requests;
-
-    // Frees what neither net-snmp nor the session needs any more.
-    void sweep() {
-        for (auto it = requests.begin(); it != requests.end();) {
-            if ((*it)->released && (*it)->taken) {
-                it = requests.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-};
-
-}  // namespace detail
-
-namespace {
-
-int onRequestEnd(int op, netsnmp_session* session, int, netsnmp_pdu* pdu, void* magic) {
-    auto* request = static_cast<detail::PendingRequest*>(magic);
-    if (op == NETSNMP_CALLBACK_OP_RESEND || op == NETSNMP_CALLBACK_OP_CONNECT) {
-        return 1;  // news only: the request goes on
-    }
-    // An SNMPv3 agent answers a request it refuses with a Report. net-snmp
-    // then either sends the request again (notInTimeWindow, while retries
-    // are left) or ends it with OP_SEC_ERROR right after this call.
-    if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE && pdu && pdu->command == SNMP_MSG_REPORT &&
-        session && session->version == SNMP_VERSION_3) {
-        return 1;
-    }
-    // After an answer, a security failure or the end of its time, net-snmp
-    // lets go of the request; after other ends it may not, so it is kept
-    // until the close.
-    if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE || op == NETSNMP_CALLBACK_OP_TIMED_OUT ||
-        op == NETSNMP_CALLBACK_OP_SEC_ERROR) {
-        request->released = true;
-    }
-    if (request->ended) {
-        return 1;
-    }
-    request->ended = true;
-    request->how = op;
-    if (op == NETSNMP_CALLBACK_OP_SEC_ERROR) {
-        request->securityError = pdu ? snmpv3_get_report_type(pdu) : SNMPERR_UNKNOWN_REPORT;
-        if (session && session->s_snmp_errno == SNMPERR_NOT_IN_TIME_WINDOW) {
-            request->securityError = SNMPERR_NOT_IN_TIME_WINDOW;
-        }
-        return 1;
-    }
-    if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE && pdu) {
-        request->answerPdu = pdu->command;
-        if (pdu->command == SNMP_MSG_RESPONSE && !request->taken) {
-            VarBindList& bindings = request->answer.bindings;
-            for (netsnmp_variable_list* v = pdu->variables; v; v = v->next_variable) {
-                bindings.emplace_back();
-                VarBind& vb = bindings.back();
-                vb.name = detail::fromNetSnmp(v->name, v->name_length);
-                detail::convertValue(v, vb.value);
-            }
-            request->answer.errorStatus = static_cast<std::int32_t>(pdu->errstat);
-            request->answer.errorIndex = static_cast<std::int32_t>(pdu->errindex);
-        }
-    }
-    return 1;
-}
-
-// What reaches the session but is no answer to a request: a message of
-// another PDU type with a request's id ends that request as unusable; a
-// closed connection ends every request.
-int onSessionMessage(int op, netsnmp_session*, int reqid, netsnmp_pdu* pdu, void* magic) {
-    auto* inbox = static_cast<detail::Inbox*>(magic);
-    if (!inbox) {
-        return 1;
-    }
-    for (auto& request : inbox->requests) {
-        if (request->ended) {
-            continue;
-        }
-        if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE && pdu && request->reqid == reqid) {
-            request->ended = true;
-            request->how = detail::PendingRequest::kWrongPdu;
-            request->answerPdu = pdu->command;
-        } else if (op == NETSNMP_CALLBACK_OP_DISCONNECT) {
-            request->ended = true;
-            request->how = op;
-        }
-    }
-    return 1;
-}
-
 OpenResult openFailure(int code, std::string reason) {
     OpenResult result;
     result.error.code = code;
     result.error.reason = std::move(reason);
     return result;
+}
+
+// The texts that net-snmp takes as C strings. Empty when they will do.
+OpenError checkTexts(const std::string& agent, const SessionOptions& options) {
+    if (options.version == Version::V3) {
+        if (hasZero(agent) || hasZero(options.securityName) || hasZero(options.contextName)) {
+            return {kErrBadAgent, "The agent, user or context text holds a zero character."};
+        }
+        if (options.securityName.empty()) {
+            return {kErrInternal, "SNMPv3 needs a user name."};
+        }
+    } else if (hasZero(agent) || hasZero(options.community)) {
+        return {kErrBadAgent, "The agent or community text holds a zero character."};
+    }
+    return {};
+}
+
+// What net-snmp opens a session from, with the texts and keys it points to;
+// the keys are overwritten when it goes.
+struct OpenSettings {
+    netsnmp_session s;
+    std::string peer;
+    std::string community;
+    std::string name;
+    std::string context;
+    detail::MasterKeys keys;
+
+    OpenSettings(const std::string& agent, const SessionOptions& options)
+        : peer(agent),
+          community(options.community),
+          name(options.securityName),
+          context(options.contextName) {
+        auto lock = detail::lockNetSnmp();
+        snmp_sess_init(&s);
+    }
+    ~OpenSettings() { detail::clearKeys(s); }
+    OpenSettings(const OpenSettings&) = delete;
+    OpenSettings& operator=(const OpenSettings&) = delete;
+};
+
+int netSnmpVersion(Version version) {
+    switch (version) {
+        case Version::V1:
+            return SNMP_VERSION_1;
+        case Version::V3:
+            return SNMP_VERSION_3;
+        default:
+            return SNMP_VERSION_2c;
+    }
+}
+
+int netSnmpLevel(SecurityLevel level) {
+    switch (level) {
+        case SecurityLevel::AuthNoPriv:
+            return SNMP_SEC_LEVEL_AUTHNOPRIV;
+        case SecurityLevel::AuthPriv:
+            return SNMP_SEC_LEVEL_AUTHPRIV;
+        default:
+            return SNMP_SEC_LEVEL_NOAUTH;
+    }
+}
+
+// Fills in the version and the community or the USM user with its keys.
+// Empty on success, else why not.
+std::string fillSettings(OpenSettings& settings, const SessionOptions& options,
+                         std::int32_t timeoutMs, std::int32_t retries) {
+    netsnmp_session& s = settings.s;
+    s.peername = settings.peer.data();
+    s.version = netSnmpVersion(options.version);
+    s.timeout = static_cast<long>(timeoutMs) * 1000L;
+    s.retries = retries;
+    if (options.version != Version::V3) {
+        s.community = reinterpret_cast<u_char*>(settings.community.data());
+        s.community_len = settings.community.size();
+        return std::string();
+    }
+    s.securityModel = SNMP_SEC_MODEL_USM;
+    s.securityName = settings.name.data();
+    s.securityNameLen = settings.name.size();
+    s.contextName = settings.context.data();
+    s.contextNameLen = settings.context.size();
+    s.securityLevel = netSnmpLevel(options.securityLevel);
+    return detail::makeKeys(options, s, settings.keys);
+}
+
+// Opens net-snmp's session as snmp_sess_open does, but resolves the agent's
+// name and opens the socket (netsnmp_tdomain_transport_full) without the
+// library's lock, which only the rest needs. Null on failure, with `error`.
+void* openHandle(const std::string& agent, netsnmp_session& s, OpenError& error) {
+    errno = 0;
+    netsnmp_transport* transport =
+        netsnmp_tdomain_transport_full("snmp", s.peername, s.local_port, "udp,udp6", nullptr);
+    const int transportErrno = errno;
+    auto lock = detail::lockNetSnmp();
+    void* handle = nullptr;
+    if (transport) {
+        handle = snmp_sess_add(&s, transport, nullptr, nullptr);
+    } else {
+        s.s_snmp_errno = SNMPERR_BAD_ADDRESS;
+        s.s_errno = transportErrno;
+        snmp_set_detail(s.peername);
+    }
+    if (handle) {
+        // The engine ID is discovered by the session itself (discoverEngine).
+        snmp_sess_session(handle)->flags |= SNMP_FLAGS_DONT_PROBE;
+        return handle;
+    }
+    int clib = 0;
+    int serr = 0;
+    char* msg = nullptr;
+    snmp_error(&s, &clib, &serr, &msg);
+    const std::string message = msg ? std::string(msg) : errorTextLocked(serr);
+    std::free(msg);
+    lock.unlock();
+    error.code = serr == SNMPERR_BAD_ADDRESS || serr == SNMPERR_BAD_SENDTO || serr == 0
+                     ? kErrBadAgent
+                     : kErrSessionOpen;
+    if (error.code == kErrBadAgent) {
+        error.reason = "Cannot reach agent '" + agent + "': no such host or address.";
+    } else {
+        error.reason = "Cannot open a session to '" + agent + "': " + message + ".";
+    }
+    return nullptr;
+}
+
+// With lockNetSnmp held: sends `pdu` on its way and files it in `inbox`. On
+// failure frees it and gives net-snmp's error number and text.
+detail::PendingRequest* post(void* handle, detail::Inbox& inbox, netsnmp_pdu* pdu,
+                             int maxRepetitions, int& serr, std::string& detail) {
+    inbox.sweep();
+    auto request = std::make_unique<detail::PendingRequest>();
+    request->sent = nowNs();
+    request->repetitions = maxRepetitions;
+    const int reqid = snmp_sess_async_send(handle, pdu, &detail::onRequestEnd, request.get());
+    if (reqid != 0) {
+        request->reqid = reqid;
+        inbox.requests.push_back(std::move(request));
+        return inbox.requests.back().get();
+    }
+    int clib = 0;
+    char* msg = nullptr;
+    snmp_sess_error(handle, &clib, &serr, &msg);
+    detail = msg ? std::string(msg) : errorTextLocked(serr);
+    std::free(msg);
+    snmp_free_pdu(pdu);
+    return nullptr;
+}
+
+// The error net-snmp's own engine-ID discovery leaves on the session when the
+// probe `request` ended without telling the engine ID.
+int discoveryError(const detail::PendingRequest& request) {
+    if (!request.ended) {
+        return SNMPERR_GENERR;
+    }
+    switch (request.how) {
+        case NETSNMP_CALLBACK_OP_TIMED_OUT:
+            return SNMPERR_TIMEOUT;
+        case NETSNMP_CALLBACK_OP_SEC_ERROR:
+            return SNMPERR_UNKNOWN_ENG_ID;
+        case NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE:
+            return request.answerPdu == SNMP_MSG_RESPONSE ? SNMPERR_INVALID_MSG : SNMPERR_GENERR;
+        case detail::PendingRequest::kWrongPdu:
+            return SNMPERR_PROTOCOL;
+        default:
+            return SNMPERR_GENERR;
+    }
 }
 
 }  // namespace
@@ -177,200 +236,64 @@ OpenResult Session::open(const std::string& agent, const SessionOptions& options
     if (!isInitialised()) {
         return openFailure(kErrNotInitialised, "The SNMP library has not been set up.");
     }
-    const bool v3 = options.version == Version::V3;
-    if (v3) {
-        if (hasZero(agent) || hasZero(options.securityName) || hasZero(options.contextName)) {
-            return openFailure(kErrBadAgent,
-                               "The agent, user or context text holds a zero character.");
-        }
-        if (options.securityName.empty()) {
-            return openFailure(kErrInternal, "SNMPv3 needs a user name.");
-        }
-    } else if (hasZero(agent) || hasZero(options.community)) {
-        return openFailure(kErrBadAgent, "The agent or community text holds a zero character.");
+    OpenError error = checkTexts(agent, options);
+    if (error.code != kErrNone) {
+        return openFailure(error.code, std::move(error.reason));
     }
-    netsnmp_session s;
-    snmp_sess_init(&s);
-    std::string peer = agent;
-    s.peername = peer.data();
-    std::string comm = options.community;
-    std::string name = options.securityName;
-    std::string context = options.contextName;
-    detail::MasterKeys keys;
-    switch (options.version) {
-        case Version::V1:
-            s.version = SNMP_VERSION_1;
-            break;
-        case Version::V3:
-            s.version = SNMP_VERSION_3;
-            break;
-        default:
-            s.version = SNMP_VERSION_2c;
-            break;
+    OpenSettings settings(agent, options);
+    const std::string settingsError = fillSettings(settings, options, timeoutMs, retries);
+    if (!settingsError.empty()) {
+        return openFailure(kErrInternal, settingsError);
     }
-    if (v3) {
-        s.securityModel = SNMP_SEC_MODEL_USM;
-        s.securityName = name.data();
-        s.securityNameLen = name.size();
-        s.contextName = context.data();
-        s.contextNameLen = context.size();
-        switch (options.securityLevel) {
-            case SecurityLevel::AuthNoPriv:
-                s.securityLevel = SNMP_SEC_LEVEL_AUTHNOPRIV;
-                break;
-            case SecurityLevel::AuthPriv:
-                s.securityLevel = SNMP_SEC_LEVEL_AUTHPRIV;
-                break;
-            default:
-                s.securityLevel = SNMP_SEC_LEVEL_NOAUTH;
-                break;
-        }
-        const std::string keyError = detail::makeKeys(options, s, keys);
-        if (!keyError.empty()) {
-            detail::clearKeys(s);
-            return openFailure(kErrInternal, keyError);
-        }
-        detail::dropStaleUsers(name, keys);
-    } else {
-        s.community = reinterpret_cast<u_char*>(comm.data());
-        s.community_len = comm.size();
-    }
-    s.timeout = static_cast<long>(timeoutMs) * 1000L;
-    s.retries = retries;
     auto inbox = std::make_unique<detail::Inbox>();
-    s.callback = &onSessionMessage;
-    s.callback_magic = inbox.get();
-
-    void* handle = snmp_sess_open(&s);
-    detail::clearKeys(s);  // the session has its own copy
+    settings.s.callback = &detail::onSessionMessage;
+    settings.s.callback_magic = inbox.get();
+    void* handle = openHandle(agent, settings.s, error);
     if (!handle) {
-        int clib = 0;
-        int serr = 0;
-        char* msg = nullptr;
-        snmp_error(&s, &clib, &serr, &msg);
-        const int code = serr == SNMPERR_BAD_ADDRESS || serr == SNMPERR_BAD_SENDTO || serr == 0
-                             ? kErrBadAgent
-                             : kErrSessionOpen;
-        std::string reason;
-        if (code == kErrBadAgent) {
-            reason = "Cannot reach agent '" + agent + "': no such host or address.";
-        } else {
-            reason = "Cannot open a session to '" + agent +
-                     "': " + (msg ? std::string(msg) : errorText(serr)) + ".";
-        }
-        std::free(msg);
-        return openFailure(code, std::move(reason));
+        return openFailure(error.code, std::move(error.reason));
     }
     OpenResult result;
     result.session.reset(new Session());
-    Session& session = *result.session;
-    session.m_handle = handle;
-    session.m_inbox = std::move(inbox);
-    session.m_agent = agent;
-    session.m_timeoutMs = timeoutMs;
-    session.m_retries = retries;
-    session.m_version = options.version;
-    if (v3) {
-        session.m_securityLevel = options.securityLevel;
-        session.m_securityName = options.securityName;
-        session.m_contextName = options.contextName;
+    result.session->m_handle = handle;
+    result.session->m_inbox = std::move(inbox);
+    result.session->takeOptions(agent, options, timeoutMs, retries);
+    return result;
+}
+
+void Session::takeOptions(const std::string& agent, const SessionOptions& options,
+                          std::int32_t timeoutMs, std::int32_t retries) {
+    m_agent = agent;
+    m_timeoutMs = timeoutMs;
+    m_retries = retries;
+    m_version = options.version;
+    if (m_version == Version::V3) {
+        m_securityLevel = options.securityLevel;
+        m_securityName = options.securityName;
+        m_contextName = options.contextName;
     }
     const int cap = options.bulkCap();
-    session.m_bulkAllowed = cap > 0;
-    session.m_readAhead.setEnabled(cap > 0);
+    m_bulkAllowed = cap > 0;
+    m_readAhead.setEnabled(cap > 0);
     if (cap > 0) {
         // What an earlier session of this run learnt about the agent text.
         const BulkLesson lesson = bulkLesson(agent);
-        session.m_readAhead.setCap(lesson.ceiling > 0 ? std::min(cap, lesson.ceiling) : cap);
+        m_readAhead.setCap(lesson.ceiling > 0 ? std::min(cap, lesson.ceiling) : cap);
         if (lesson.getNextOnly) {
-            session.m_readAhead.refuse();
+            m_readAhead.refuse();
         }
     }
-    return result;
 }
 
 Session::~Session() {
     // Closing may still report on requests; the inbox outlives it.
     if (m_handle) {
+        auto lock = detail::lockNetSnmp();
         if (netsnmp_session* settings = snmp_sess_session(m_handle)) {
             detail::clearKeys(*settings);
         }
         snmp_sess_close(m_handle);
     }
     m_inbox.reset();
-}
-
-void Session::fail(int code, std::string reason) {
-    m_lastError = code;
-    m_lastReason = std::move(reason);
-}
-
-std::string Session::timeoutReason() const {
-    std::string reason = "No response from " + m_agent + " within " + std::to_string(m_timeoutMs) +
-                         " ms, " + std::to_string(m_retries) + " retries.";
-    if (m_version == Version::V3 && m_securityLevel == SecurityLevel::AuthPriv) {
-        reason +=
-            " An agent drops a request that it cannot decrypt without a word: the privacy "
-            "passphrase or protocol may be wrong.";
-    }
-    if (m_version == Version::V3 && !m_contextName.empty()) {
-        reason += " Some agents also drop a request for a context they do not have ('" +
-                  m_contextName + "').";
-    }
-    return reason;
-}
-
-void Session::failSecurity(int snmpErrno) {
-    const std::string user = "'" + m_securityName + "'";
-    switch (snmpErrno) {
-        case SNMPERR_UNKNOWN_USER_NAME:
-        case SNMPERR_USM_UNKNOWNSECURITYNAME:
-            fail(kErrInternal, "Unknown user name: " + m_agent + " has no user " + user + ".");
-            return;
-        case SNMPERR_AUTHENTICATION_FAILURE:
-        case SNMPERR_USM_AUTHENTICATIONFAILURE:
-            fail(kErrInternal,
-                 "Authentication failed (wrong digest): the authentication "
-                 "passphrase or protocol of user " +
-                     user + " is wrong.");
-            return;
-        case SNMPERR_UNSUPPORTED_SEC_LEVEL:
-        case SNMPERR_USM_UNSUPPORTEDSECURITYLEVEL:
-            fail(kErrInternal, "Unsupported security level: " + m_agent + " does not know user " +
-                                   user + " at level " + securityLevelName(m_securityLevel) + ".");
-            return;
-        case SNMPERR_NOT_IN_TIME_WINDOW:
-        case SNMPERR_USM_NOTINTIMEWINDOW:
-            fail(kErrInternal, "Not in time window: " + m_agent +
-                                   " did not accept the request's engine boots and time, "
-                                   "also when it was sent again.");
-            return;
-        case SNMPERR_UNKNOWN_ENG_ID:
-        case SNMPERR_USM_UNKNOWNENGINEID:
-            fail(kErrInternal, "Engine-ID discovery failed: " + m_agent +
-                                   " does not know the engine ID that the request carries.");
-            return;
-        case SNMPERR_DECRYPTION_ERR:
-        case SNMPERR_USM_DECRYPTIONERROR:
-            fail(kErrInternal, "Decryption failed: " + m_agent +
-                                   " could not decrypt the request; the privacy passphrase or "
-                                   "protocol of user " +
-                                   user + " is wrong.");
-            return;
-        case SNMPERR_BAD_CONTEXT:
-            fail(kErrInternal,
-                 "Unknown context: " + m_agent + " has no context '" + m_contextName + "'.");
-            return;
-        default:
-            fail(kErrInternal,
-                 "SNMPv3 security failure at " + m_agent + ": " + errorText(snmpErrno) + ".");
-            return;
-    }
-}
-
-void Session::clearError() {
-    m_lastError = kErrNone;
-    m_lastReason.clear();
 }
 
 void Session::setBulkEnabled(bool on) {
@@ -389,8 +312,19 @@ void Session::dropAhead() {
 
 detail::PendingRequest* Session::send(std::uint8_t pduType, const VarBindList& names,
                                       int maxRepetitions) {
+    for (const VarBind& vb : names) {
+        if (vb.name.empty() || vb.name.size() > MAX_OID_LEN) {
+            fail(kErrBadRequest, "The request holds an unusable object identifier.");
+            return nullptr;
+        }
+    }
+    if (m_version == Version::V3 && !discoverEngine()) {
+        return nullptr;
+    }
+    auto lock = detail::lockNetSnmp();
     netsnmp_pdu* pdu = snmp_pdu_create(pduType);
     if (!pdu) {
+        lock.unlock();
         fail(kErrInternal, "Out of memory.");
         return nullptr;
     }
@@ -400,69 +334,86 @@ detail::PendingRequest* Session::send(std::uint8_t pduType, const VarBindList& n
     }
     std::vector<oid> name;
     for (const VarBind& vb : names) {
-        if (vb.name.empty() || vb.name.size() > MAX_OID_LEN) {
-            snmp_free_pdu(pdu);
-            fail(kErrBadRequest, "The request holds an unusable object identifier.");
-            return nullptr;
-        }
         detail::toNetSnmp(vb.name, name);
         snmp_add_null_var(pdu, name.data(), name.size());
     }
-    m_inbox->sweep();
-    auto request = std::make_unique<detail::PendingRequest>();
-    request->sent = nowNs();
-    request->repetitions = maxRepetitions;
-    const int reqid = snmp_sess_async_send(m_handle, pdu, &onRequestEnd, request.get());
-    if (reqid == 0) {
-        int clib = 0;
-        int serr = 0;
-        char* msg = nullptr;
-        snmp_sess_error(m_handle, &clib, &serr, &msg);
-        const std::string detail = msg ? std::string(msg) : errorText(serr);
-        std::free(msg);
-        snmp_free_pdu(pdu);
-        // The first request of an SNMPv3 session discovers the agent's
-        // engine ID before it goes out.
-        const netsnmp_session* settings = snmp_sess_session(m_handle);
-        if (m_version == Version::V3 && settings && settings->securityEngineIDLen == 0) {
-            if (serr == SNMPERR_TIMEOUT) {
-                fail(kErrTimeout, "Engine-ID discovery failed: no response from " + m_agent +
-                                      " within " + std::to_string(m_timeoutMs) + " ms, " +
-                                      std::to_string(m_retries) + " retries.");
-            } else {
-                fail(kErrInternal, "Engine-ID discovery failed: " + m_agent +
-                                       " did not tell its engine ID (" + detail + ").");
-            }
-        } else if (m_version == Version::V3 && detail::isSecurityError(serr)) {
-            failSecurity(serr);
-        } else {
-            fail(kErrSend, "The request to " + m_agent + " could not be sent: " + detail + ".");
-        }
-        return nullptr;
+    int serr = 0;
+    std::string failure;
+    detail::PendingRequest* request = post(m_handle, *m_inbox, pdu, maxRepetitions, serr, failure);
+    lock.unlock();
+    if (!request) {
+        failSend(serr, failure);
     }
-    request->reqid = reqid;
-    m_inbox->requests.push_back(std::move(request));
-    return m_inbox->requests.back().get();
+    return request;
 }
 
-Session::Outcome Session::await(detail::PendingRequest* request, std::int32_t retries) {
-    Outcome outcome;
+bool Session::engineKnown() const {
+    auto lock = detail::lockNetSnmp();
+    const netsnmp_session* settings = snmp_sess_session(m_handle);
+    return settings && settings->securityEngineIDLen != 0;
+}
+
+bool Session::discoverEngine() {
+    if (engineKnown()) {
+        return true;
+    }
+    // net-snmp's own discovery would wait for the answer inside the send of
+    // the first request, with the library's lock held: the same probe goes
+    // out here and is waited for like any request.
+    auto lock = detail::lockNetSnmp();
+    netsnmp_pdu* probe = detail::makeEngineProbe();
+    if (!probe) {
+        lock.unlock();
+        fail(kErrInternal, "Out of memory.");
+        return false;
+    }
+    int serr = 0;
+    std::string failure;
+    detail::PendingRequest* request = post(m_handle, *m_inbox, probe, 0, serr, failure);
+    if (request) {
+        lock.unlock();
+        bool waited = false;
+        waitFor(*request, m_retries, waited);
+        request->taken = true;
+        lock.lock();
+        netsnmp_session* settings = snmp_sess_session(m_handle);
+        if (settings->securityEngineIDLen != 0) {
+            // As net-snmp does after its discovery: the session's user, with
+            // its keys localised for that engine, joins the user table, in
+            // place of a user of the same name with other keys.
+            detail::dropStaleUsers(*settings);
+            usm_create_user_from_session(settings);
+            return true;
+        }
+        settings->s_snmp_errno = discoveryError(*request);
+        settings->s_errno = 0;
+        int clib = 0;
+        char* msg = nullptr;
+        snmp_sess_error(m_handle, &clib, &serr, &msg);
+        failure = msg ? std::string(msg) : errorTextLocked(serr);
+        std::free(msg);
+    }
+    lock.unlock();
+    failSend(serr, failure);
+    return false;
+}
+
+std::string Session::waitFor(detail::PendingRequest& request, std::int32_t retries, bool& waited) {
     // net-snmp reads the retries from the session when a request's time is up.
     netsnmp_session* settings = snmp_sess_session(m_handle);
-    if (settings) {
-        settings->retries = retries;
-    }
+    settings->retries = retries;
     netsnmp_large_fd_set fds;
     netsnmp_large_fd_set_init(&fds, FD_SETSIZE);
     bool first = true;
     std::string failure;
-    while (!request->ended) {
+    while (!request.ended) {
         int numfds = 0;
         int block = 1;
         timeval timeout{0, 0};
         NETSNMP_LARGE_FD_ZERO(&fds);
+        auto lock = detail::lockNetSnmp();
         snmp_sess_select_info2(m_handle, &numfds, &fds, &timeout, &block);
-        timeval* limit = &timeout;
+        lock.unlock();
         if (first) {
             // A look without waiting: the answer may be in already.
             timeout = timeval{0, 0};
@@ -471,27 +422,33 @@ Session::Outcome Session::await(detail::PendingRequest* request, std::int32_t re
             failure = "the request was lost";
             break;
         }
-        const int count = netsnmp_large_fd_set_select(numfds, &fds, nullptr, nullptr, limit);
+        // The wait itself, without the lock.
+        const int count = netsnmp_large_fd_set_select(numfds, &fds, nullptr, nullptr, &timeout);
         if (count > 0) {
+            lock.lock();
             snmp_sess_read2(m_handle, &fds);
         } else if (count == 0) {
             if (!first) {
+                lock.lock();
                 snmp_sess_timeout(m_handle);
             }
         } else if (errno != EINTR) {
             failure = std::strerror(errno);
             break;
         }
-        if (first && !request->ended) {
-            outcome.waited = true;
+        if (first && !request.ended) {
+            waited = true;
         }
         first = false;
     }
     netsnmp_large_fd_set_cleanup(&fds);
-    if (settings) {
-        settings->retries = m_retries;
-    }
+    settings->retries = m_retries;
+    return failure;
+}
 
+Session::Outcome Session::await(detail::PendingRequest* request, std::int32_t retries) {
+    Outcome outcome;
+    const std::string failure = waitFor(*request, retries, outcome.waited);
     request->taken = true;
     if (!request->ended) {
         fail(kErrInternal, "Waiting for the answer from " + m_agent + " failed: " + failure + ".");

@@ -43,9 +43,11 @@ public:
     // net-snmp keeps the keys of each user of each engine it has talked to
     // for the whole process and would go on using them: a cached user of the
     // same name whose protocols or keys are not these is dropped here, so
-    // that changed credentials count from this session on. That table of
-    // users has no lock: SNMPv3 sessions are opened and used by one thread
-    // at a time.
+    // that changed credentials count from this session on.
+    //
+    // Any number of sessions may run at once, each on one thread at a time:
+    // what net-snmp keeps for the whole process is used under one lock
+    // (detail::lockNetSnmp), never held while a session waits for its agent.
     static OpenResult open(const std::string& agent, const SessionOptions& options,
                            std::int32_t timeoutMs, std::int32_t retries);
     // SNMPv2c with `community`.
@@ -119,11 +121,23 @@ private:
     };
 
     Session() = default;
+    // The options that the session keeps, and what an earlier session to the
+    // agent text learnt of GetBulk.
+    void takeOptions(const std::string& agent, const SessionOptions& options,
+                     std::int32_t timeoutMs, std::int32_t retries);
+    // The failures and their reasons (SessionFailures.cpp).
     void fail(int code, std::string reason);
     // An SNMPv3 failure that net-snmp reports by its error number.
     void failSecurity(int snmpErrno);
+    // A request that could not be sent: net-snmp's error number and text.
+    void failSend(int serr, const std::string& detail);
     std::string timeoutReason() const;
     void clearError();
+    // SNMPv3: whether the agent's engine ID is known, and its discovery by
+    // the probe that net-snmp would send, waited for without the library's
+    // lock. True when it is known.
+    bool engineKnown() const;
+    bool discoverEngine();
     // One request on the wire; `retries` replaces the session's for it.
     Outcome exchange(std::uint8_t pduType, const VarBindList& names, int maxRepetitions,
                      std::int32_t retries);
@@ -132,6 +146,10 @@ private:
     detail::PendingRequest* send(std::uint8_t pduType, const VarBindList& names,
                                  int maxRepetitions);
     Outcome await(detail::PendingRequest* request, std::int32_t retries);
+    // Reads and handles what comes for the session until `request` has ended,
+    // taking the library's lock for each step but not for the wait. `waited`:
+    // the end was not in at the first look. Empty, or why the wait failed.
+    std::string waitFor(detail::PendingRequest& request, std::int32_t retries, bool& waited);
     // A GetBulk for the continuation of the chain: waited for and taken in.
     std::optional<Response> bulk(std::uint8_t pduType, const VarBindList& names);
     void sendAhead();

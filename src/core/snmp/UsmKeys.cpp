@@ -2,6 +2,8 @@
 
 #include <net-snmp/library/transform_oids.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace orv::snmp::detail {
@@ -93,16 +95,29 @@ bool cachedUserMatches(const usmUser& user, const MasterKeys& keys) {
 
 }  // namespace
 
-// net-snmp creates a user for each engine from the first session that talks
-// to it as that user, and from then on uses that user's keys for every
-// session of the process, whatever keys a later session brings. Drops every
-// such user named `name` whose protocols or keys are not the ones of `keys`;
-// the next request creates it again from its own session.
-void dropStaleUsers(const std::string& name, const MasterKeys& keys) {
+void dropStaleUsers(const netsnmp_session& s) {
+    if (!s.securityName || !s.securityEngineID || s.securityEngineIDLen == 0) {
+        return;
+    }
+    // The session's keys as makeKeys made them (Ku), to be localised for
+    // each user's engine as net-snmp does.
+    MasterKeys keys;
+    keys.level = s.securityLevel == SNMP_SEC_LEVEL_AUTHPRIV     ? SecurityLevel::AuthPriv
+                 : s.securityLevel == SNMP_SEC_LEVEL_AUTHNOPRIV ? SecurityLevel::AuthNoPriv
+                                                                : SecurityLevel::NoAuthNoPriv;
+    keys.auth = ProtocolOid{s.securityAuthProto, s.securityAuthProtoLen};
+    keys.authKu.length = std::min(s.securityAuthKeyLen, sizeof(keys.authKu.bytes));
+    std::memcpy(keys.authKu.bytes, s.securityAuthKey, keys.authKu.length);
+    keys.priv = ProtocolOid{s.securityPrivProto, s.securityPrivProtoLen};
+    keys.privKu.length = std::min(s.securityPrivKeyLen, sizeof(keys.privKu.bytes));
+    std::memcpy(keys.privKu.bytes, s.securityPrivKey, keys.privKu.length);
+    const std::string name(s.securityName, s.securityNameLen);
     usmUser* user = usm_get_userList();
     while (user) {
         usmUser* next = user->next;
-        if (user->secName && name == user->secName && user->engineID && user->engineIDLen > 0 &&
+        if (user->secName && name == user->secName && user->engineIDLen == s.securityEngineIDLen &&
+            user->engineID &&
+            std::memcmp(user->engineID, s.securityEngineID, s.securityEngineIDLen) == 0 &&
             !cachedUserMatches(*user, keys)) {
             usm_remove_user(user);
             user->next = nullptr;
@@ -111,6 +126,41 @@ void dropStaleUsers(const std::string& name, const MasterKeys& keys) {
         }
         user = next;
     }
+}
+
+netsnmp_pdu* makeEngineProbe() {
+    netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_GET);
+    if (!pdu) {
+        return nullptr;
+    }
+    pdu->version = SNMP_VERSION_3;
+    pdu->securityName = strdup("");
+    pdu->securityNameLen = 0;
+    pdu->securityLevel = SNMP_SEC_LEVEL_NOAUTH;
+    pdu->securityModel = SNMP_SEC_MODEL_USM;
+    if (!pdu->securityName) {
+        snmp_free_pdu(pdu);
+        return nullptr;
+    }
+    if (usm_get_user(nullptr, 0, pdu->securityName)) {
+        return pdu;
+    }
+    auto* user = static_cast<usmUser*>(calloc(1, sizeof(usmUser)));
+    if (user) {
+        user->name = strdup("");
+        user->secName = strdup("");
+        user->authProtocolLen = OID_LENGTH(usmNoAuthProtocol);
+        user->authProtocol = snmp_duplicate_objid(usmNoAuthProtocol, user->authProtocolLen);
+        user->privProtocolLen = OID_LENGTH(usmNoPrivProtocol);
+        user->privProtocol = snmp_duplicate_objid(usmNoPrivProtocol, user->privProtocolLen);
+    }
+    if (!user || !user->name || !user->secName || !user->authProtocol || !user->privProtocol) {
+        usm_free_user(user);
+        snmp_free_pdu(pdu);
+        return nullptr;
+    }
+    usm_add_user(user);
+    return pdu;
 }
 
 // Turns the passphrases that the level uses into keys (Ku) in `s` and

@@ -55,9 +55,19 @@ void clearKeys(netsnmp_session& s);
 // net-snmp creates a user for each engine from the first session that talks
 // to it as that user, and from then on uses that user's keys for every
 // session of the process, whatever keys a later session brings. Drops every
-// such user named `name` whose protocols or keys are not the ones of `keys`;
-// the next request creates it again from its own session.
-void dropStaleUsers(const std::string& name, const MasterKeys& keys);
+// such user of the engine that `s` has just discovered, named as its user,
+// whose protocols or keys are not the ones of `s`; net-snmp then creates it
+// again from `s` (usm_create_user_from_session). Users of other engines stay
+// as they are: sessions to other agents may be using them. The user table is
+// the process's: call with lockNetSnmp held.
+void dropStaleUsers(const netsnmp_session& s);
+
+// The request that asks an agent for its engine ID, as net-snmp's own
+// discovery makes it: a Get without bindings from the user "" at
+// noAuthNoPriv, which the agent answers with a Report that carries its engine
+// ID. Adds the user "" to the user table when it is not there yet, as
+// net-snmp does. Null when out of memory. Call with lockNetSnmp held.
+netsnmp_pdu* makeEngineProbe();
 
 // Whether net-snmp's error number is one of USM or of the SNMPv3 message
 // processing.
