@@ -1,42 +1,13 @@
+// The program entry and the set-up every window needs.
 #pragma once
 
-#include <QString>
-
-#include <memory>
-
-namespace orv::mib {
-class MibLoader;
-class MibTree;
-}  // namespace orv::mib
+#include "mib/ApplicationMib.h"
 
 namespace orv {
-
-// The folder of the program's own MIB modules, beside the executable.
-QString programMibDir();
 
 // Sets up what every window needs: the application's name, version and
 // icon. Call once, on the UI thread, after QApplication exists.
 void initialiseApplication();
-
-// The process's MIB tree and its loader: made on the UI thread after
-// initialiseApplication (the SNMP layer is set up with the tree), the
-// standard MIB modules start loading in the background at once; the main
-// window adds the user's own folders once it has read its settings. One at a
-// time (there is one MIB tree); it outlives every window that uses it.
-class ApplicationMib {
-public:
-    ApplicationMib();
-    ~ApplicationMib();
-    ApplicationMib(const ApplicationMib&) = delete;
-    ApplicationMib& operator=(const ApplicationMib&) = delete;
-
-    mib::MibTree& tree() const { return *m_tree; }
-    mib::MibLoader& loader() const { return *m_loader; }
-
-private:
-    std::unique_ptr<mib::MibTree> m_tree;
-    std::unique_ptr<mib::MibLoader> m_loader;
-};
 
 // The program entry: sets the application up, creates the main window, runs
 // the message loop and tears everything down again. Returns the exit code.

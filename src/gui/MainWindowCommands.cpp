@@ -1,65 +1,17 @@
 #include "MainWindow.h"
 
-#include <QAbstractEventDispatcher>
-#include <QAction>
-#include <QActionGroup>
-#include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMessageBox>
 #include <QPointer>
-#include <QProxyStyle>
-#include <QShortcut>
-#include <QStatusTipEvent>
-#include <QTableView>
-#include <QThread>
-#include <QTimer>
-#include <QToolBar>
-#include <QToolButton>
-#include <QVBoxLayout>
 #include <memory>
 
-#include "Application.h"
-#include "QuerySettings.h"
-#include "Strings.h"
-#include "agents/AgentCommands.h"
-#include "agents/AgentSettings.h"
-#include "agents/AgentSettingsDialog.h"
-#include "agents/PassphraseStore.h"
-#include "commands/CommandSet.h"
 #include "detail/DetailDialog.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/OptionsDialog.h"
-#include "history/History.h"
 #include "mib/MibCommands.h"
-#include "mib/MibFolders.h"
-#include "mib/MibFoldersEditor.h"
-#include "mib/MibModulesWindow.h"
-#include "mib/UserMibFolders.h"
-#include "query/Query.h"
-#include "query/QueryThread.h"
-#include "query/UiBridge.h"
 #include "query/WalkProgress.h"
-#include "render/Render.h"
 #include "results/ResultModel.h"
-#include "results/ResultTools.h"
 #include "results/ResultView.h"
-#include "results/ResultsFile.h"
-#include "store/RegStore.h"
-#include "widgets/BandGrip.h"
-#include "widgets/InputBox.h"
-#include "widgets/Pictures.h"
 #include "widgets/StatusLine.h"
-#include "widgets/WindowUtil.h"
 
 namespace orv {
 

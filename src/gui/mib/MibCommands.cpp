@@ -4,8 +4,8 @@
 #include <QDialog>
 #include <QLabel>
 
-#include "Application.h"
 #include "commands/CommandSet.h"
+#include "mib/ApplicationMib.h"
 #include "mib/MibFolders.h"
 #include "mib/MibFoldersEditor.h"
 #include "mib/MibModulesWindow.h"

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "Application.h"
 #include "Strings.h"
+#include "mib/ApplicationMib.h"
 #include "mib/MibFolders.h"
 #include "mib/MibLoader.h"
 #include "store/RegStore.h"
