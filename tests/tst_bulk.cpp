@@ -438,20 +438,7 @@ void TestBulk::wholeTreeOfSnmpd() {
         QStringLiteral("1.3.6.1.6.3."),       // SNMP engine counters
     };
     auto stable = [&moving](const QStringList& rows) {
-        QStringList out;
-        for (const QString& row : rows) {
-            bool keep = true;
-            for (const QString& prefix : moving) {
-                if (row.startsWith(prefix)) {
-                    keep = false;
-                    break;
-                }
-            }
-            if (keep) {
-                out << row;
-            }
-        }
-        return out;
+        return orv::test::withoutRowsUnder(rows, moving);
     };
     const Chain a = Walk(*plain, O(QStringLiteral("1")), true);
     const Chain b = Walk(*bulk, O(QStringLiteral("1")), true);

@@ -151,20 +151,7 @@ QStringList StableRows(const QStringList& rows) {
         QStringLiteral("1.3.6.1.2.1.92."),   QStringLiteral("1.3.6.1.4.1.2021."),
         QStringLiteral("1.3.6.1.4.1.8072."), QStringLiteral("1.3.6.1.6.3."),
     };
-    QStringList out;
-    for (const QString& row : rows) {
-        bool keep = true;
-        for (const QString& prefix : moving) {
-            if (row.startsWith(prefix)) {
-                keep = false;
-                break;
-            }
-        }
-        if (keep) {
-            out << row;
-        }
-    }
-    return out;
+    return orv::test::withoutRowsUnder(rows, moving);
 }
 
 // One Get of sysName.0 and sysDescr.0: empty when both came as snmpd has them,

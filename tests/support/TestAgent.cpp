@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtDebug>
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <grp.h>
 #include <netinet/in.h>
@@ -359,6 +361,18 @@ void TestAgent::stop() {
         }
     }
     m_process.reset();
+}
+
+QStringList withoutRowsUnder(const QStringList& rows, const QStringList& prefixes) {
+    QStringList out;
+    for (const QString& row : rows) {
+        const bool moving = std::any_of(prefixes.begin(), prefixes.end(),
+                                        [&row](const QString& p) { return row.startsWith(p); });
+        if (!moving) {
+            out << row;
+        }
+    }
+    return out;
 }
 
 }  // namespace orv::test

@@ -83,4 +83,9 @@ private:
     std::unique_ptr<QProcess> m_process;
 };
 
+// The rows of a walk (as dotted-OID texts first) without those that begin
+// with one of `prefixes`: the parts of a live agent's tree that change by
+// themselves from one walk to the next.
+QStringList withoutRowsUnder(const QStringList& rows, const QStringList& prefixes);
+
 }  // namespace orv::test
