@@ -1,5 +1,8 @@
 // The main window: input boxes with their histories, the result list, menu
-// bar, action tool bar and status line, and the commands behind them.
+// bar, action tool bar and status line, and the query they run. It creates the
+// features that have commands of their own (the results' tools, the results
+// file, the MIB modules, the agents' settings), gives their commands their
+// menu places, and wires them together.
 #pragma once
 
 #include <QMainWindow>
