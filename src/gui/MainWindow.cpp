@@ -223,10 +223,6 @@ void MainWindow::chooseAction() {
     }
 }
 
-void MainWindow::listDoubleClicked() {
-    execute(m_detailAction);
-}
-
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride && isActiveWindow()) {
         updateCommandState(m_runAction);

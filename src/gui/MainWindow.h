@@ -1,7 +1,7 @@
 // The main window: input boxes with their histories, the result list, menu
 // bar, action tool bar and status line, and the query they run. It creates the
 // features that have commands of their own (the results' tools, the results
-// file, the MIB modules, the agents' settings), gives their commands their
+// file, the detail dialog, the MIB modules, the agents' settings), gives their commands their
 // menu places, and wires them together.
 #pragma once
 
@@ -36,6 +36,7 @@ namespace orv {
 
 class AgentCommands;
 class CommandSet;
+class DetailCommands;
 class MibCommands;
 class RegStore;
 class ResultModel;
@@ -146,14 +147,12 @@ private:
     void exitProgram();
     void toggleToolBar();
     void toggleStatusBar();
-    void showDetail();
     void showOptions();
     void run();
     void stop();
     void clearResults();
     void chooseAction();
     void showAbout();
-    void listDoubleClicked();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -182,7 +181,6 @@ private:
     QAction* m_exitAction = nullptr;
     QAction* m_toolBarAction = nullptr;
     QAction* m_statusBarAction = nullptr;
-    QAction* m_detailAction = nullptr;
     QAction* m_optionsAction = nullptr;
     QAction* m_runAction = nullptr;
     QAction* m_stopAction = nullptr;
@@ -192,10 +190,12 @@ private:
     QAction* m_walkAction = nullptr;
     QAction* m_aboutAction = nullptr;
     // The commands and their state rule; the features with commands of their
-    // own: the results' tools, the MIB modules, the agents' settings.
+    // own: the results' tools and file, the detail dialog, the MIB modules, the
+    // agents' settings.
     CommandSet* m_commands = nullptr;
     ResultTools* m_tools = nullptr;
     ResultsFileCommands* m_file = nullptr;
+    DetailCommands* m_detail = nullptr;
     MibCommands* m_mib = nullptr;
     AgentCommands* m_agents = nullptr;
 

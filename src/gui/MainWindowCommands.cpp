@@ -2,9 +2,7 @@
 
 #include <QComboBox>
 #include <QPointer>
-#include <memory>
 
-#include "detail/DetailDialog.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/OptionsDialog.h"
 #include "mib/MibCommands.h"
@@ -51,14 +49,6 @@ void MainWindow::showOptions() {
 void MainWindow::showAbout() {
     DialogUse<AboutDialog> AboutBox(new AboutDialog(this));
     AboutBox->exec();
-}
-
-// ---------------------------------------------------------------------------
-// The Detail command
-
-void MainWindow::showDetail() {
-    auto form = std::make_unique<DetailDialog>(this, m_list, m_results, m_mibTree, m_mibLoader);
-    form->exec();
 }
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 
 #include "agents/AgentCommands.h"
 #include "commands/CommandSet.h"
+#include "detail/DetailCommands.h"
 #include "mib/MibCommands.h"
 #include "results/ResultModel.h"
 #include "results/ResultTools.h"
@@ -88,12 +89,6 @@ void MainWindow::createCommands() {
         QStringLiteral("Shows or hides the status bar."), QKeySequence(),
         [this] { toggleStatusBar(); },
         CommandSet::Need{{}, [this] { return m_statusLine->isVisibleTo(this); }});
-    m_detailAction = newCommand(
-        "actDetail", QStringLiteral("&Detail..."), QStringLiteral("MIB Object Detail."),
-        QKeySequence(Qt::Key_Enter), &MainWindow::showDetail,
-        [this] { return !m_tools->isTableViewShown() && m_list->currentSelectedRow() >= 0; });
-    // Enter on the keypad is the same key to the user; the menu names the key "Enter".
-    m_detailAction->setShortcuts({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
     m_optionsAction = newCommand("actOptions", QStringLiteral("&Options..."),
                                  QStringLiteral("SnmpMgrOpen settings."), QKeySequence(),
                                  &MainWindow::showOptions);
@@ -204,7 +199,7 @@ void MainWindow::createMenus() {
                          QStringLiteral("Contains commands for manipulating the view."));
     m_viewMenu->addActions({m_toolBarAction, m_statusBarAction, m_tools->tableViewCommand()});
     addSeparator(m_viewMenu, "N2");
-    m_viewMenu->addAction(m_detailAction);
+    m_viewMenu->addAction(m_detail->detailCommand());
     addSeparator(m_viewMenu, "N3");
     m_viewMenu->addActions({m_optionsAction, m_mib->foldersCommand()});
 
@@ -359,11 +354,11 @@ void MainWindow::createList() {
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                  pal.color(QPalette::Active, QPalette::HighlightedText));
     m_list->setPalette(pal);
-    connect(m_list, &ResultView::doubleClickedAnywhere, this, [this] { listDoubleClicked(); });
-    connect(m_list, &ResultView::enterPressed, this, [this] { execute(m_detailAction); });
     layout->addWidget(m_list);
     m_tools = new ResultTools(
         *m_commands, [this] { return !isBusy(); }, m_list, m_results, m_mibTree, layout, this);
+    m_detail =
+        new DetailCommands(*m_commands, m_list, m_results, m_tools, m_mibTree, m_mibLoader, this);
     setCentralWidget(holder);
 }
 
