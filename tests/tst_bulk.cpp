@@ -164,6 +164,8 @@ public:
     }
     quint16 port() const { return m_port; }
     int bulksSeen() const { return m_bulks; }
+    // The repetitions asked for by the GetBulks passed on to the agent.
+    int repetitionsRelayed() const { return m_repetitionsRelayed; }
 
 private:
     void serve() {
@@ -209,6 +211,7 @@ private:
             return relay(data, length, reply);
         }
         if (++m_bulks < m_from) {
+            m_repetitionsRelayed += static_cast<int>(pdu->max_repetitions);
             snmp_free_pdu(pdu);
             return relay(data, length, reply);
         }
@@ -290,6 +293,7 @@ private:
     quint16 m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_bulks{0};
+    std::atomic<int> m_repetitionsRelayed{0};
     std::thread m_thread;
 };
 
@@ -565,7 +569,12 @@ void TestBulk::refusedBulk() {
     if (from == 1) {
         QCOMPARE(bulk->counts().fromBuffer, 0);
     } else {
-        QVERIFY(bulk->counts().fromBuffer >= 16);
+        // Every row of the GetBulks answered before the refusal was handed
+        // out from the buffer: none was dropped when the one sent ahead
+        // failed. (How many they asked for depends on how fast the agent
+        // answered the walk's first GetNext.)
+        QVERIFY(refuser.repetitionsRelayed() >= 2);
+        QCOMPARE(bulk->counts().fromBuffer, refuser.repetitionsRelayed());
     }
     // Every row came once: from a GetBulk, or from a GetNext after the refusal.
     QCOMPARE(bulk->counts().getNext + bulk->counts().fromBuffer, 31);
