@@ -85,7 +85,7 @@ void TestMibNodeIndexCore::sameNodesAsNetSnmp() {
         if (node.oid.size() == 1) {
             roots << node.label;
         } else {
-            ours << dotted(node.oid) + QLatin1Char(' ') + node.label;
+            ours << orv::test::comparableNode(dotted(node.oid) + QLatin1Char(' ') + node.label);
         }
     }
     ours.sort();

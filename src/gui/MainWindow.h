@@ -37,6 +37,7 @@ namespace orv {
 class AgentCommands;
 class CommandSet;
 class MibCommands;
+class MibTreeCommands;
 class RegStore;
 class ResultModel;
 class ResultTools;
@@ -197,6 +198,7 @@ private:
     ResultTools* m_tools = nullptr;
     ResultsFileCommands* m_file = nullptr;
     MibCommands* m_mib = nullptr;
+    MibTreeCommands* m_mibTreeCommands = nullptr;
     AgentCommands* m_agents = nullptr;
 
     // The worker of the most recently started query.

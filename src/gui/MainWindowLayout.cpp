@@ -19,6 +19,7 @@
 #include "agents/AgentCommands.h"
 #include "commands/CommandSet.h"
 #include "mib/MibCommands.h"
+#include "mib/MibTreeCommands.h"
 #include "results/ResultModel.h"
 #include "results/ResultTools.h"
 #include "results/ResultView.h"
@@ -112,6 +113,7 @@ void MainWindow::createCommands() {
         QKeySequence(), &MainWindow::showAbout);
 
     m_mib = new MibCommands(*m_commands, m_mibLoader, this);
+    m_mibTreeCommands = new MibTreeCommands(*m_commands, m_mibTree, m_mibLoader, this);
     m_agents = new AgentCommands(
         *m_commands, [this] { return !isQueryRunning() && !isBusy(); }, this);
 
@@ -202,7 +204,8 @@ void MainWindow::createMenus() {
 
     m_viewMenu = addMenu("miView", QStringLiteral("&View"),
                          QStringLiteral("Contains commands for manipulating the view."));
-    m_viewMenu->addActions({m_toolBarAction, m_statusBarAction, m_tools->tableViewCommand()});
+    m_viewMenu->addActions({m_toolBarAction, m_statusBarAction, m_tools->tableViewCommand(),
+                            m_mibTreeCommands->treeCommand()});
     addSeparator(m_viewMenu, "N2");
     m_viewMenu->addAction(m_detailAction);
     addSeparator(m_viewMenu, "N3");

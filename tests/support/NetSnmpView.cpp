@@ -7,6 +7,12 @@
 
 namespace orv::test {
 
+QString comparableNode(const QString& line) {
+    static const QRegularExpression anonymous(QStringLiteral("anonymous#[0-9]+$"));
+    QString text = line;
+    return text.replace(anonymous, QStringLiteral("anonymous#"));
+}
+
 bool netSnmpNodes(const QStringList& folders, QStringList& out, QString* error) {
     out.clear();
     const QString program = QStandardPaths::findExecutable(QStringLiteral("snmptranslate"));
@@ -35,7 +41,7 @@ bool netSnmpNodes(const QStringList& folders, QStringList& out, QString* error) 
     for (const QString& text : lines) {
         const QRegularExpressionMatch m = line.match(text.trimmed());
         if (m.hasMatch()) {
-            out << m.captured(2) + QLatin1Char(' ') + m.captured(1);
+            out << comparableNode(m.captured(2) + QLatin1Char(' ') + m.captured(1));
         }
     }
     if (out.isEmpty()) {

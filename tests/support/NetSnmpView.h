@@ -15,4 +15,9 @@ namespace orv::test {
 // snmptranslate cannot be run or fails.
 bool netSnmpNodes(const QStringList& folders, QStringList& out, QString* error);
 
+// A line of netSnmpNodes made comparable: a node without a name of its own
+// is called "anonymous#N" by the parser, N counted over every load of the
+// process, so only "anonymous#" is kept of it.
+QString comparableNode(const QString& line);
+
 }  // namespace orv::test

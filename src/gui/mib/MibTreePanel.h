@@ -1,0 +1,76 @@
+// The MIB tree panel, docked at the left of the main window: a search field,
+// the tree of every loaded MIB node, and what the MIB says of the selected
+// node below it. The search runs over a flat index of the nodes (made once
+// per load, on the first search), not over the tree's items.
+#pragma once
+
+#include <QDockWidget>
+
+#include <vector>
+
+#include "mib/MibNodeIndex.h"
+#include "snmp/Oid.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+class QTreeView;
+
+namespace orv {
+
+namespace mib {
+class MibLoader;
+class MibTree;
+}  // namespace mib
+
+class MibTreeModel;
+
+class MibTreePanel : public QDockWidget {
+    Q_OBJECT
+public:
+    MibTreePanel(const mib::MibTree& tree, const mib::MibLoader& loader, QWidget* parent);
+
+    QTreeView* treeView() const { return m_view; }
+    QLineEdit* searchField() const { return m_search; }
+    QPlainTextEdit* factsView() const { return m_facts; }
+    MibTreeModel* model() const { return m_model; }
+
+    // The selected node's OID (or the one waiting for the modules to load);
+    // empty when none.
+    snmp::Oid currentNode() const;
+    // Selects the node `id` (opening its ancestors); false when the tree has
+    // no such node (or the search hides it). A node asked for while the
+    // modules load is selected once they have loaded.
+    bool selectNode(const snmp::Oid& id);
+
+    // The search: the matches of the text, and going from one to the next.
+    void search(const QString& text);
+    int matchCount() const { return static_cast<int>(m_matches.size()); }
+    void nextMatch();
+    void previousMatch();
+    void clearSearch();
+
+signals:
+    // The selected node changed.
+    void nodeSelected();
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void reloadTree();
+    void showFacts();
+    void goToMatch(int step);
+    bool ensureIndex();
+
+    const mib::MibTree& m_tree;
+    MibTreeModel* m_model = nullptr;
+    QLineEdit* m_search = nullptr;
+    QTreeView* m_view = nullptr;
+    QPlainTextEdit* m_facts = nullptr;
+
+    mib::MibNodeIndex m_index;
+    bool m_indexReady = false;
+    std::vector<int> m_matches;  // entries of m_index
+    int m_match = -1;            // the match gone to last
+    snmp::Oid m_pending;         // to select once the modules have loaded
+};
+
+}  // namespace orv
