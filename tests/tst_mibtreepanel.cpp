@@ -79,6 +79,7 @@ private slots:
     void facts_data();
     void facts();
     void reloadKeepsNode();
+    void searchFollowsReload();
     void remembered();
     void notWrittenUntilShown();
 
@@ -253,7 +254,9 @@ void TestMibTreePanel::search() {
     QVERIFY(gui.triggerAction("actMibTree"));
     QLineEdit* field = panel()->searchField();
     QTRY_VERIFY(field->hasFocus());
+    // Typed before the index is made or after: the search applies when it is.
     QTest::keyClicks(field, text);
+    QTRY_VERIFY(panel()->isSearchReady());
     if (count >= 0) {
         QCOMPARE(panel()->matchCount(), count);
     } else {
@@ -285,6 +288,7 @@ void TestMibTreePanel::matchOrderByKeys() {
     QVERIFY(gui.triggerAction("actMibTree"));
     QLineEdit* field = panel()->searchField();
     QTRY_VERIFY(field->hasFocus());
+    QTRY_VERIFY(panel()->isSearchReady());
     QTest::keyClicks(field, QStringLiteral("orvPortAddr"));
     QCOMPARE(panel()->matchCount(), 2);
     QCOMPARE(currentLabel(), QStringLiteral("ORVANE-TEST-MIB::orvPortAddress"));
@@ -308,6 +312,7 @@ void TestMibTreePanel::escClearsAndKeepsNode() {
     QVERIFY(gui.triggerAction("actMibTree"));
     QLineEdit* field = panel()->searchField();
     QTRY_VERIFY(field->hasFocus());
+    QTRY_VERIFY(panel()->isSearchReady());
     QTest::keyClicks(field, QStringLiteral("ifInErrors"));
     QCOMPARE(currentLabel(), QStringLiteral("IF-MIB::ifInErrors"));
     QTest::keyClick(field, Qt::Key_Escape);
@@ -360,6 +365,25 @@ void TestMibTreePanel::reloadKeepsNode() {
     QVERIFY(loadFolders({}));
     QVERIFY(panel()->currentNode().empty());
     QVERIFY(!panel()->factsView()->toPlainText().contains(QStringLiteral("orvPortSpeed")));
+}
+
+void TestMibTreePanel::searchFollowsReload() {
+    QVERIFY(gui.triggerAction("actMibTree"));
+    QLineEdit* field = panel()->searchField();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("orvPortSpeed"));
+    QTRY_VERIFY(panel()->isSearchReady());
+    QCOMPARE(panel()->matchCount(), 1);
+    // The text stays; the matches are those of the modules loaded now.
+    QVERIFY(loadFolders({}));
+    QTRY_VERIFY(panel()->isSearchReady());
+    QCOMPARE(panel()->matchCount(), 0);
+    QCOMPARE(panel()->model()->rowCount(), 0);
+    QVERIFY(loadFolders({kGood}));
+    QTRY_VERIFY(panel()->isSearchReady());
+    QCOMPARE(panel()->matchCount(), 1);
+    QCOMPARE(currentLabel(), QStringLiteral("ORVANE-TEST-MIB::orvPortSpeed"));
+    QCOMPARE(field->text(), QStringLiteral("orvPortSpeed"));
 }
 
 void TestMibTreePanel::remembered() {

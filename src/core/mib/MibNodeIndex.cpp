@@ -58,12 +58,16 @@ Lookup MibNodeIndex::build(const MibTree& tree, bool wait) {
         return answer;
     }
     for (const MibNode& root : roots) {
-        add(tree, root, -1);
+        if (!add(tree, root, -1)) {
+            // A load began between two reads: half an index is none.
+            clear();
+            return Lookup::Loading;
+        }
     }
     return Lookup::Known;
 }
 
-void MibNodeIndex::add(const MibTree& tree, const MibNode& node, int parent) {
+bool MibNodeIndex::add(const MibTree& tree, const MibNode& node, int parent) {
     const int self = size();
     Entry entry;
     entry.node = node;
@@ -75,17 +79,20 @@ void MibNodeIndex::add(const MibTree& tree, const MibNode& node, int parent) {
     m_entries.push_back(std::move(entry));
     m_byOid.emplace(node.oid, self);
     if (!node.hasChildren) {
-        return;
+        return true;
     }
-    // A load between two calls would answer Loading: the index then ends
-    // here, and the load's end builds it anew.
+    // Read without waiting: a load announced meanwhile answers Loading, and
+    // the load's end builds the index anew.
     std::vector<MibNode> children;
     if (tree.children(node.oid, children, false) != Lookup::Known) {
-        return;
+        return false;
     }
     for (const MibNode& child : children) {
-        add(tree, child, self);
+        if (!add(tree, child, self)) {
+            return false;
+        }
     }
+    return true;
 }
 
 void MibNodeIndex::clear() {

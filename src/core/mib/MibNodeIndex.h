@@ -39,7 +39,9 @@ public:
 
     // Reads every node of `tree`, depth first, children in numeric order
     // (the parent before its children). Loading (and an empty index) when a
-    // load is under way and `wait` is false; Known otherwise.
+    // load is under way and `wait` is false, or when one is announced while
+    // the index is being read (below the roots, nodes are read without
+    // waiting); Known otherwise. It may run on any thread.
     Lookup build(const MibTree& tree, bool wait);
     void clear();
 
@@ -60,7 +62,8 @@ public:
     std::vector<int> withAncestors(const std::vector<int>& matches) const;
 
 private:
-    void add(const MibTree& tree, const MibNode& node, int parent);
+    // Adds the node and everything below it; false when a load began meanwhile.
+    bool add(const MibTree& tree, const MibNode& node, int parent);
 
     std::vector<Entry> m_entries;
     std::map<snmp::Oid, int> m_byOid;

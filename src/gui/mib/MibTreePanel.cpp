@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -76,6 +75,20 @@ MibTreePanel::MibTreePanel(const mib::MibTree& tree, const mib::MibLoader& loade
     connect(&loader, &mib::MibLoader::finished, this, [this] { reloadTree(); });
 }
 
+MibTreePanel::~MibTreePanel() {
+    if (m_indexThread.joinable()) {
+        m_indexThread.join();
+    }
+}
+
+void MibTreePanel::showEvent(QShowEvent* event) {
+    QDockWidget::showEvent(event);
+    if (!m_indexWanted) {
+        m_indexWanted = true;
+        buildIndex();
+    }
+}
+
 snmp::Oid MibTreePanel::currentNode() const {
     const mib::MibNode* node = m_model->node(m_view->currentIndex());
     return node ? node->oid : m_pending;
@@ -99,13 +112,14 @@ void MibTreePanel::reloadTree() {
     // The modules changed: the tree, the index and the matches are read anew;
     // the selected node stays selected when it is still there.
     const snmp::Oid selected = m_pending.empty() ? currentNode() : m_pending;
+    ++m_generation;
     m_index.clear();
     m_indexReady = false;
     m_matches.clear();
     m_match = -1;
     m_model->reload();
-    if (!m_search->text().trimmed().isEmpty()) {
-        search(m_search->text());
+    if (m_indexWanted) {
+        buildIndex();
     }
     if (!selected.empty()) {
         selectNode(selected);
@@ -113,11 +127,42 @@ void MibTreePanel::reloadTree() {
     showFacts();
 }
 
-bool MibTreePanel::ensureIndex() {
-    if (!m_indexReady) {
-        m_indexReady = m_index.build(m_tree, false) == mib::Lookup::Known;
+void MibTreePanel::buildIndex() {
+    if (m_indexReady || m_indexThread.joinable()) {
+        // Made, or being made (an index of an older load is followed by a new one).
+        return;
     }
-    return m_indexReady;
+    const int generation = m_generation;
+    const mib::MibTree* tree = &m_tree;
+    m_indexThread = std::thread([this, tree, generation] {
+        auto index = std::make_shared<mib::MibNodeIndex>();
+        const bool whole = index->build(*tree, false) == mib::Lookup::Known;
+        // Handed to the UI thread; dropped with the panel if it is gone first
+        // (the destructor waits for this thread, then the queued call goes).
+        QMetaObject::invokeMethod(
+            this, [this, generation, index, whole] { indexBuilt(generation, index, whole); },
+            Qt::QueuedConnection);
+    });
+}
+
+void MibTreePanel::indexBuilt(int generation, const std::shared_ptr<mib::MibNodeIndex>& index,
+                              bool whole) {
+    m_indexThread.join();
+    if (generation != m_generation) {
+        // The modules have been loaded again meanwhile.
+        buildIndex();
+        return;
+    }
+    if (!whole) {
+        // A load is under way; its end makes the index (reloadTree).
+        return;
+    }
+    m_index = std::move(*index);
+    m_indexReady = true;
+    if (!m_search->text().trimmed().isEmpty()) {
+        search(m_search->text());
+    }
+    emit searchReady();
 }
 
 void MibTreePanel::search(const QString& text) {
@@ -128,7 +173,11 @@ void MibTreePanel::search(const QString& text) {
     }
     m_matches.clear();
     m_match = -1;
-    if (text.trimmed().isEmpty() || !ensureIndex()) {
+    if (!m_indexReady) {
+        m_indexWanted = true;
+        buildIndex();
+    }
+    if (text.trimmed().isEmpty() || !m_indexReady) {
         const snmp::Oid selected = currentNode();
         m_model->clearFilter();
         if (!selected.empty()) {
