@@ -44,6 +44,8 @@ private slots:
     void ancestorsOfMatches();
     void nodeText_data();
     void nodeText();
+    void queryText_data();
+    void queryText();
     void loadingAnnounced();
 
 private:
@@ -250,6 +252,39 @@ void TestMibNodeIndexCore::nodeText() {
             QVERIFY2(text.contains(line), qPrintable(line));
         }
     }
+}
+
+void TestMibNodeIndexCore::queryText_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("scalar: its instance") << ".1.3.6.1.2.1.1.1"
+                                          << "SNMPv2-MIB::sysDescr.0";
+    QTest::newRow("test module's scalar") << "ORVANE-TEST-MIB::orvTemperature"
+                                          << "ORVANE-TEST-MIB::orvTemperature.0";
+    QTest::newRow("table") << ".1.3.6.1.2.1.2.2"
+                           << "IF-MIB::ifTable";
+    QTest::newRow("column") << "IF-MIB::ifDescr"
+                            << "IF-MIB::ifDescr";
+    QTest::newRow("group") << ".1.3.6.1.2.1.1"
+                           << "SNMPv2-MIB::system";
+    QTest::newRow("root: no module") << ".1"
+                                     << ".1";
+}
+
+void TestMibNodeIndexCore::queryText() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    Oid id = oidOf(name.toLatin1().constData());
+    const int entry = m_index.find(id);
+    QVERIFY(entry >= 0);
+    QCOMPARE(orv::mib::queryText(m_index.at(entry).node), text);
+    // The text asks for the node (or a scalar's instance) again.
+    Oid back;
+    QVERIFY(m_tree.toOid(text.toStdString(), back));
+    if (text.endsWith(QStringLiteral(".0"))) {
+        id.push_back(0);
+    }
+    QCOMPARE(dotted(back), dotted(id));
 }
 
 void TestMibNodeIndexCore::loadingAnnounced() {

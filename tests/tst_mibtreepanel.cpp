@@ -78,6 +78,8 @@ private slots:
     void escClearsAndKeepsNode();
     void facts_data();
     void facts();
+    void nodeToOidBox_data();
+    void nodeToOidBox();
     void reloadKeepsNode();
     void searchFollowsReload();
     void remembered();
@@ -348,6 +350,46 @@ void TestMibTreePanel::facts() {
     for (const QString& line : lines) {
         QVERIFY2(text.contains(line), qPrintable(line));
     }
+}
+
+void TestMibTreePanel::nodeToOidBox_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("byMouse");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Enter on a scalar")
+        << "SNMPv2-MIB::sysDescr" << false << "SNMPv2-MIB::sysDescr.0";
+    QTest::newRow("double-click on a table") << "IF-MIB::ifTable" << true << "IF-MIB::ifTable";
+    QTest::newRow("Enter on a table") << "IF-MIB::ifTable" << false << "IF-MIB::ifTable";
+    QTest::newRow("double-click on a column")
+        << "ORVANE-TEST-MIB::orvPortSpeed" << true << "ORVANE-TEST-MIB::orvPortSpeed";
+}
+
+void TestMibTreePanel::nodeToOidBox() {
+    QFETCH(QString, name);
+    QFETCH(bool, byMouse);
+    QFETCH(QString, text);
+    QVERIFY(gui.triggerAction("actMibTree"));
+    QVERIFY(panel()->selectNode(oidOf(name.toLatin1().constData())));
+    QTreeView* view = panel()->treeView();
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    const bool expanded = view->isExpanded(view->currentIndex());
+    if (byMouse) {
+        view->scrollTo(view->currentIndex());
+        QTRY_VERIFY(
+            view->viewport()->rect().contains(view->visualRect(view->currentIndex()).center()));
+        const QRect place = view->visualRect(view->currentIndex());
+        // A double-click is a click and then the second press.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, place.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, place.center());
+    } else {
+        QTest::keyClick(view, Qt::Key_Return);
+    }
+    QCOMPARE(gui.box("cboOid")->currentText(), text);
+    // Nothing else happened: no dialog, the node neither opened nor closed.
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(view->isExpanded(view->currentIndex()), expanded);
+    QVERIFY(view->hasFocus());
 }
 
 void TestMibTreePanel::reloadKeepsNode() {

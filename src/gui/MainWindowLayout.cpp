@@ -20,6 +20,7 @@
 #include "commands/CommandSet.h"
 #include "mib/MibCommands.h"
 #include "mib/MibTreeCommands.h"
+#include "mib/MibTreePanel.h"
 #include "results/ResultModel.h"
 #include "results/ResultTools.h"
 #include "results/ResultView.h"
@@ -206,6 +207,9 @@ void MainWindow::createMenus() {
                          QStringLiteral("Contains commands for manipulating the view."));
     m_viewMenu->addActions({m_toolBarAction, m_statusBarAction, m_tools->tableViewCommand(),
                             m_mibTreeCommands->treeCommand()});
+    // Enter or a double-click on a node of the MIB tree asks for it in the Oid box.
+    connect(m_mibTreeCommands->panel(), &MibTreePanel::queryTextChosen, this,
+            [this](const QString& text) { m_oidBox->setEditText(text); });
     addSeparator(m_viewMenu, "N2");
     m_viewMenu->addAction(m_detailAction);
     addSeparator(m_viewMenu, "N3");

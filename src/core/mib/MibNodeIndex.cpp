@@ -50,6 +50,16 @@ QString nodeText(const MibNode& node) {
     return lines.join(QLatin1Char('\n'));
 }
 
+QString queryText(const MibNode& node) {
+    if (node.module.isEmpty() || node.label.isEmpty() || node.label.contains(QLatin1Char('#'))) {
+        const QString numeric =
+            QStringLiteral(".") + QString::fromStdString(snmp::oidToA(node.oid));
+        return node.kind == NodeKind::Scalar ? numeric + QStringLiteral(".0") : numeric;
+    }
+    const QString name = node.module + QStringLiteral("::") + node.label;
+    return node.kind == NodeKind::Scalar ? name + QStringLiteral(".0") : name;
+}
+
 Lookup MibNodeIndex::build(const MibTree& tree, bool wait) {
     clear();
     std::vector<MibNode> roots;

@@ -43,6 +43,8 @@ MibTreePanel::MibTreePanel(const mib::MibTree& tree, const mib::MibLoader& loade
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setAllColumnsShowFocus(true);
+    // A double-click asks for the node; the arrows and the +/- open it.
+    m_view->setExpandsOnDoubleClick(false);
     m_view->header()->setStretchLastSection(true);
     m_view->header()->resizeSection(MibTreeModel::NameColumn, 220);
     m_view->installEventFilter(this);
@@ -72,6 +74,8 @@ MibTreePanel::MibTreePanel(const mib::MibTree& tree, const mib::MibLoader& loade
         emit nodeSelected();
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { showFacts(); });
+    connect(m_view, &QTreeView::doubleClicked, this,
+            [this](const QModelIndex& index) { chooseNode(index); });
     connect(&loader, &mib::MibLoader::finished, this, [this] { reloadTree(); });
 }
 
@@ -214,6 +218,12 @@ void MibTreePanel::goToMatch(int step) {
     selectNode(m_index.at(m_matches[static_cast<std::size_t>(m_match)]).node.oid);
 }
 
+void MibTreePanel::chooseNode(const QModelIndex& index) {
+    if (const mib::MibNode* node = m_model->node(index)) {
+        emit queryTextChosen(mib::queryText(*node));
+    }
+}
+
 void MibTreePanel::clearSearch() {
     m_search->clear();
 }
@@ -241,10 +251,10 @@ bool MibTreePanel::eventFilter(QObject* watched, QEvent* event) {
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     const bool f3 = key->key() == Qt::Key_F3;
     // F3 and Shift+F3 go from match to match in the panel, not to the list's
-    // Find Next; Enter in the field is the field's. Esc stays the window's
-    // while its Stop is enabled.
+    // Find Next; Enter is the field's and the tree's, not the list's Detail.
+    // Esc stays the window's while its Stop is enabled.
     if (override) {
-        if (f3 || (enter && watched == m_search)) {
+        if (f3 || enter) {
             event->accept();
             return true;
         }
@@ -258,8 +268,12 @@ bool MibTreePanel::eventFilter(QObject* watched, QEvent* event) {
         }
         return true;
     }
-    if (watched == m_search && enter) {
-        nextMatch();
+    if (enter) {
+        if (watched == m_search) {
+            nextMatch();
+        } else {
+            chooseNode(m_view->currentIndex());
+        }
         return true;
     }
     if (watched == m_search && key->key() == Qt::Key_Escape && !m_search->text().isEmpty()) {

@@ -62,6 +62,9 @@ signals:
     void nodeSelected();
     // The index has been made (isSearchReady()).
     void searchReady();
+    // Enter or a double-click on a node: the text that asks for it
+    // (mib::queryText), for the Oid box.
+    void queryTextChosen(const QString& text);
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,6 +72,7 @@ private:
     void reloadTree();
     void showFacts();
     void goToMatch(int step);
+    void chooseNode(const QModelIndex& index);
     void buildIndex();
     void indexBuilt(int generation, const std::shared_ptr<mib::MibNodeIndex>& index, bool whole);
 
