@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "render/Render.h"
 #include "results/ResultModel.h"
+#include "render/Render.h"
 
 using orv::ResultModel;
 using orv::ResultRow;
