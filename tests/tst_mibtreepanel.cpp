@@ -83,6 +83,7 @@ private slots:
     void reloadKeepsNode();
     void searchFollowsReload();
     void remembered();
+    void rememberedNodeGone();
     void notWrittenUntilShown();
 
 private:
@@ -442,6 +443,24 @@ void TestMibTreePanel::remembered() {
     QVERIFY(gui.triggerAction("actMibTree"));
     QVERIFY(gui.openWindow(true));
     QVERIFY(!panel()->isVisible());
+}
+
+void TestMibTreePanel::rememberedNodeGone() {
+    QVERIFY(gui.triggerAction("actMibTree"));
+    const Oid speed = oidOf("ORVANE-TEST-MIB::orvPortSpeed");
+    QVERIFY(panel()->selectNode(speed));
+    // The next start reads the stored node while a load is announced: the
+    // node waits for the modules.
+    gui.mibTree().expectLoad();
+    QVERIFY(gui.openWindow(true));
+    QVERIFY(panel()->model()->isLoading());
+    QCOMPARE(dotted(panel()->currentNode()), dotted(speed));
+    gui.mibTree().loadDone();
+    // The modules that come next do not have it: no node is selected.
+    QVERIFY(loadFolders({}));
+    QVERIFY(panel()->model()->rowCount() > 0);
+    QVERIFY(panel()->currentNode().empty());
+    QVERIFY(panel()->factsView()->toPlainText().isEmpty());
 }
 
 void TestMibTreePanel::notWrittenUntilShown() {

@@ -101,8 +101,12 @@ snmp::Oid MibTreePanel::currentNode() const {
 bool MibTreePanel::selectNode(const snmp::Oid& id) {
     const QModelIndex index = m_model->indexOf(id);
     if (!index.isValid()) {
+        // A node asked for while the modules load waits for them; once they
+        // are there, a node they do not have is nobody's choice any more.
         if (m_model->isLoading()) {
             m_pending = id;
+        } else {
+            m_pending.clear();
         }
         return false;
     }
