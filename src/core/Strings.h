@@ -150,6 +150,17 @@ inline QString maxRepetitions() {
 inline QString rememberPassphrases() {
     return QStringLiteral("RememberPassphrases");
 }
+// The MIB tree panel: shown or hidden, its width, and the node selected last
+// (dotted, with a leading dot); written once the panel has been shown.
+inline QString showMibTree() {
+    return QStringLiteral("ShowMibTree");
+}
+inline QString mibTreeWidth() {
+    return QStringLiteral("MibTreeWidth");
+}
+inline QString mibTreeNode() {
+    return QStringLiteral("MibTreeNode");
+}
 // The user's own MIB folders: a multi-string, written once the user has any.
 inline QString mibFolders() {
     return QStringLiteral("MibFolders");

@@ -38,6 +38,7 @@ class AgentCommands;
 class CommandSet;
 class DetailCommands;
 class MibCommands;
+class MibTreeCommands;
 class RegStore;
 class ResultModel;
 class ResultTools;
@@ -197,6 +198,7 @@ private:
     ResultsFileCommands* m_file = nullptr;
     DetailCommands* m_detail = nullptr;
     MibCommands* m_mib = nullptr;
+    MibTreeCommands* m_mibTreeCommands = nullptr;
     AgentCommands* m_agents = nullptr;
 
     // The worker of the most recently started query.

@@ -20,6 +20,8 @@
 #include "commands/CommandSet.h"
 #include "detail/DetailCommands.h"
 #include "mib/MibCommands.h"
+#include "mib/MibTreeCommands.h"
+#include "mib/MibTreePanel.h"
 #include "results/ResultModel.h"
 #include "results/ResultTools.h"
 #include "results/ResultView.h"
@@ -107,6 +109,7 @@ void MainWindow::createCommands() {
         QKeySequence(), &MainWindow::showAbout);
 
     m_mib = new MibCommands(*m_commands, m_mibLoader, this);
+    m_mibTreeCommands = new MibTreeCommands(*m_commands, m_mibTree, m_mibLoader, this);
     m_agents = new AgentCommands(
         *m_commands, [this] { return !isQueryRunning() && !isBusy(); }, this);
 
@@ -197,7 +200,11 @@ void MainWindow::createMenus() {
 
     m_viewMenu = addMenu("miView", QStringLiteral("&View"),
                          QStringLiteral("Contains commands for manipulating the view."));
-    m_viewMenu->addActions({m_toolBarAction, m_statusBarAction, m_tools->tableViewCommand()});
+    m_viewMenu->addActions({m_toolBarAction, m_statusBarAction, m_tools->tableViewCommand(),
+                            m_mibTreeCommands->treeCommand()});
+    // Enter or a double-click on a node of the MIB tree asks for it in the Oid box.
+    connect(m_mibTreeCommands->panel(), &MibTreePanel::queryTextChosen, this,
+            [this](const QString& text) { m_oidBox->setEditText(text); });
     addSeparator(m_viewMenu, "N2");
     m_viewMenu->addAction(m_detail->detailCommand());
     addSeparator(m_viewMenu, "N3");

@@ -7,6 +7,7 @@
 
 #include "Strings.h"
 #include "mib/MibCommands.h"
+#include "mib/MibTreeCommands.h"
 #include "mib/UserMibFolders.h"
 #include "query/QueryThread.h"
 #include "results/ResultTools.h"
@@ -102,6 +103,7 @@ void MainWindow::readSettings() {
         m_querySettings.retries = reg.readInteger(str::retries());
     }
     m_mib->userFolders()->read(reg);
+    m_mibTreeCommands->read(reg);
     reg.closeKey();
 
     const std::pair<QString, QComboBox*> histories[] = {
@@ -157,6 +159,7 @@ void MainWindow::writeSettings() {
     reg.writeInteger(str::timeOut(), m_querySettings.timeOut);
     reg.writeInteger(str::retries(), m_querySettings.retries);
     m_mib->userFolders()->write(reg);
+    m_mibTreeCommands->write(reg);
     reg.closeKey();
 
     const std::pair<QString, QComboBox*> histories[] = {

@@ -1,0 +1,81 @@
+// The MIB tree as an item model for the tree panel: every node of the loaded
+// modules, "name (number)" with its module beside it and its kind as a
+// picture and in what a screen reader reads. Children are read from the
+// MibTree only when a node is first expanded (fetchMore), in numeric order.
+// A filter shows only some nodes (the matches of a search and their
+// ancestors); reload() reads the tree again after a load.
+#pragma once
+
+#include <QAbstractItemModel>
+
+#include <set>
+#include <vector>
+
+#include "mib/MibTree.h"
+#include "snmp/Oid.h"
+
+namespace orv {
+
+class MibTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Column { NameColumn = 0, ModuleColumn = 1, ColumnCount = 2 };
+    // The node's OID as dotted text with a leading dot (QString), and its
+    // kind (int, mib::NodeKind).
+    enum Role { OidRole = Qt::UserRole + 1, KindRole };
+
+    explicit MibTreeModel(const mib::MibTree& tree, QObject* parent = nullptr);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The node shown at `index`; null for an invalid index.
+    const mib::MibNode* node(const QModelIndex& index) const;
+    // The index (column 0) of the node `id`, reading the children on the way
+    // down; invalid when the tree has no such node or the filter hides it.
+    QModelIndex indexOf(const snmp::Oid& id);
+
+    // Reads the tree anew (after a load); the filter is dropped. While a
+    // load is under way the model is empty and isLoading() is true.
+    void reload();
+    bool isLoading() const { return m_loading; }
+
+    // Shows only the nodes `shown` (each one's ancestors must be in it too),
+    // every one of them expanded by the reader; clearFilter shows all again.
+    void setFilter(const std::vector<snmp::Oid>& shown);
+    void clearFilter();
+    bool isFiltered() const { return m_filtered; }
+
+private:
+    struct Item {
+        mib::MibNode node;
+        int parent = -1;
+        int row = 0;  // among the parent's shown children
+        bool fetched = false;
+        std::vector<int> children;  // every child read, in numeric order
+        std::vector<int> shown;     // those in view
+    };
+
+    int itemOf(const QModelIndex& index) const;
+    QModelIndex indexOfItem(int item, int column = 0) const;
+    // Reads the children of `item` from the tree; `announce` tells the views.
+    bool fetch(int item, bool announce);
+    void updateShown(int item);
+
+    const mib::MibTree& m_tree;
+    std::vector<Item> m_items;  // [0] is the invisible root above the roots
+    bool m_loading = false;
+    bool m_filtered = false;
+    std::set<snmp::Oid> m_filter;
+};
+
+}  // namespace orv

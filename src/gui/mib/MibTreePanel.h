@@ -1,0 +1,95 @@
+// The MIB tree panel, docked at the left of the main window: a search field,
+// the tree of every loaded MIB node, and what the MIB says of the selected
+// node below it. The search runs over a flat index of the nodes, not over the
+// tree's items: it is made once per load on a thread of its own, from the
+// first time the panel is shown or searched, so the window never waits for it.
+#pragma once
+
+#include <QDockWidget>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "mib/MibNodeIndex.h"
+#include "snmp/Oid.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+class QTreeView;
+
+namespace orv {
+
+namespace mib {
+class MibLoader;
+class MibTree;
+}  // namespace mib
+
+class MibTreeModel;
+
+class MibTreePanel : public QDockWidget {
+    Q_OBJECT
+public:
+    MibTreePanel(const mib::MibTree& tree, const mib::MibLoader& loader, QWidget* parent);
+    // Waits for the index's thread, if it runs.
+    ~MibTreePanel() override;
+
+    QTreeView* treeView() const { return m_view; }
+    QLineEdit* searchField() const { return m_search; }
+    QPlainTextEdit* factsView() const { return m_facts; }
+    MibTreeModel* model() const { return m_model; }
+
+    // The selected node's OID (or the one waiting for the modules to load);
+    // empty when none.
+    snmp::Oid currentNode() const;
+    // Selects the node `id` (opening its ancestors); false when the tree has
+    // no such node (or the search hides it). A node asked for while the
+    // modules load is selected once they have loaded.
+    bool selectNode(const snmp::Oid& id);
+
+    // The search: the matches of the text, and going from one to the next.
+    void search(const QString& text);
+    int matchCount() const { return static_cast<int>(m_matches.size()); }
+    // Whether the index of the loaded nodes is there: until it is, a search
+    // shows the whole tree, and it is applied once the index has been made.
+    bool isSearchReady() const { return m_indexReady; }
+    void nextMatch();
+    void previousMatch();
+    void clearSearch();
+
+signals:
+    // The selected node changed.
+    void nodeSelected();
+    // The index has been made (isSearchReady()).
+    void searchReady();
+    // Enter or a double-click on a node: the text that asks for it
+    // (mib::queryText), for the Oid box.
+    void queryTextChosen(const QString& text);
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void reloadTree();
+    void showFacts();
+    void goToMatch(int step);
+    void chooseNode(const QModelIndex& index);
+    void buildIndex();
+    void indexBuilt(int generation, const std::shared_ptr<mib::MibNodeIndex>& index, bool whole);
+
+    const mib::MibTree& m_tree;
+    MibTreeModel* m_model = nullptr;
+    QLineEdit* m_search = nullptr;
+    QTreeView* m_view = nullptr;
+    QPlainTextEdit* m_facts = nullptr;
+
+    mib::MibNodeIndex m_index;
+    bool m_indexReady = false;
+    bool m_indexWanted = false;  // shown or searched once: made after each load
+    std::thread m_indexThread;   // making an index, while joinable
+    int m_generation = 0;        // counts the loads: an older index is dropped
+    std::vector<int> m_matches;  // entries of m_index
+    int m_match = -1;            // the match gone to last
+    snmp::Oid m_pending;         // to select once the modules have loaded
+};
+
+}  // namespace orv
