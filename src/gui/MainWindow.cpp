@@ -6,10 +6,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QStatusTipEvent>
 #include <QThread>
 #include <QToolBar>
+#include <QTreeView>
 #include <memory>
 
 #include "Strings.h"
@@ -17,6 +20,8 @@
 #include "commands/CommandSet.h"
 #include "history/History.h"
 #include "mib/MibCommands.h"
+#include "mib/MibTreeCommands.h"
+#include "mib/MibTreePanel.h"
 #include "query/Query.h"
 #include "query/QueryThread.h"
 #include "query/UiBridge.h"
@@ -97,7 +102,13 @@ MainWindow::MainWindow(mib::MibTree& mibTree, mib::MibLoader& mibLoader, QWidget
 
     setTabOrder(m_agentBox, m_communityBox);
     setTabOrder(m_communityBox, m_oidBox);
-    setTabOrder(m_oidBox, m_list);
+    // The MIB tree panel, at the window's left, between the boxes and the
+    // list; while it is hidden, Tab passes it by.
+    MibTreePanel* panel = m_mibTreeCommands->panel();
+    setTabOrder(m_oidBox, panel->searchField());
+    setTabOrder(panel->searchField(), panel->treeView());
+    setTabOrder(panel->treeView(), panel->factsView());
+    setTabOrder(panel->factsView(), m_list);
     m_tools->chainTabOrder(m_list);
 
     // Idle: keep Run, Stop and Clear results current while the user works.

@@ -109,7 +109,18 @@ void MainWindow::createCommands() {
         QKeySequence(), &MainWindow::showAbout);
 
     m_mib = new MibCommands(*m_commands, m_mibLoader, this);
-    m_mibTreeCommands = new MibTreeCommands(*m_commands, m_mibTree, m_mibLoader, this);
+    m_mibTreeCommands = new MibTreeCommands(
+        *m_commands, m_mibTree, m_mibLoader, idle,
+        [this] {
+            // The object of the list's current row, while the list is the view shown.
+            snmp::Oid object;
+            const QModelIndex current = m_list->currentIndex();
+            if (current.isValid() && m_tools->shownView() == m_list) {
+                m_results->bindingOid(current.row(), object);
+            }
+            return object;
+        },
+        this);
     m_agents = new AgentCommands(
         *m_commands, [this] { return !isQueryRunning() && !isBusy(); }, this);
 
@@ -202,9 +213,21 @@ void MainWindow::createMenus() {
                          QStringLiteral("Contains commands for manipulating the view."));
     m_viewMenu->addActions({m_toolBarAction, m_statusBarAction, m_tools->tableViewCommand(),
                             m_mibTreeCommands->treeCommand()});
+    m_viewMenu->addAction(m_mibTreeCommands->showObjectCommand());
     // Enter or a double-click on a node of the MIB tree asks for it in the Oid box.
     connect(m_mibTreeCommands->panel(), &MibTreePanel::queryTextChosen, this,
             [this](const QString& text) { m_oidBox->setEditText(text); });
+    // The node's commands run the query through Run, as the boxes do.
+    connect(m_mibTreeCommands, &MibTreeCommands::queryRequested, this,
+            [this](const QString& text, QueryAction action, bool asTable) {
+                m_oidBox->setEditText(text);
+                execute(action == QueryAction::Get       ? m_getAction
+                        : action == QueryAction::GetNext ? m_getNextAction
+                                                         : m_walkAction);
+                if (execute(m_runAction) && asTable) {
+                    m_tools->setTableViewShown(true);
+                }
+            });
     addSeparator(m_viewMenu, "N2");
     m_viewMenu->addAction(m_detail->detailCommand());
     addSeparator(m_viewMenu, "N3");
@@ -215,6 +238,10 @@ void MainWindow::createMenus() {
     m_actionMenu->addActions({m_runAction, m_stopAction, m_clearAction});
     addSeparator(m_actionMenu, "N4");
     m_actionMenu->addActions({m_getAction, m_getNextAction, m_walkAction});
+    QMenu* nodeMenu = m_mibTreeCommands->nodeMenu();
+    m_actionMenu->addMenu(nodeMenu);
+    connect(nodeMenu, &QMenu::hovered, this,
+            [this](QAction* item) { setApplicationHint(item->statusTip()); });
     addSeparator(m_actionMenu, "N7");
     m_actionMenu->addAction(m_agents->settingsCommand());
 

@@ -50,13 +50,15 @@ QString nodeText(const MibNode& node) {
     return lines.join(QLatin1Char('\n'));
 }
 
-QString queryText(const MibNode& node) {
+QString nodeName(const MibNode& node) {
     if (node.module.isEmpty() || node.label.isEmpty() || node.label.contains(QLatin1Char('#'))) {
-        const QString numeric =
-            QStringLiteral(".") + QString::fromStdString(snmp::oidToA(node.oid));
-        return node.kind == NodeKind::Scalar ? numeric + QStringLiteral(".0") : numeric;
+        return QStringLiteral(".") + QString::fromStdString(snmp::oidToA(node.oid));
     }
-    const QString name = node.module + QStringLiteral("::") + node.label;
+    return node.module + QStringLiteral("::") + node.label;
+}
+
+QString queryText(const MibNode& node) {
+    const QString name = nodeName(node);
     return node.kind == NodeKind::Scalar ? name + QStringLiteral(".0") : name;
 }
 

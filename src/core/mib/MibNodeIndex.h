@@ -24,10 +24,13 @@ QString kindName(NodeKind kind);
 // units, access, status), "Index: ..." for a row, and the description last.
 QString nodeText(const MibNode& node);
 
-// The text that asks for a node in the Oid box: "MODULE::name", with ".0"
-// added for a scalar ("SNMPv2-MIB::sysDescr.0"); the numeric OID with its
-// leading dot for a node that no module names (the roots) or whose name the
-// parser made up ("anonymous#3").
+// The node's name as the Oid box takes it: "MODULE::name"; the numeric OID
+// with its leading dot for a node that no module names (the roots) or whose
+// name the parser made up ("anonymous#3").
+QString nodeName(const MibNode& node);
+
+// The text that asks for a node in the Oid box: nodeName, with ".0" added
+// for a scalar ("SNMPv2-MIB::sysDescr.0").
 QString queryText(const MibNode& node);
 
 class MibNodeIndex {

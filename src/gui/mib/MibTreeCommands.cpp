@@ -1,12 +1,17 @@
 #include "mib/MibTreeCommands.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QTreeView>
 
 #include "Strings.h"
 #include "commands/CommandSet.h"
+#include "mib/MibNodeIndex.h"
 #include "mib/MibTreePanel.h"
 #include "store/RegStore.h"
 
@@ -33,8 +38,12 @@ snmp::Oid parseDotted(const QString& text) {
 }  // namespace
 
 MibTreeCommands::MibTreeCommands(CommandSet& commands, const mib::MibTree& tree,
-                                 const mib::MibLoader& loader, QMainWindow* window)
-    : QObject(window), m_window(window) {
+                                 const mib::MibLoader& loader, std::function<bool()> mayRun,
+                                 std::function<snmp::Oid()> currentObject, QMainWindow* window)
+    : QObject(window),
+      m_window(window),
+      m_commands(commands),
+      m_currentObject(std::move(currentObject)) {
     setObjectName(QStringLiteral("MibTreeCommands"));
     m_panel = new MibTreePanel(tree, loader, window);
     m_panel->setAccessibleName(QStringLiteral("MIB Tree"));
@@ -48,6 +57,112 @@ MibTreeCommands::MibTreeCommands(CommandSet& commands, const mib::MibTree& tree,
         QStringLiteral("MIB Tree|Shows or hides the tree of the loaded MIB modules."),
         QKeySequence(Qt::CTRL | Qt::Key_B), [this] { toggle(); },
         CommandSet::Need{{}, [this] { return isShown(); }});
+    m_showObject = commands.add(
+        "actShowInMibTree", QStringLiteral("&Show in MIB Tree"),
+        QStringLiteral("Show in MIB Tree|Selects the object of the current row in the MIB tree."),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), [this] { showObject(); },
+        CommandSet::Need{[this] { return !m_currentObject().empty(); }, {}});
+    addNodeCommands(commands, std::move(mayRun));
+}
+
+void MibTreeCommands::addNodeCommands(CommandSet& commands, std::function<bool()> mayRun) {
+    // The node commands act on the selected node of the panel while it is shown.
+    const auto hasNode = [this] { return isShown() && m_panel->currentMibNode() != nullptr; };
+    const auto mayQuery = [hasNode, mayRun] { return hasNode() && mayRun(); };
+    const auto isTable = [this, mayQuery] {
+        const mib::MibNode* node = m_panel->currentMibNode();
+        return mayQuery() && node &&
+               (node->kind == mib::NodeKind::Table || node->kind == mib::NodeKind::Row);
+    };
+    struct Spec {
+        const char* name;
+        const char* caption;
+        const char* hint;
+        QKeyCombination key;
+        std::function<void()> handler;
+        std::function<bool()> enabled;
+    };
+    const Spec specs[] = {
+        {"actNodeGet", "&Get",
+         "Get|Gets the value of the selected MIB node (of a scalar, its instance .0).",
+         Qt::CTRL | Qt::SHIFT | Qt::Key_G, [this] { requestQuery(QueryAction::Get, false); },
+         mayQuery},
+        {"actNodeGetNext", "Get&Next", "GetNext|Gets the value that follows the selected MIB node.",
+         Qt::CTRL | Qt::SHIFT | Qt::Key_N, [this] { requestQuery(QueryAction::GetNext, false); },
+         mayQuery},
+        {"actNodeWalk", "&Walk", "Walk|Gets every value below the selected MIB node.",
+         Qt::CTRL | Qt::SHIFT | Qt::Key_W, [this] { requestQuery(QueryAction::Walk, false); },
+         mayQuery},
+        {"actNodeWalkTable", "Walk as &Table",
+         "Walk as Table|Walks the selected MIB table and shows it as a table.",
+         Qt::CTRL | Qt::SHIFT | Qt::Key_L, [this] { requestQuery(QueryAction::Walk, true); },
+         isTable},
+        {"actNodeCopyName", "Copy &Name",
+         "Copy Name|Copies the name of the selected MIB node to the clipboard.",
+         Qt::CTRL | Qt::SHIFT | Qt::Key_C, [this] { copyNode(false); }, hasNode},
+        {"actNodeCopyOid", "Copy &OID",
+         "Copy OID|Copies the object identifier of the selected MIB node to the clipboard.",
+         Qt::CTRL | Qt::SHIFT | Qt::Key_O, [this] { copyNode(true); }, hasNode},
+    };
+    m_nodeMenu = new QMenu(QStringLiteral("MIB Tree &Node"), m_window);
+    m_nodeMenu->setObjectName(QStringLiteral("miMibNode"));
+    m_nodeMenu->menuAction()->setObjectName(QStringLiteral("miMibNode"));
+    m_nodeMenu->menuAction()->setStatusTip(
+        QStringLiteral("Contains commands for the selected node of the MIB tree."));
+    m_nodeMenu->setToolTipsVisible(false);
+    for (const Spec& spec : specs) {
+        QAction* command =
+            commands.add(spec.name, QString::fromUtf8(spec.caption), QString::fromUtf8(spec.hint),
+                         QKeySequence(spec.key), spec.handler, CommandSet::Need{spec.enabled, {}});
+        if (command->objectName() == QLatin1String("actNodeCopyName")) {
+            m_nodeMenu->addSeparator();
+        }
+        m_nodeMenu->addAction(command);
+    }
+    // The same commands on the tree's context menu (a right click, the menu
+    // key or Shift+F10), their states brought up to date first.
+    QTreeView* view = m_panel->treeView();
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
+        m_commands.update(nullptr);
+        QPoint where = at;
+        if (!view->indexAt(at).isValid()) {
+            // From the keyboard: at the selected node.
+            where = view->visualRect(view->currentIndex()).center();
+        }
+        m_nodeMenu->exec(view->viewport()->mapToGlobal(where));
+    });
+    connect(m_nodeMenu, &QMenu::aboutToShow, this, [this] { m_commands.update(nullptr); });
+}
+
+void MibTreeCommands::requestQuery(QueryAction action, bool asTable) {
+    const mib::MibNode* node = m_panel->currentMibNode();
+    if (!node) {
+        return;
+    }
+    // Get asks for a scalar's instance; the others start at the node itself.
+    const QString text = action == QueryAction::Get ? mib::queryText(*node) : mib::nodeName(*node);
+    emit queryRequested(text, action, asTable);
+}
+
+void MibTreeCommands::copyNode(bool oid) {
+    const mib::MibNode* node = m_panel->currentMibNode();
+    if (!node) {
+        return;
+    }
+    QApplication::clipboard()->setText(oid ? QStringLiteral(".") +
+                                                 QString::fromStdString(snmp::oidToA(node->oid))
+                                           : mib::nodeName(*node));
+}
+
+void MibTreeCommands::showObject() {
+    const snmp::Oid object = m_currentObject();
+    if (object.empty()) {
+        return;
+    }
+    setShown(true);
+    m_panel->selectObject(object);
+    m_panel->treeView()->setFocus(Qt::ShortcutFocusReason);
 }
 
 bool MibTreeCommands::isShown() const {

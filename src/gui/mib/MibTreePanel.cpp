@@ -98,6 +98,32 @@ snmp::Oid MibTreePanel::currentNode() const {
     return node ? node->oid : m_pending;
 }
 
+const mib::MibNode* MibTreePanel::currentMibNode() const {
+    return m_model->node(m_view->currentIndex());
+}
+
+bool MibTreePanel::selectObject(const snmp::Oid& id) {
+    if (m_model->isLoading()) {
+        // Which node is the deepest is known once the modules are there.
+        m_pending = id;
+        m_pendingObject = true;
+        return false;
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t length = id.size(); length > 0; --length) {
+            if (selectNode(snmp::Oid(id.begin(), id.begin() + static_cast<long>(length)))) {
+                return true;
+            }
+        }
+        if (!m_model->isFiltered()) {
+            break;
+        }
+        // The search hides the node, or every node above it: the whole tree again.
+        clearSearch();
+    }
+    return false;
+}
+
 bool MibTreePanel::selectNode(const snmp::Oid& id) {
     const QModelIndex index = m_model->indexOf(id);
     if (!index.isValid()) {
@@ -108,9 +134,11 @@ bool MibTreePanel::selectNode(const snmp::Oid& id) {
         } else {
             m_pending.clear();
         }
+        m_pendingObject = false;
         return false;
     }
     m_pending.clear();
+    m_pendingObject = false;
     m_view->setCurrentIndex(index);
     m_view->scrollTo(index);
     return true;
@@ -120,6 +148,7 @@ void MibTreePanel::reloadTree() {
     // The modules changed: the tree, the index and the matches are read anew;
     // the selected node stays selected when it is still there.
     const snmp::Oid selected = m_pending.empty() ? currentNode() : m_pending;
+    const bool object = !m_pending.empty() && m_pendingObject;
     ++m_generation;
     m_index.clear();
     m_indexReady = false;
@@ -129,7 +158,9 @@ void MibTreePanel::reloadTree() {
     if (m_indexWanted) {
         buildIndex();
     }
-    if (!selected.empty()) {
+    if (object) {
+        selectObject(selected);
+    } else if (!selected.empty()) {
         selectNode(selected);
     }
     showFacts();

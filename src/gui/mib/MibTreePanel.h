@@ -42,10 +42,17 @@ public:
     // The selected node's OID (or the one waiting for the modules to load);
     // empty when none.
     snmp::Oid currentNode() const;
+    // The selected node; null when none is.
+    const mib::MibNode* currentMibNode() const;
     // Selects the node `id` (opening its ancestors); false when the tree has
     // no such node (or the search hides it). A node asked for while the
     // modules load is selected once they have loaded.
     bool selectNode(const snmp::Oid& id);
+    // Selects the node of an object, `id` being the object's OID or one of
+    // its instances (sysDescr.0 selects sysDescr): the deepest node of the
+    // tree at or above `id`. A search that hides it is cleared. False when
+    // no node is (no module loaded has a node above it).
+    bool selectObject(const snmp::Oid& id);
 
     // The search: the matches of the text, and going from one to the next.
     void search(const QString& text);
@@ -84,12 +91,13 @@ private:
 
     mib::MibNodeIndex m_index;
     bool m_indexReady = false;
-    bool m_indexWanted = false;  // shown or searched once: made after each load
-    std::thread m_indexThread;   // making an index, while joinable
-    int m_generation = 0;        // counts the loads: an older index is dropped
-    std::vector<int> m_matches;  // entries of m_index
-    int m_match = -1;            // the match gone to last
-    snmp::Oid m_pending;         // to select once the modules have loaded
+    bool m_indexWanted = false;    // shown or searched once: made after each load
+    std::thread m_indexThread;     // making an index, while joinable
+    int m_generation = 0;          // counts the loads: an older index is dropped
+    std::vector<int> m_matches;    // entries of m_index
+    int m_match = -1;              // the match gone to last
+    snmp::Oid m_pending;           // to select once the modules have loaded
+    bool m_pendingObject = false;  // m_pending is an object's (selectObject)
 };
 
 }  // namespace orv
