@@ -30,6 +30,20 @@
 //
 //   orvane_bench <agent> <user> <oid> --v3-layer
 //
+//   orvane_bench --mib-tree <folder> <text>
+//
+// loads the program's and the system's MIB modules and those of <folder> into
+// the main window, then, with the 5 ms timer watching the UI thread:
+// mib-nodes       the nodes of the tree (the search index's size)
+// mib-tree-open-ms View > MIB Tree until the panel's tree has been painted
+// mib-index-ms    from then until the search index is ready (a thread's work)
+// mib-search-ms   the longest of the keystrokes typing <text> into the
+//                 search field, each until the panel has been painted again
+// mib-search-matches the matches of the whole text
+// mib-stall-ms    the longest lateness of the timer over all of it
+//
+//   orvane_bench <agent> <user> <oid> --v3-layer
+//
 // walks through the SNMP layer alone (as layer-ms above, no window) with
 // SNMPv3 authPriv, SHA-256 and AES-256, as <user>; the authentication and the
 // privacy passphrase are the first two lines of standard input (never
@@ -39,8 +53,10 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include <atomic>
@@ -55,6 +71,7 @@
 #include "MainWindow.h"
 #include "mib/MibLoader.h"
 #include "mib/MibTree.h"
+#include "mib/MibTreePanel.h"
 #include "query/UiBridge.h"
 #include "render/Render.h"
 #include "results/ResultModel.h"
@@ -222,10 +239,90 @@ int v3LayerWalk(const char* agent, const char* user, const QString& oidText) {
     return 0;
 }
 
+// The MIB tree panel of --mib-tree.
+int mibTreeBench(const QString& folder, const QString& text) {
+    orv::initialiseApplication();
+    orv::ApplicationMib mib;
+    auto form = std::make_unique<orv::MainWindow>(mib.tree(), mib.loader());
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get())) {
+        std::fprintf(stderr, "the main window was not shown\n");
+        return 1;
+    }
+    form->setMibFolders({folder});
+    while (mib.loader().isLoading() || !mib.loader().catalog()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    QTest::qWait(200);
+    auto* command = part<QAction>(form.get(), "actMibTree");
+    auto* panel = part<orv::MibTreePanel>(form.get(), "MibTreePanel");
+    if (!command || !panel) {
+        return 1;
+    }
+    PaintCounter painted;
+    panel->treeView()->viewport()->installEventFilter(&painted);
+
+    QElapsedTimer clock;
+    clock.start();
+    constexpr int kTickMs = 5;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    qint64 lastTick = clock.nsecsElapsed();
+    qint64 stall = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        stall = qMax(stall, now - lastTick - kTickMs * 1000000LL);
+        lastTick = now;
+    });
+    tick.start(kTickMs);
+    // Until the panel has been painted (again).
+    auto untilPainted = [&] {
+        const int before = painted.paints;
+        while (painted.paints == before) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+    };
+
+    const qint64 open = clock.nsecsElapsed();
+    if (!form->execute(command)) {
+        std::fprintf(stderr, "MIB Tree did not run\n");
+        return 1;
+    }
+    untilPainted();
+    const qint64 opened = clock.nsecsElapsed();
+    while (!panel->isSearchReady()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    const qint64 indexed = clock.nsecsElapsed();
+    QTest::qWait(100);
+
+    QLineEdit* field = panel->searchField();
+    qint64 longest = 0;
+    for (const QChar c : text) {
+        const qint64 start = clock.nsecsElapsed();
+        QTest::keyClicks(field, QString(c));
+        untilPainted();
+        longest = qMax(longest, clock.nsecsElapsed() - start);
+        // The user's pace between two keys.
+        QTest::qWait(30);
+    }
+    tick.stop();
+    std::printf(
+        "mib-nodes=%d mib-tree-open-ms=%.1f mib-index-ms=%.1f mib-search-ms=%.1f "
+        "mib-search-matches=%d mib-stall-ms=%.1f\n",
+        panel->indexSize(), (opened - open) / 1e6, (indexed - opened) / 1e6, longest / 1e6,
+        panel->matchCount(), stall / 1e6);
+    std::fflush(stdout);
+    return 0;
+}
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     if (argc == 5 && QByteArray(argv[4]) == "--v3-layer") {
         return v3LayerWalk(argv[1], argv[2], QString::fromLocal8Bit(argv[3]));
+    }
+    if (argc == 4 && QByteArray(argv[1]) == "--mib-tree") {
+        return mibTreeBench(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     bool parts = false;
     bool results = false;

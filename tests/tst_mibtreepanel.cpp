@@ -19,6 +19,7 @@
 #include "mib/ApplicationMib.h"
 #include "mib/MibFolders.h"
 #include "mib/MibLoader.h"
+#include "mib/MibNodeIndex.h"
 #include "mib/MibTree.h"
 #include "mib/MibTreeModel.h"
 #include "mib/MibTreePanel.h"
@@ -81,6 +82,8 @@ private slots:
     void nodeToOidBox_data();
     void nodeToOidBox();
     void reloadKeepsNode();
+    void indexKeepsWhatIsOpen();
+    void manyMatchesOpenWhenReached();
     void searchFollowsReload();
     void remembered();
     void rememberedNodeGone();
@@ -408,6 +411,60 @@ void TestMibTreePanel::reloadKeepsNode() {
     QVERIFY(loadFolders({}));
     QVERIFY(panel()->currentNode().empty());
     QVERIFY(!panel()->factsView()->toPlainText().contains(QStringLiteral("orvPortSpeed")));
+}
+
+void TestMibTreePanel::indexKeepsWhatIsOpen() {
+    // A model read node by node, as the panel's is until its index is made;
+    // a view opened on it and a node selected; then the index arrives.
+    MibTreeModel model(gui.mibTree());
+    QTreeView view;
+    view.setModel(&model);
+    const QModelIndex ifTable = model.indexOf(oidOf("IF-MIB::ifTable"));
+    QVERIFY(ifTable.isValid());
+    view.expand(ifTable);
+    const QModelIndex descr = model.indexOf(oidOf("IF-MIB::ifDescr"));
+    view.expand(descr.parent());
+    view.setCurrentIndex(descr);
+
+    auto index = std::make_shared<orv::mib::MibNodeIndex>();
+    QCOMPARE(index->build(gui.mibTree(), true), orv::mib::Lookup::Known);
+    model.adopt(index);
+    QVERIFY(model.hasIndex());
+    const orv::mib::MibNode* current = model.node(view.currentIndex());
+    QVERIFY(current);
+    QCOMPARE(current->label, QStringLiteral("ifDescr"));
+    // The node and the index's entry are the same node.
+    QCOMPARE(view.currentIndex(), model.indexOfEntry(index->find(oidOf("IF-MIB::ifDescr"))));
+    QVERIFY(view.isExpanded(model.indexOf(oidOf("IF-MIB::ifTable"))));
+    QVERIFY(view.isExpanded(model.indexOf(oidOf("IF-MIB::ifEntry"))));
+    // Every node of the index is in the model, each under its parent.
+    QStringList fromModel;
+    collect(&model, {}, fromModel);
+    QCOMPARE(fromModel.size(), index->size() - 3);  // the three roots are not listed
+}
+
+void TestMibTreePanel::manyMatchesOpenWhenReached() {
+    QVERIFY(gui.triggerAction("actMibTree"));
+    QTRY_VERIFY(panel()->isSearchReady());
+    // A text in most descriptions: far more matches than are opened at once.
+    panel()->search(QStringLiteral("the"));
+    const int count = panel()->matchCount();
+    QVERIFY2(count > 450, qPrintable(QString::number(count)));
+    QTreeView* view = panel()->treeView();
+    for (int i = 1; i < 450; ++i) {
+        panel()->nextMatch();
+    }
+    // The 450th match: selected, its ancestors open, in view.
+    const QModelIndex current = view->currentIndex();
+    QVERIFY(current.isValid());
+    for (QModelIndex up = current.parent(); up.isValid(); up = up.parent()) {
+        QVERIFY(view->isExpanded(up));
+    }
+    // In view from top to bottom (a deep node may lie right of a narrow panel).
+    const QRect place = view->visualRect(current);
+    QVERIFY(place.height() > 0);
+    QVERIFY(place.top() >= 0 && place.bottom() <= view->viewport()->height());
+
 }
 
 void TestMibTreePanel::searchFollowsReload() {

@@ -62,6 +62,7 @@ QIcon kindIcon(mib::NodeKind kind) {
 MibTreeModel::MibTreeModel(const mib::MibTree& tree, QObject* parent)
     : QAbstractItemModel(parent), m_tree(tree) {
     m_items.emplace_back();
+    m_items[0].node = &m_root;
     fetch(0, false);
 }
 
@@ -111,19 +112,19 @@ bool MibTreeModel::hasChildren(const QModelIndex& parent) const {
         return false;
     }
     const Item& item = m_items[static_cast<std::size_t>(itemOf(parent))];
-    if (m_filtered || item.fetched) {
+    if (item.fetched) {
         return !item.shown.empty();
     }
-    return item.node.hasChildren;
+    return item.node->hasChildren;
 }
 
 bool MibTreeModel::canFetchMore(const QModelIndex& parent) const {
-    if (m_filtered || parent.column() > 0) {
+    if (parent.column() > 0) {
         return false;
     }
     const int i = itemOf(parent);
     const Item& item = m_items[static_cast<std::size_t>(i)];
-    return !item.fetched && (i == 0 || item.node.hasChildren);
+    return !item.fetched && (i == 0 || item.node->hasChildren);
 }
 
 void MibTreeModel::fetchMore(const QModelIndex& parent) {
@@ -140,7 +141,7 @@ bool MibTreeModel::fetch(int item, bool announce) {
     // The UI thread never waits for a load: while one runs, nothing is read,
     // and the load's end reads the tree anew (reload).
     const mib::Lookup answer =
-        m_tree.children(m_items[static_cast<std::size_t>(item)].node.oid, nodes, false);
+        m_tree.children(m_items[static_cast<std::size_t>(item)].node->oid, nodes, false);
     if (answer == mib::Lookup::Loading) {
         m_loading = true;
         return false;
@@ -151,8 +152,9 @@ bool MibTreeModel::fetch(int item, bool announce) {
     std::vector<int> children;
     children.reserve(nodes.size());
     for (mib::MibNode& node : nodes) {
+        m_read.push_back(std::move(node));
         Item child;
-        child.node = std::move(node);
+        child.node = &m_read.back();
         child.parent = item;
         children.push_back(static_cast<int>(m_items.size()));
         m_items.push_back(std::move(child));
@@ -172,7 +174,7 @@ void MibTreeModel::updateShown(int item) {
     self.shown.clear();
     for (int child : self.children) {
         Item& c = m_items[static_cast<std::size_t>(child)];
-        if (!m_filtered || m_filter.count(c.node.oid)) {
+        if (c.inView) {
             c.row = static_cast<int>(self.shown.size());
             self.shown.push_back(child);
         }
@@ -225,26 +227,30 @@ const mib::MibNode* MibTreeModel::node(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this) {
         return nullptr;
     }
-    return &m_items[index.internalId()].node;
+    return m_items[index.internalId()].node;
 }
 
 QModelIndex MibTreeModel::indexOf(const snmp::Oid& id) {
-    if (id.empty() || (m_filtered && !m_filter.count(id))) {
+    if (id.empty()) {
         return {};
+    }
+    if (m_index) {
+        const int entry = m_index->find(id);
+        return entry < 0 ? QModelIndex() : indexOfEntry(entry);
     }
     int item = 0;
     for (std::size_t depth = 1; depth <= id.size(); ++depth) {
-        if (!fetch(item, !m_filtered)) {
+        if (!fetch(item, true)) {
             return {};
         }
         const std::vector<int>& children = m_items[static_cast<std::size_t>(item)].children;
         const auto it = std::lower_bound(
             children.begin(), children.end(), id[depth - 1],
             [this](int child, std::uint32_t number) {
-                return m_items[static_cast<std::size_t>(child)].node.oid.back() < number;
+                return m_items[static_cast<std::size_t>(child)].node->oid.back() < number;
             });
         if (it == children.end() ||
-            m_items[static_cast<std::size_t>(*it)].node.oid.back() != id[depth - 1]) {
+            m_items[static_cast<std::size_t>(*it)].node->oid.back() != id[depth - 1]) {
             return {};
         }
         item = *it;
@@ -252,43 +258,84 @@ QModelIndex MibTreeModel::indexOf(const snmp::Oid& id) {
     return indexOfItem(item);
 }
 
+QModelIndex MibTreeModel::indexOfEntry(int entry) const {
+    const std::size_t item = static_cast<std::size_t>(entry) + 1;
+    if (!m_index || entry < 0 || item >= m_items.size() || !m_items[item].inView) {
+        return {};
+    }
+    return indexOfItem(static_cast<int>(item));
+}
+
 void MibTreeModel::reload() {
     beginResetModel();
     m_items.clear();
     m_items.emplace_back();
+    m_items[0].node = &m_root;
+    m_read.clear();
+    m_index.reset();
     m_loading = false;
     m_filtered = false;
-    m_filter.clear();
     fetch(0, false);
     endResetModel();
 }
 
-void MibTreeModel::setFilter(const std::vector<snmp::Oid>& shown) {
+void MibTreeModel::adopt(std::shared_ptr<const mib::MibNodeIndex> index) {
+    // The items read so far become the index's; the views keep their
+    // selection and open nodes through the persistent indexes, moved by OID.
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> entries;
+    entries.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex& old : before) {
+        const Item& item = m_items[static_cast<std::size_t>(itemOf(old))];
+        entries.push_back(old.isValid() ? index->find(item.node->oid) : -1);
+    }
+
+    std::vector<Item> items(static_cast<std::size_t>(index->size()) + 1);
+    items[0].node = &m_root;
+    items[0].fetched = true;
+    for (int e = 0; e < index->size(); ++e) {
+        const mib::MibNodeIndex::Entry& entry = index->at(e);
+        Item& item = items[static_cast<std::size_t>(e) + 1];
+        item.node = &entry.node;
+        item.parent = entry.parent + 1;
+        item.fetched = true;
+        // Parents come before their children, children in numeric order.
+        items[static_cast<std::size_t>(item.parent)].children.push_back(e + 1);
+    }
+    m_items = std::move(items);
+    m_read.clear();
+    m_index = std::move(index);
+    m_filtered = false;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        updateShown(static_cast<int>(i));
+    }
+
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int i = 0; i < before.size(); ++i) {
+        const int entry = entries[static_cast<std::size_t>(i)];
+        after << (entry < 0 ? QModelIndex() : indexOfItem(entry + 1, before[i].column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
+void MibTreeModel::setFilter(const std::vector<int>& shown) {
+    if (!m_index) {
+        return;
+    }
     beginResetModel();
     m_filtered = true;
-    m_filter = std::set<snmp::Oid>(shown.begin(), shown.end());
-    // Every parent of a node in view is read, so that the node has its place.
-    for (const snmp::Oid& id : shown) {
-        int item = 0;
-        for (std::size_t depth = 1; depth < id.size() && item >= 0; ++depth) {
-            fetch(item, false);
-            int next = -1;
-            for (int child : m_items[static_cast<std::size_t>(item)].children) {
-                if (m_items[static_cast<std::size_t>(child)].node.oid.back() == id[depth - 1]) {
-                    next = child;
-                    break;
-                }
-            }
-            item = next;
-        }
-        if (item >= 0) {
-            fetch(item, false);
-        }
+    for (Item& item : m_items) {
+        item.inView = false;
+    }
+    m_items[0].inView = true;
+    for (int entry : shown) {
+        m_items[static_cast<std::size_t>(entry) + 1].inView = true;
     }
     for (std::size_t i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].fetched) {
-            updateShown(static_cast<int>(i));
-        }
+        updateShown(static_cast<int>(i));
     }
     endResetModel();
 }
@@ -299,11 +346,11 @@ void MibTreeModel::clearFilter() {
     }
     beginResetModel();
     m_filtered = false;
-    m_filter.clear();
+    for (Item& item : m_items) {
+        item.inView = true;
+    }
     for (std::size_t i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].fetched) {
-            updateShown(static_cast<int>(i));
-        }
+        updateShown(static_cast<int>(i));
     }
     endResetModel();
 }

@@ -1,16 +1,19 @@
 // The MIB tree as an item model for the tree panel: every node of the loaded
 // modules, "name (number)" with its module beside it and its kind as a
-// picture and in what a screen reader reads. Children are read from the
-// MibTree only when a node is first expanded (fetchMore), in numeric order.
-// A filter shows only some nodes (the matches of a search and their
-// ancestors); reload() reads the tree again after a load.
+// picture and in what a screen reader reads. Until the panel's index of the
+// nodes is there, children are read from the MibTree when a node is first
+// expanded (fetchMore), in numeric order; once it is (adopt), every node is
+// the index's, and a filter shows only some of them (the matches of a search
+// and their ancestors). reload() reads the tree again after a load.
 #pragma once
 
 #include <QAbstractItemModel>
 
-#include <set>
+#include <deque>
+#include <memory>
 #include <vector>
 
+#include "mib/MibNodeIndex.h"
 #include "mib/MibTree.h"
 #include "snmp/Oid.h"
 
@@ -44,23 +47,32 @@ public:
     // down; invalid when the tree has no such node or the filter hides it.
     QModelIndex indexOf(const snmp::Oid& id);
 
-    // Reads the tree anew (after a load); the filter is dropped. While a
-    // load is under way the model is empty and isLoading() is true.
+    // Reads the tree anew (after a load); the filter and the index are
+    // dropped. While a load is under way the model is empty and isLoading()
+    // is true.
     void reload();
     bool isLoading() const { return m_loading; }
 
-    // Shows only the nodes `shown` (each one's ancestors must be in it too),
-    // every one of them expanded by the reader; clearFilter shows all again.
-    void setFilter(const std::vector<snmp::Oid>& shown);
+    // Takes every node from `index`, an index of the nodes of the load now
+    // in the tree. What the views hold (selection, open nodes) stays.
+    void adopt(std::shared_ptr<const mib::MibNodeIndex> index);
+    bool hasIndex() const { return m_index != nullptr; }
+    // With the index adopted: shows only the entries `shown` of the index
+    // (each one's ancestors must be in it too); clearFilter shows all again.
+    void setFilter(const std::vector<int>& shown);
     void clearFilter();
     bool isFiltered() const { return m_filtered; }
+    // The index of the entry `entry` of the adopted index (column 0);
+    // invalid when it is not shown.
+    QModelIndex indexOfEntry(int entry) const;
 
 private:
     struct Item {
-        mib::MibNode node;
+        const mib::MibNode* node = nullptr;  // in m_read or in m_index
         int parent = -1;
         int row = 0;  // among the parent's shown children
         bool fetched = false;
+        bool inView = true;         // not hidden by the filter
         std::vector<int> children;  // every child read, in numeric order
         std::vector<int> shown;     // those in view
     };
@@ -72,10 +84,14 @@ private:
     void updateShown(int item);
 
     const mib::MibTree& m_tree;
-    std::vector<Item> m_items;  // [0] is the invisible root above the roots
+    // [0] is the invisible root above the roots; with an index, item i + 1
+    // is the index's entry i.
+    std::vector<Item> m_items;
+    mib::MibNode m_root;
+    std::deque<mib::MibNode> m_read;  // the nodes read from the tree
+    std::shared_ptr<const mib::MibNodeIndex> m_index;
     bool m_loading = false;
     bool m_filtered = false;
-    std::set<snmp::Oid> m_filter;
 };
 
 }  // namespace orv

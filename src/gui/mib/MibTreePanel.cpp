@@ -14,6 +14,13 @@
 
 namespace orv {
 
+namespace {
+
+// The matches of a search whose ancestors are opened at once.
+constexpr std::size_t kOpenedMatches = 200;
+
+}  // namespace
+
 MibTreePanel::MibTreePanel(const mib::MibTree& tree, const mib::MibLoader& loader, QWidget* parent)
     : QDockWidget(QStringLiteral("MIB Tree"), parent), m_tree(tree) {
     setObjectName(QStringLiteral("MibTreePanel"));
@@ -150,7 +157,7 @@ void MibTreePanel::reloadTree() {
     const snmp::Oid selected = m_pending.empty() ? currentNode() : m_pending;
     const bool object = !m_pending.empty() && m_pendingObject;
     ++m_generation;
-    m_index.clear();
+    m_index.reset();
     m_indexReady = false;
     m_matches.clear();
     m_match = -1;
@@ -196,8 +203,9 @@ void MibTreePanel::indexBuilt(int generation, const std::shared_ptr<mib::MibNode
         // A load is under way; its end makes the index (reloadTree).
         return;
     }
-    m_index = std::move(*index);
+    m_index = index;
     m_indexReady = true;
+    m_model->adopt(m_index);
     if (!m_search->text().trimmed().isEmpty()) {
         search(m_search->text());
     }
@@ -224,13 +232,22 @@ void MibTreePanel::search(const QString& text) {
         }
         return;
     }
-    m_matches = m_index.search(text);
-    std::vector<snmp::Oid> shown;
-    for (int i : m_index.withAncestors(m_matches)) {
-        shown.push_back(m_index.at(i).node.oid);
+    m_matches = m_index->search(text);
+    m_model->setFilter(m_index->withAncestors(m_matches));
+    // The first matches are shown where they live; the others open as the
+    // user goes to them (a short text matches most of the tree).
+    m_view->setUpdatesEnabled(false);
+    const std::size_t opened = std::min<std::size_t>(m_matches.size(), kOpenedMatches);
+    for (std::size_t i = 0; i < opened; ++i) {
+        for (int up = m_index->at(m_matches[i]).parent; up >= 0; up = m_index->at(up).parent) {
+            const QModelIndex index = m_model->indexOfEntry(up);
+            if (m_view->isExpanded(index)) {
+                break;
+            }
+            m_view->expand(index);
+        }
     }
-    m_model->setFilter(shown);
-    m_view->expandAll();
+    m_view->setUpdatesEnabled(true);
     if (!m_matches.empty()) {
         goToMatch(1);
     }
@@ -250,7 +267,7 @@ void MibTreePanel::goToMatch(int step) {
     }
     const int count = matchCount();
     m_match = m_match < 0 ? (step > 0 ? 0 : count - 1) : (m_match + step + count) % count;
-    selectNode(m_index.at(m_matches[static_cast<std::size_t>(m_match)]).node.oid);
+    selectNode(m_index->at(m_matches[static_cast<std::size_t>(m_match)]).node.oid);
 }
 
 void MibTreePanel::chooseNode(const QModelIndex& index) {

@@ -57,6 +57,8 @@ public:
     // The search: the matches of the text, and going from one to the next.
     void search(const QString& text);
     int matchCount() const { return static_cast<int>(m_matches.size()); }
+    // The nodes in the search index (0 until it is ready).
+    int indexSize() const { return m_index ? m_index->size() : 0; }
     // Whether the index of the loaded nodes is there: until it is, a search
     // shows the whole tree, and it is applied once the index has been made.
     bool isSearchReady() const { return m_indexReady; }
@@ -89,7 +91,9 @@ private:
     QTreeView* m_view = nullptr;
     QPlainTextEdit* m_facts = nullptr;
 
-    mib::MibNodeIndex m_index;
+    // The index of the load now in the tree (shared with the model); null
+    // until it has been made.
+    std::shared_ptr<const mib::MibNodeIndex> m_index;
     bool m_indexReady = false;
     bool m_indexWanted = false;    // shown or searched once: made after each load
     std::thread m_indexThread;     // making an index, while joinable
