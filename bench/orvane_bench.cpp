@@ -259,6 +259,11 @@ int mibTreeBench(const QString& folder, const QString& text) {
     if (!command || !panel) {
         return 1;
     }
+    // A store of an earlier run may show the panel at start: hidden first.
+    if (panel->isVisible() && !form->execute(command)) {
+        return 1;
+    }
+    QTest::qWait(100);
     PaintCounter painted;
     panel->treeView()->viewport()->installEventFilter(&painted);
 

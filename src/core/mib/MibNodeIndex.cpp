@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <string_view>
 
 namespace orv::mib {
 
@@ -88,6 +89,11 @@ bool MibNodeIndex::add(const MibTree& tree, const MibNode& node, int parent) {
     entry.module = node.module.toLower();
     entry.dotted = QStringLiteral(".") + QString::fromStdString(snmp::oidToA(node.oid));
     entry.description = node.description.toLower();
+    m_starts.push_back(m_text.size());
+    for (const QString* field : {&entry.label, &entry.dotted, &entry.module, &entry.description}) {
+        m_text += field->toStdString();
+        m_text += '\n';
+    }
     m_entries.push_back(std::move(entry));
     m_byOid.emplace(node.oid, self);
     if (!node.hasChildren) {
@@ -110,6 +116,8 @@ bool MibNodeIndex::add(const MibTree& tree, const MibNode& node, int parent) {
 void MibNodeIndex::clear() {
     m_entries.clear();
     m_byOid.clear();
+    m_text.clear();
+    m_starts.clear();
 }
 
 int MibNodeIndex::find(const snmp::Oid& id) const {
@@ -135,12 +143,21 @@ std::vector<int> MibNodeIndex::search(const QString& text) const {
         }
         return found;
     }
-    for (int i = 0; i < size(); ++i) {
-        const Entry& e = at(i);
-        if (e.label.contains(needle) || e.dotted.contains(needle) || e.module.contains(needle) ||
-            e.description.contains(needle)) {
-            found.push_back(i);
+    // One scan of all the texts; after a hit, on from the next entry's texts.
+    const std::string wanted = needle.toStdString();
+    const std::string_view all(m_text);
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t hit = all.find(wanted, from);
+        if (hit == std::string_view::npos) {
+            break;
         }
+        const auto next = std::upper_bound(m_starts.begin(), m_starts.end(), hit);
+        found.push_back(static_cast<int>(next - m_starts.begin()) - 1);
+        if (next == m_starts.end()) {
+            break;
+        }
+        from = *next;
     }
     return found;
 }

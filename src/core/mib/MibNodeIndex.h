@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "mib/MibInfo.h"
@@ -76,6 +77,12 @@ private:
 
     std::vector<Entry> m_entries;
     std::map<snmp::Oid, int> m_byOid;
+    // The searched texts of every entry back to back, as UTF-8, each field
+    // ended by a line feed (which no search text holds), so that one scan of
+    // the whole finds the entries that contain a text; where each entry's
+    // texts start.
+    std::string m_text;
+    std::vector<std::size_t> m_starts;
 };
 
 }  // namespace orv::mib

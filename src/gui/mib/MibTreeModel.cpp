@@ -279,20 +279,11 @@ void MibTreeModel::reload() {
     endResetModel();
 }
 
-void MibTreeModel::adopt(std::shared_ptr<const mib::MibNodeIndex> index) {
-    // The items read so far become the index's; the views keep their
-    // selection and open nodes through the persistent indexes, moved by OID.
-    emit layoutAboutToBeChanged();
-    const QModelIndexList before = persistentIndexList();
-    std::vector<int> entries;
-    entries.reserve(static_cast<std::size_t>(before.size()));
-    for (const QModelIndex& old : before) {
-        const Item& item = m_items[static_cast<std::size_t>(itemOf(old))];
-        entries.push_back(old.isValid() ? index->find(item.node->oid) : -1);
-    }
-
-    std::vector<Item> items(static_cast<std::size_t>(index->size()) + 1);
-    items[0].node = &m_root;
+std::shared_ptr<MibTreeModel::Prepared> MibTreeModel::prepare(
+    std::shared_ptr<const mib::MibNodeIndex> index) {
+    auto prepared = std::make_shared<Prepared>();
+    std::vector<Item>& items = prepared->items;
+    items.resize(static_cast<std::size_t>(index->size()) + 1);
     items[0].fetched = true;
     for (int e = 0; e < index->size(); ++e) {
         const mib::MibNodeIndex::Entry& entry = index->at(e);
@@ -301,15 +292,35 @@ void MibTreeModel::adopt(std::shared_ptr<const mib::MibNodeIndex> index) {
         item.parent = entry.parent + 1;
         item.fetched = true;
         // Parents come before their children, children in numeric order.
-        items[static_cast<std::size_t>(item.parent)].children.push_back(e + 1);
+        Item& up = items[static_cast<std::size_t>(item.parent)];
+        item.row = static_cast<int>(up.children.size());
+        up.children.push_back(e + 1);
     }
-    m_items = std::move(items);
+    for (Item& item : items) {
+        item.shown = item.children;
+    }
+    prepared->index = std::move(index);
+    return prepared;
+}
+
+void MibTreeModel::adopt(const std::shared_ptr<Prepared>& prepared) {
+    // The items read so far become the index's; the views keep their
+    // selection and open nodes through the persistent indexes, moved by OID.
+    emit layoutAboutToBeChanged();
+    const mib::MibNodeIndex& index = *prepared->index;
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> entries;
+    entries.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex& old : before) {
+        const Item& item = m_items[static_cast<std::size_t>(itemOf(old))];
+        entries.push_back(old.isValid() ? index.find(item.node->oid) : -1);
+    }
+
+    m_items.swap(prepared->items);
+    m_items[0].node = &m_root;
     m_read.clear();
-    m_index = std::move(index);
+    m_index = prepared->index;
     m_filtered = false;
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
-        updateShown(static_cast<int>(i));
-    }
 
     QModelIndexList after;
     after.reserve(before.size());

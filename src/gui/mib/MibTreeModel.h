@@ -53,9 +53,26 @@ public:
     void reload();
     bool isLoading() const { return m_loading; }
 
-    // Takes every node from `index`, an index of the nodes of the load now
-    // in the tree. What the views hold (selection, open nodes) stays.
-    void adopt(std::shared_ptr<const mib::MibNodeIndex> index);
+    // One node in the model.
+    struct Item {
+        const mib::MibNode* node = nullptr;  // in m_read or in m_index
+        int parent = -1;
+        int row = 0;  // among the parent's shown children
+        bool fetched = false;
+        bool inView = true;         // not hidden by the filter
+        std::vector<int> children;  // every child read, in numeric order
+        std::vector<int> shown;     // those in view
+    };
+    // The items of every node of an index, made beforehand on any thread.
+    struct Prepared {
+        std::shared_ptr<const mib::MibNodeIndex> index;
+        std::vector<Item> items;
+    };
+    static std::shared_ptr<Prepared> prepare(std::shared_ptr<const mib::MibNodeIndex> index);
+    // Takes every node from an index of the nodes of the load now in the
+    // tree. What the views hold (selection, open nodes) stays.
+    void adopt(const std::shared_ptr<Prepared>& prepared);
+    void adopt(std::shared_ptr<const mib::MibNodeIndex> index) { adopt(prepare(std::move(index))); }
     bool hasIndex() const { return m_index != nullptr; }
     // With the index adopted: shows only the entries `shown` of the index
     // (each one's ancestors must be in it too); clearFilter shows all again.
@@ -67,16 +84,6 @@ public:
     QModelIndex indexOfEntry(int entry) const;
 
 private:
-    struct Item {
-        const mib::MibNode* node = nullptr;  // in m_read or in m_index
-        int parent = -1;
-        int row = 0;  // among the parent's shown children
-        bool fetched = false;
-        bool inView = true;         // not hidden by the filter
-        std::vector<int> children;  // every child read, in numeric order
-        std::vector<int> shown;     // those in view
-    };
-
     int itemOf(const QModelIndex& index) const;
     QModelIndex indexOfItem(int item, int column = 0) const;
     // Reads the children of `item` from the tree; `announce` tells the views.

@@ -183,29 +183,34 @@ void MibTreePanel::buildIndex() {
     m_indexThread = std::thread([this, tree, generation] {
         auto index = std::make_shared<mib::MibNodeIndex>();
         const bool whole = index->build(*tree, false) == mib::Lookup::Known;
+        // The model's items too, so that the UI thread only swaps them in.
+        std::shared_ptr<MibTreeModel::Prepared> prepared;
+        if (whole) {
+            prepared = MibTreeModel::prepare(index);
+        }
         // Handed to the UI thread; dropped with the panel if it is gone first
         // (the destructor waits for this thread, then the queued call goes).
         QMetaObject::invokeMethod(
-            this, [this, generation, index, whole] { indexBuilt(generation, index, whole); },
+            this, [this, generation, prepared] { indexBuilt(generation, prepared); },
             Qt::QueuedConnection);
     });
 }
 
-void MibTreePanel::indexBuilt(int generation, const std::shared_ptr<mib::MibNodeIndex>& index,
-                              bool whole) {
+void MibTreePanel::indexBuilt(int generation,
+                              const std::shared_ptr<MibTreeModel::Prepared>& prepared) {
     m_indexThread.join();
     if (generation != m_generation) {
         // The modules have been loaded again meanwhile.
         buildIndex();
         return;
     }
-    if (!whole) {
+    if (!prepared) {
         // A load is under way; its end makes the index (reloadTree).
         return;
     }
-    m_index = index;
+    m_index = prepared->index;
     m_indexReady = true;
-    m_model->adopt(m_index);
+    m_model->adopt(prepared);
     if (!m_search->text().trimmed().isEmpty()) {
         search(m_search->text());
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mib/MibNodeIndex.h"
+#include "mib/MibTreeModel.h"
 #include "snmp/Oid.h"
 
 class QLineEdit;
@@ -24,8 +25,6 @@ namespace mib {
 class MibLoader;
 class MibTree;
 }  // namespace mib
-
-class MibTreeModel;
 
 class MibTreePanel : public QDockWidget {
     Q_OBJECT
@@ -83,7 +82,9 @@ private:
     void goToMatch(int step);
     void chooseNode(const QModelIndex& index);
     void buildIndex();
-    void indexBuilt(int generation, const std::shared_ptr<mib::MibNodeIndex>& index, bool whole);
+    // The index and the model's items made on the index's thread; null
+    // when a load began meanwhile.
+    void indexBuilt(int generation, const std::shared_ptr<MibTreeModel::Prepared>& prepared);
 
     const mib::MibTree& m_tree;
     MibTreeModel* m_model = nullptr;
