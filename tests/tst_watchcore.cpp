@@ -18,6 +18,7 @@
 #include "HostileAgent.h"
 #include "SessionRequest.h"
 #include "TestAgent.h"
+#include "snmp/Library.h"
 #include "snmp/Session.h"
 #include "watch/WatchCsv.h"
 #include "watch/WatchPoller.h"
@@ -204,6 +205,7 @@ private slots:
 };
 
 void TestWatchCore::initTestCase() {
+    orv::snmp::setUp();
     qRegisterMetaType<PollResult>();
 }
 
