@@ -5,10 +5,16 @@
 // counters, the hostile agent's tooBig; an agent that stops and comes back
 // restarted; interval changes, pause and resume; a stop while a request is on
 // its way; two watches and a walk at once.
+//
+// The tests of the watches' threads run in a process of their own, this
+// program started again with the agents' addresses in its environment (as
+// in tst_concurrencycore): in a process that has started agents through
+// QProcess, ThreadSanitizer reports no races at all.
 #include <QtTest>
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -167,6 +173,9 @@ const Oid kMissing{1, 3, 6, 1, 4, 1, 99999, 5, 9, 0};
 // The Counter32 of the data wraps when snmpsimd has run this long.
 constexpr double kWrapSeconds = 8.0;
 
+// The variable that makes the program the threads' process.
+constexpr char kChildVariable[] = "ORVANE_WATCH_AGENTS";
+
 // snmpd's own.
 const Oid kSnmpInPkts{1, 3, 6, 1, 2, 1, 11, 1, 0};
 const Oid kSnmpInTotalReqVars{1, 3, 6, 1, 2, 1, 11, 13, 0};
@@ -197,11 +206,26 @@ private slots:
     // Against agents.
     void numericVariation();
     void snmpdCounters();
-    void tooBigSplits();
     void agentStopsAndRestarts();
+    void threadsInProcessOfTheirOwn();
+};
+
+// The tests of the process of their own: snmpd (community "public") and the
+// hostile agent, started by TestWatchCore, at the addresses in kChildVariable.
+class TestWatchThreads : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void tooBigSplits();
     void intervalAndPause();
     void stopWhileRequestOnItsWay();
     void watchesBesideWalk();
+
+private:
+    QString m_snmpd;
+    QString m_hostile;
 };
 
 void TestWatchCore::initTestCase() {
@@ -486,6 +510,45 @@ void TestWatchCore::csvExport() {
 // so 8000 bits a second), a Counter32 that passes 2^32 at t = 8 s, a Counter64
 // growing 10^6 a second, a gauge following 5000 + 1000 sin(t / 2), a string
 // and an object the agent does not have, polled every second until the wrap.
+// The tests of the watches' threads in a new process of this program (see
+// the top of the file); its output is shown when it fails, ThreadSanitizer's
+// reports included.
+void TestWatchCore::threadsInProcessOfTheirOwn() {
+    auto snmpd = TestAgent::startSnmpd();
+    QVERIFY2(snmpd, qPrintable(TestAgent::lastStartError()));
+    QCOMPARE(snmpd->community(), QStringLiteral("public"));
+    auto hostile = HostileAgent::start();
+    QVERIFY2(hostile, qPrintable(HostileAgent::lastStartError()));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildVariable),
+               snmpd->address() + QLatin1Char(' ') + hostile->address());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    QVERIFY2(child.waitForFinished(-1), qPrintable(child.errorString()));
+    const QByteArray output = child.readAll();
+    const bool passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    if (!passed) {
+        std::fwrite(output.constData(), 1, std::size_t(output.size()), stderr);
+    }
+    QVERIFY2(passed, qPrintable(QStringLiteral("exit code %1").arg(child.exitCode())));
+}
+
+void TestWatchThreads::initTestCase() {
+    orv::snmp::setUp();
+    qRegisterMetaType<PollResult>();
+    const QStringList parts = qEnvironmentVariable(kChildVariable).split(QLatin1Char(' '));
+    QCOMPARE(parts.size(), 2);
+    m_snmpd = parts[0];
+    m_hostile = parts[1];
+}
+
+void TestWatchThreads::cleanup() {
+    QVERIFY(WatchPoller::waitForStoppedThreads(20s));
+}
+
 void TestWatchCore::numericVariation() {
     auto agent = TestAgent::startSnmpsim(QStringLiteral("watch"));
     QVERIFY2(agent, qPrintable(TestAgent::lastStartError()));
@@ -635,12 +698,10 @@ void TestWatchCore::snmpdCounters() {
 // An agent that answers tooBig to a Get of more than two names: the first
 // poll halves its requests until they are answered, the later ones start
 // with the size that worked.
-void TestWatchCore::tooBigSplits() {
-    auto agent = HostileAgent::start();
-    QVERIFY2(agent, qPrintable(HostileAgent::lastStartError()));
+void TestWatchThreads::tooBigSplits() {
     const std::vector<Oid> objects{hostileRow(1), hostileRow(2), hostileRow(3), hostileRow(4),
                                    hostileRow(5)};
-    WatchPoller poller(v2c(agent->address(), QStringLiteral("get-toobig-2"), objects));
+    WatchPoller poller(v2c(m_hostile, QStringLiteral("get-toobig-2"), objects));
     poller.setInterval(1s);
     Collector collected(poller);
     poller.start();
@@ -660,7 +721,7 @@ void TestWatchCore::tooBigSplits() {
     }
 
     // A well-behaved agent gets a single Get.
-    WatchPoller normal(v2c(agent->address(), QStringLiteral("normal"), objects));
+    WatchPoller normal(v2c(m_hostile, QStringLiteral("normal"), objects));
     Collector plain(normal);
     normal.start();
     QVERIFY(plain.waitFor(1, 15000));
@@ -737,10 +798,8 @@ void TestWatchCore::agentStopsAndRestarts() {
 
 // A longer interval takes effect at once (no poll comes), a shorter one
 // too (the next poll comes); no polls while paused, one at once on resume.
-void TestWatchCore::intervalAndPause() {
-    auto agent = HostileAgent::start();
-    QVERIFY2(agent, qPrintable(HostileAgent::lastStartError()));
-    WatchPoller poller(v2c(agent->address(), QStringLiteral("normal"), {hostileRow(1)}));
+void TestWatchThreads::intervalAndPause() {
+    WatchPoller poller(v2c(m_hostile, QStringLiteral("normal"), {hostileRow(1)}));
     poller.setInterval(1s);
     Collector collected(poller);
     poller.start();
@@ -786,11 +845,9 @@ void TestWatchCore::intervalAndPause() {
 // A stop while the agent takes its time to answer returns without waiting
 // for the answer, and nothing is reported after it; the thread ends by
 // itself when the request is over. The same for a watch destroyed.
-void TestWatchCore::stopWhileRequestOnItsWay() {
-    auto agent = HostileAgent::start();
-    QVERIFY2(agent, qPrintable(HostileAgent::lastStartError()));
+void TestWatchThreads::stopWhileRequestOnItsWay() {
     const WatchTarget slow =
-        v2c(agent->address(), QStringLiteral("delay-4000"), {hostileRow(1)}, 10000, 0);
+        v2c(m_hostile, QStringLiteral("delay-4000"), {hostileRow(1)}, 10000, 0);
 
     for (const bool destroy : {false, true}) {
         auto poller = std::make_unique<WatchPoller>(slow);
@@ -813,15 +870,10 @@ void TestWatchCore::stopWhileRequestOnItsWay() {
 
 // Two watches, of snmpd and of the hostile agent, while a walk of the whole
 // of snmpd runs on a thread of its own: each gets what it gets alone.
-void TestWatchCore::watchesBesideWalk() {
-    auto snmpd = TestAgent::startSnmpd();
-    QVERIFY2(snmpd, qPrintable(TestAgent::lastStartError()));
-    auto hostile = HostileAgent::start();
-    QVERIFY2(hostile, qPrintable(HostileAgent::lastStartError()));
-
-    WatchPoller first(v2c(snmpd->address(), snmpd->community(), {kSnmpInPkts, kIfInOctets1}));
-    WatchPoller second(
-        v2c(hostile->address(), QStringLiteral("normal"), {hostileRow(2), hostileRow(5)}));
+void TestWatchThreads::watchesBesideWalk() {
+    const QString community = QStringLiteral("public");
+    WatchPoller first(v2c(m_snmpd, community, {kSnmpInPkts, kIfInOctets1}));
+    WatchPoller second(v2c(m_hostile, QStringLiteral("normal"), {hostileRow(2), hostileRow(5)}));
     first.setInterval(1s);
     second.setInterval(1s);
     Collector one(first);
@@ -834,8 +886,8 @@ void TestWatchCore::watchesBesideWalk() {
     std::int32_t endStatus = -1;
     QString walkFailure;
     std::thread walker([&] {
-        auto [session, error] = orv::snmp::Session::open(snmpd->address().toStdString(),
-                                                         snmpd->community().toStdString(), 3000, 2);
+        auto [session, error] =
+            orv::snmp::Session::open(m_snmpd.toStdString(), community.toStdString(), 3000, 2);
         if (!session) {
             walkFailure = QString::fromStdString(error.reason);
         } else {
@@ -884,5 +936,15 @@ void TestWatchCore::watchesBesideWalk() {
     }
 }
 
-QTEST_GUILESS_MAIN(TestWatchCore)
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsEmpty(kChildVariable)) {
+        TestWatchThreads threads;
+        return QTest::qExec(&threads, argc, argv);
+    }
+    TestWatchCore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_watchcore.moc"
