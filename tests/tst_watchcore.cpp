@@ -202,6 +202,7 @@ private slots:
     void interfaceOctets();
     void intervalRange();
     void csvExport();
+    void openFailure();
 
     // Against agents.
     void numericVariation();
@@ -506,6 +507,31 @@ void TestWatchCore::csvExport() {
     QVERIFY2(lines[5].endsWith(",,,,\"gap: Timeout, no answer.\"\r"), lines[5].constData());
 }
 
+// An agent text that cannot be used (refused before any name server is
+// asked): every poll is a gap of every object with the reason, and polling
+// goes on.
+void TestWatchCore::openFailure() {
+    WatchPoller poller(
+        v2c(QStringLiteral("127.0.0.1:70000"), QStringLiteral("public"), {kSysName, kSysDescr}));
+    poller.setInterval(1s);
+    Collector collected(poller);
+    poller.start();
+    QVERIFY(collected.waitFor(2, 10000));
+    poller.stop();
+    for (const PollResult& poll : collected.polls) {
+        QCOMPARE(poll.requests, 0);
+        QVERIFY(!poll.upTime);
+        for (const Reading& reading : poll.readings) {
+            QCOMPARE(reading.failure, Failure::Open);
+            QCOMPARE(reading.code, int(orv::snmp::kErrBadAgent));
+            QVERIFY2(reading.reason.contains(QLatin1String("127.0.0.1:70000")),
+                     qPrintable(reading.reason));
+        }
+    }
+    QCOMPARE(collected.series(1).failures(), int(collected.polls.size()));
+    QCOMPARE(collected.series(1).lastFailure(), collected.polls.back().readings[1].reason);
+}
+
 // snmpsimd's numeric variation: a counter growing 1000 a second (ifInOctets.1,
 // so 8000 bits a second), a Counter32 that passes 2^32 at t = 8 s, a Counter64
 // growing 10^6 a second, a gauge following 5000 + 1000 sin(t / 2), a string
@@ -620,13 +646,15 @@ void TestWatchCore::numericVariation() {
         compareOptional(s.change, double(s.value.unsigned32) - double(before.value.unsigned32),
                         "gauge change");
         QVERIFY(!s.rate);
-        QVERIFY2(o.rate && near(*o.rate, 1000, 50), qPrintable(describe(o.rate)));
-        QVERIFY2(octets.shownRate(o) && near(*octets.shownRate(o), 8000, 400),
+        // Rates within 10 %: the time between two answers also holds the
+        // difference of their delays.
+        QVERIFY2(o.rate && near(*o.rate, 1000, 100), qPrintable(describe(o.rate)));
+        QVERIFY2(octets.shownRate(o) && near(*octets.shownRate(o), 8000, 800),
                  qPrintable(describe(octets.shownRate(o))));
-        QVERIFY2(c.rate && near(*c.rate, 1e6, 5e4), qPrintable(describe(c.rate)));
+        QVERIFY2(c.rate && near(*c.rate, 1e6, 1e5), qPrintable(describe(c.rate)));
         // Across the wrap as well as before and after it.
         QVERIFY2(
-            w.rate && near(*w.rate, 1000, 50),
+            w.rate && near(*w.rate, 1000, 100),
             qPrintable(describe(w.rate) + (w.wrapped ? QStringLiteral(" (wrapped)") : QString())));
         QCOMPARE(w.wrapped, w.value.unsigned32 < wrapping.samples()[p - 1].value.unsigned32);
     }
@@ -791,7 +819,7 @@ void TestWatchCore::agentStopsAndRestarts() {
     QVERIFY(!firstBack->wrapped);
     const Sample& next = *(firstBack + 1);
     QVERIFY(!next.gap && !next.restarted);
-    QVERIFY2(next.rate && near(*next.rate, 1000, 50), qPrintable(describe(next.rate)));
+    QVERIFY2(next.rate && near(*next.rate, 1000, 100), qPrintable(describe(next.rate)));
     QCOMPARE(series.restarts(), 1);
     QCOMPARE(series.wraps(), 0);
 }
