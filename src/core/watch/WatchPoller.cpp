@@ -278,15 +278,21 @@ void WatchPoller::start() {
     if (m_shared->started || m_shared->stop.load()) {
         return;
     }
-    m_shared->started = true;
+    Leftovers& left = leftovers();
     {
-        Leftovers& left = leftovers();
         std::lock_guard<std::mutex> count(left.mutex);
         ++left.running;
     }
     // The thread has its own copies of the target and of what it shares.
-    m_shared->thread =
-        std::thread([shared = m_shared, target = m_target]() { run(shared, target); });
+    try {
+        m_shared->thread =
+            std::thread([shared = m_shared, target = m_target]() { run(shared, target); });
+    } catch (...) {
+        std::lock_guard<std::mutex> count(left.mutex);
+        --left.running;
+        throw;
+    }
+    m_shared->started = true;
 }
 
 void WatchPoller::stop() {
