@@ -24,6 +24,8 @@ request chooses how it misbehaves, so one process serves every mode:
                   are answered as by normal
   bulk-status-N   every GetBulk gets error status N (index 1); GetNext is
                   answered as by normal
+  get-toobig-N    a Get of more than N names gets tooBig (status 1, index 0);
+                  smaller Gets are answered as by normal
   bulk-disorder   a GetBulk answer repeats its first binding after its
                   second (names that go back); GetNext is answered as by normal
 
@@ -257,6 +259,8 @@ class Agent:
         if mode.startswith("status-"):
             status = int(mode[7:])
         if pdu_type == 0xA5 and mode.startswith("bulk-toobig-") and f2 > int(mode[12:]):
+            return response(community, reqid, [(n, NULL) for n in names], 1, 0), delay
+        if pdu_type == 0xA0 and mode.startswith("get-toobig-") and len(names) > int(mode[11:]):
             return response(community, reqid, [(n, NULL) for n in names], 1, 0), delay
         if pdu_type == 0xA5 and mode.startswith("bulk-status-"):
             return response(community, reqid, [(n, NULL) for n in names], int(mode[12:]), 1), delay

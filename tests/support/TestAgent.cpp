@@ -224,9 +224,45 @@ bool TestAgent::prepare(Kind kind, const QString& dataName, const QStringList& c
     return true;
 }
 
-bool TestAgent::launch(bool& retry, QString& error) {
+bool TestAgent::restart(const QString& dataName) {
+    stop();
+    QString error;
+    if (!dataName.isEmpty()) {
+        const QString source =
+            QStringLiteral(ORVANE_TEST_DATA "/") + dataName + QStringLiteral(".snmprec");
+        const QString copy =
+            m_dir->filePath(QStringLiteral("data/")) + m_community + QStringLiteral(".snmprec");
+        // snmpsimd's index of the old data goes too: it would be taken for the new.
+        QDir cache(m_dir->filePath(QStringLiteral("cache")));
+        if (m_kind != Kind::kSnmpsim || !QFile::remove(copy) || !QFile::copy(source, copy) ||
+            !QFile::setPermissions(copy, kFileMode) || !cache.removeRecursively() ||
+            !QDir(m_dir->path()).mkdir(QStringLiteral("cache"))) {
+            error = QStringLiteral("cannot serve %1 in place of the agent's data").arg(source);
+            g_lastStartError = error;
+            qWarning("TestAgent: %s", qPrintable(error));
+            return false;
+        }
+    }
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        bool retry = false;
+        if (launch(retry, error, true)) {
+            g_lastStartError.clear();
+            return true;
+        }
+        if (!retry) {
+            break;
+        }
+    }
+    g_lastStartError = error;
+    qWarning("TestAgent: %s", qPrintable(error));
+    return false;
+}
+
+bool TestAgent::launch(bool& retry, QString& error, bool samePort) {
     retry = false;
-    m_port = freeUdpPort();
+    if (!samePort) {
+        m_port = freeUdpPort();
+    }
     if (m_port == 0) {
         error = QStringLiteral("no free UDP port on 127.0.0.1");
         return false;

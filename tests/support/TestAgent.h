@@ -54,6 +54,12 @@ public:
     // does it too; calling it again does nothing.
     void stop();
 
+    // Stops the agent if it runs and starts it again at the same port: an
+    // agent that restarts. snmpsimd serves tests/data/<dataName>.snmprec
+    // when one is given (still under its first community), else the data it
+    // had. False when it does not answer again (lastStartError tells why).
+    bool restart(const QString& dataName = QString());
+
     // Why the last startSnmpsim/startSnmpd returned null, with the tail of the
     // agent's output (the same text is given to qWarning).
     static QString lastStartError();
@@ -70,7 +76,7 @@ private:
                                             const QStringList& configLines = {});
     bool prepare(Kind kind, const QString& dataName, const QStringList& configLines,
                  QString& error);
-    bool launch(bool& retry, QString& error);
+    bool launch(bool& retry, QString& error, bool samePort = false);
     bool answers() const;
     QString outputTail() const;
 

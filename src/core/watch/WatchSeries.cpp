@@ -1,0 +1,180 @@
+#include "watch/WatchSeries.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace orv::watch {
+
+namespace {
+
+constexpr double kTwoTo32 = 4294967296.0;
+
+// The columns of the interface tables whose values are octet counts.
+const snmp::Oid kIfInOctets{1, 3, 6, 1, 2, 1, 2, 2, 1, 10};
+const snmp::Oid kIfOutOctets{1, 3, 6, 1, 2, 1, 2, 2, 1, 16};
+const snmp::Oid kIfHcInOctets{1, 3, 6, 1, 2, 1, 31, 1, 1, 1, 6};
+const snmp::Oid kIfHcOutOctets{1, 3, 6, 1, 2, 1, 31, 1, 1, 1, 10};
+
+// An instance of `column` with a single index (the ifIndex).
+bool isInstanceOf(const snmp::Oid& oid, const snmp::Oid& column) {
+    return oid.size() == column.size() + 1 && std::equal(column.begin(), column.end(), oid.begin());
+}
+
+}  // namespace
+
+bool isCounter(std::uint8_t type) {
+    return type == snmp::kCounter32 || type == snmp::kCounter64;
+}
+
+bool isDrawable(std::uint8_t type) {
+    switch (type) {
+        case snmp::kInteger:
+        case snmp::kCounter32:
+        case snmp::kGauge32:
+        case snmp::kUnsigned32:
+        case snmp::kTimeTicks:
+        case snmp::kCounter64:
+            return true;
+        default:
+            return false;
+    }
+}
+
+double numberOf(const snmp::Value& value) {
+    switch (value.type) {
+        case snmp::kInteger:
+            return value.number;
+        case snmp::kCounter32:
+        case snmp::kGauge32:
+        case snmp::kUnsigned32:
+        case snmp::kTimeTicks:
+            return value.unsigned32;
+        case snmp::kCounter64:
+            return static_cast<double>(value.counter64);
+        default:
+            return 0;
+    }
+}
+
+bool isInterfaceOctetCounter(const snmp::Oid& oid) {
+    return isInstanceOf(oid, kIfInOctets) || isInstanceOf(oid, kIfOutOctets) ||
+           isInstanceOf(oid, kIfHcInOctets) || isInstanceOf(oid, kIfHcOutOctets);
+}
+
+Comparison compareAnswers(const snmp::Value& before, const snmp::Value& after, double seconds,
+                          std::optional<std::uint32_t> upTimeBefore,
+                          std::optional<std::uint32_t> upTimeAfter) {
+    Comparison result;
+    result.restarted = upTimeBefore && upTimeAfter && *upTimeAfter < *upTimeBefore;
+    if (before.type != after.type || !isDrawable(after.type)) {
+        return result;
+    }
+    if (!isCounter(after.type)) {
+        result.change = numberOf(after) - numberOf(before);
+        return result;
+    }
+    // A counter's count from one answer to the next means nothing across a
+    // restart of the agent: it started again from any value.
+    if (result.restarted) {
+        return result;
+    }
+    double count = 0;
+    if (after.type == snmp::kCounter32) {
+        if (after.unsigned32 >= before.unsigned32) {
+            count = after.unsigned32 - before.unsigned32;
+        } else {
+            result.wrapped = true;
+            count = kTwoTo32 - before.unsigned32 + after.unsigned32;
+        }
+    } else {
+        // Unsigned arithmetic counts across 2^64 by itself.
+        result.wrapped = after.counter64 < before.counter64;
+        count = static_cast<double>(after.counter64 - before.counter64);
+    }
+    result.change = count;
+    if (seconds > 0) {
+        result.rate = count / seconds;
+    }
+    return result;
+}
+
+Series::Series(snmp::Oid oid) : m_oid(std::move(oid)), m_bits(isInterfaceOctetCounter(m_oid)) {}
+
+std::optional<double> Series::shownRate(const Sample& sample) const {
+    if (!sample.rate) {
+        return std::nullopt;
+    }
+    return m_bits ? *sample.rate * 8 : *sample.rate;
+}
+
+const Sample* Series::lastAnswer() const {
+    for (auto it = m_samples.rbegin(); it != m_samples.rend(); ++it) {
+        if (!it->gap) {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
+const Sample& Series::add(const Reading& reading, std::optional<std::uint32_t> upTime) {
+    Sample sample;
+    sample.wallMs = reading.wallMs;
+    sample.monotonicNs = reading.monotonicNs;
+    if (!reading.answered()) {
+        sample.gap = true;
+        sample.reason = reading.reason;
+        ++m_failures;
+        m_lastFailure = reading.reason;
+        m_samples.push_back(std::move(sample));
+        return m_samples.back();
+    }
+    sample.value = reading.value;
+    // The rate is taken over the time since the last answer, gaps or not.
+    if (m_previous) {
+        const double seconds = (sample.monotonicNs - m_previous->monotonicNs) / 1e9;
+        const Comparison c =
+            compareAnswers(m_previous->value, sample.value, seconds, m_previousUpTime, upTime);
+        sample.rate = c.rate;
+        sample.change = c.change;
+        sample.wrapped = c.wrapped;
+        sample.restarted = c.restarted;
+        m_wraps += c.wrapped ? 1 : 0;
+        m_restarts += c.restarted ? 1 : 0;
+    }
+    m_previous = sample;
+    m_previousUpTime = upTime;
+    m_samples.push_back(std::move(sample));
+    return m_samples.back();
+}
+
+void Series::trim(qint64 nowNs, std::chrono::nanoseconds keep) {
+    const qint64 oldest = nowNs - static_cast<qint64>(keep.count());
+    while (!m_samples.empty() && m_samples.front().monotonicNs < oldest) {
+        m_samples.pop_front();
+    }
+}
+
+WatchData::WatchData(const std::vector<snmp::Oid>& objects, std::chrono::nanoseconds keep)
+    : m_keep(keep) {
+    m_series.reserve(objects.size());
+    for (const snmp::Oid& oid : objects) {
+        m_series.emplace_back(oid);
+    }
+}
+
+void WatchData::add(const PollResult& poll) {
+    if (poll.readings.size() != m_series.size()) {
+        return;
+    }
+    ++m_polls;
+    qint64 newest = 0;
+    for (std::size_t i = 0; i < m_series.size(); ++i) {
+        m_series[i].add(poll.readings[i], poll.upTime);
+        newest = std::max(newest, poll.readings[i].monotonicNs);
+    }
+    for (Series& series : m_series) {
+        series.trim(newest, m_keep);
+    }
+}
+
+}  // namespace orv::watch
