@@ -380,12 +380,17 @@ void TestMibTreePanel::nodeToOidBox() {
     const bool expanded = view->isExpanded(view->currentIndex());
     if (byMouse) {
         view->scrollTo(view->currentIndex());
-        QTRY_VERIFY(
-            view->viewport()->rect().contains(view->visualRect(view->currentIndex()).center()));
-        const QRect place = view->visualRect(view->currentIndex());
+        // On the node's name, near its left end (a deep node's row may reach
+        // past a narrow panel's right edge).
+        const auto target = [view] {
+            const QRect place = view->visualRect(view->currentIndex());
+            const int x = qMin(place.left() + 20, view->viewport()->width() - 3);
+            return QPoint(qMax(x, place.left() + 1), place.center().y());
+        };
+        QTRY_VERIFY(view->viewport()->rect().contains(target()));
         // A double-click is a click and then the second press.
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, place.center());
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, place.center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, target());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, target());
     } else {
         QTest::keyClick(view, Qt::Key_Return);
     }
@@ -464,7 +469,6 @@ void TestMibTreePanel::manyMatchesOpenWhenReached() {
     const QRect place = view->visualRect(current);
     QVERIFY(place.height() > 0);
     QVERIFY(place.top() >= 0 && place.bottom() <= view->viewport()->height());
-
 }
 
 void TestMibTreePanel::searchFollowsReload() {

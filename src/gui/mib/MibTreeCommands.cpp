@@ -184,9 +184,9 @@ void MibTreeCommands::setShown(bool shown) {
     m_panel->setVisible(shown);
     if (shown) {
         m_used = true;
-        if (m_width > 0) {
-            m_window->resizeDocks({m_panel}, {m_width}, Qt::Horizontal);
-        }
+        // At first two fifths of the window, so that names deep in the tree show.
+        const int width = m_width > 0 ? m_width : qMax(280, m_window->width() * 2 / 5);
+        m_window->resizeDocks({m_panel}, {width}, Qt::Horizontal);
     }
 }
 

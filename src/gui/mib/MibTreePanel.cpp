@@ -53,7 +53,9 @@ MibTreePanel::MibTreePanel(const mib::MibTree& tree, const mib::MibLoader& loade
     // A double-click asks for the node; the arrows and the +/- open it.
     m_view->setExpandsOnDoubleClick(false);
     m_view->header()->setStretchLastSection(true);
-    m_view->header()->resizeSection(MibTreeModel::NameColumn, 220);
+    // Room for names deep in the tree (far indented); the module beside
+    // them, the panel scrolling sideways.
+    m_view->header()->resizeSection(MibTreeModel::NameColumn, 300);
     m_view->installEventFilter(this);
 
     m_facts = new QPlainTextEdit(holder);
