@@ -212,6 +212,10 @@ struct NotificationReceiver::Listener {
     std::string lastPacket;
     std::string lastOpaque;
     bool replay = false;
+    // An engine learnt from the datagram being read again: kept when the
+    // datagram now passes USM, taken out of the table again when it fails.
+    LearnedEngine learning;
+    void* learningRecord = nullptr;
 };
 
 struct NotificationReceiver::Counters {
@@ -319,6 +323,16 @@ static int afterParse(netsnmp_session* session, netsnmp_pdu* pdu, int result) {
     NotificationReceiver::State& state = *listener->state;
     NotificationReceiver::Counters& counters = *state.counters;
     const bool reportable = (pdu->flags & SNMP_MSG_FLAG_RPRT_BIT) != 0;
+    if (listener->learningRecord) {
+        if (result == SNMPERR_SUCCESS) {
+            std::lock_guard<std::mutex> lock(counters.learnedMutex);
+            counters.learned.push_back(std::move(listener->learning));
+        } else {
+            state.users.forget(listener->learningRecord);
+        }
+        listener->learningRecord = nullptr;
+        listener->learning = LearnedEngine{};
+    }
     switch (result) {
         case SNMPERR_SUCCESS:
             return 1;
@@ -341,13 +355,12 @@ static int afterParse(netsnmp_session* session, netsnmp_pdu* pdu, int result) {
                     std::lock_guard<std::mutex> lock(counters.learnedMutex);
                     full = counters.learned.size() >= kMaxLearnedEngines;
                 }
-                if (!full && state.users.learn(user, engine)) {
-                    {
-                        std::lock_guard<std::mutex> lock(counters.learnedMutex);
-                        counters.learned.push_back(LearnedEngine{user, engine});
-                    }
+                void* record = full ? nullptr : state.users.learn(user, engine);
+                if (record) {
                     // The same datagram again, now that its user is known.
                     listener->replay = true;
+                    listener->learning = LearnedEngine{user, engine};
+                    listener->learningRecord = record;
                     return 1;
                 }
             }
@@ -644,6 +657,10 @@ bool NotificationReceiver::start(const ReceiverSettings& settings) {
             s.isAuthoritative = SNMP_SESS_UNKNOWNAUTH;
             listener->transport = transport;
             listener->sock = transport->sock;
+            // Room for the bursts that come while the thread waits for the
+            // library's lock (the kernel caps it at its own maximum).
+            const int bufferBytes = 4 << 20;
+            setsockopt(transport->sock, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
             handle = snmp_sess_add(&s, transport, nullptr, afterParse);
         }
         if (!handle) {
@@ -768,6 +785,10 @@ void NotificationReceiver::run() {
                 }
             }
             listener->replay = false;
+            if (listener->learningRecord) {
+                state.users.forget(listener->learningRecord);
+                listener->learningRecord = nullptr;
+            }
         }
         lock.unlock();
         deliver(state.batch);

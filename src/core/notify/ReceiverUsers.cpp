@@ -78,11 +78,34 @@ std::string ReceiverUsers::add(const std::vector<TrapUser>& users) {
     return std::string();
 }
 
-bool ReceiverUsers::learn(const std::string& name, const std::string& engineId) {
+void* ReceiverUsers::learn(const std::string& name, const std::string& engineId) {
     auto found = std::find_if(m_users.begin(), m_users.end(), [&name](const TrapUser& user) {
         return user.credentials.securityName == name;
     });
-    return found != m_users.end() && addFor(found->credentials, engineId).empty();
+    const std::size_t before = m_added.size();
+    if (found == m_users.end() || !addFor(found->credentials, engineId).empty() ||
+        m_added.size() == before) {
+        return nullptr;
+    }
+    return m_added.back();
+}
+
+void ReceiverUsers::forget(void* record) {
+    auto found = std::find(m_added.begin(), m_added.end(), record);
+    if (found == m_added.end()) {
+        return;
+    }
+    m_added.erase(found);
+    drop(record);
+}
+
+void ReceiverUsers::drop(void* record) {
+    auto* user = static_cast<usmUser*>(record);
+    snmp::detail::releaseUser(user);
+    usm_remove_user(user);
+    user->next = nullptr;
+    user->prev = nullptr;
+    usm_free_user(user);  // overwrites its keys
 }
 
 std::string ReceiverUsers::addFor(const snmp::SessionOptions& credentials,
@@ -131,12 +154,7 @@ std::string ReceiverUsers::addFor(const snmp::SessionOptions& credentials,
 
 void ReceiverUsers::removeAll() {
     for (void* added : m_added) {
-        auto* user = static_cast<usmUser*>(added);
-        snmp::detail::releaseUser(user);
-        usm_remove_user(user);
-        user->next = nullptr;
-        user->prev = nullptr;
-        usm_free_user(user);  // overwrites its keys
+        drop(added);
     }
     m_added.clear();
     m_users.clear();

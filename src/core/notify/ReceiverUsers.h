@@ -24,14 +24,18 @@ public:
     // Empty, or why a user cannot be taken.
     std::string add(const std::vector<TrapUser>& users);
     // Adds the configured user `name` for the engine `engineId` (a trap's
-    // sender). False when no user has that name or it cannot be added.
-    bool learn(const std::string& name, const std::string& engineId);
+    // sender): the user's record, or null when no user has that name or it
+    // cannot be added.
+    void* learn(const std::string& name, const std::string& engineId);
+    // Takes a record that learn added out of the table again.
+    void forget(void* record);
     // Takes the users this receiver added out of the table and forgets the
     // credentials.
     void removeAll();
 
 private:
     std::string addFor(const snmp::SessionOptions& credentials, const std::string& engineId);
+    static void drop(void* record);
 
     std::vector<TrapUser> m_users;
     std::vector<void*> m_added;  // net-snmp's usmUser records
