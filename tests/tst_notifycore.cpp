@@ -7,7 +7,6 @@
 #include <QtTest>
 
 #include <QProcess>
-#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -483,7 +482,16 @@ void TestNotifyCore::v1Trap() {
     QFETCH(QString, specific);
     QFETCH(QString, trapOid);
     NotificationReceiver receiver;
-    QSignalSpy ready(&receiver, &NotificationReceiver::notificationsReady);
+    // As a window would take them: the signal queued to this thread, which
+    // takes what waits.
+    std::vector<Notification> got;
+    int signalled = 0;
+    connect(&receiver, &NotificationReceiver::notificationsReady, this, [&] {
+        ++signalled;
+        for (Notification& n : receiver.take()) {
+            got.push_back(std::move(n));
+        }
+    });
     QVERIFY2(startOnLoopback(receiver, ReceiverSettings{}), receiver.lastError().c_str());
     const SendResult sent =
         Send(QStringLiteral("snmptrap"),
@@ -491,9 +499,9 @@ void TestNotifyCore::v1Trap() {
               kEnterprise, QStringLiteral("192.0.2.5"), generic, specific, QStringLiteral("1234"),
               kObject, QStringLiteral("i"), QStringLiteral("42")});
     QVERIFY2(sent.finished && sent.exitCode == 0, qPrintable(sent.output));
-    const std::vector<Notification> got = Collect(receiver, 1);
+    QVERIFY(WaitUntil([&] { return !got.empty(); }));
     QCOMPARE(got.size(), std::size_t(1));
-    QVERIFY(ready.count() >= 1);
+    QCOMPARE(signalled, 1);
     const Notification& n = got.front();
     QCOMPARE(n.version, Version::V1);
     QCOMPARE(n.kind, NotificationKind::Trap);
