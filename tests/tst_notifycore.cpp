@@ -259,6 +259,7 @@ private slots:
     void v3Inform();
     void v3LearnsEngine();
     void communityFilter();
+    void undecodableCounted();
     void portInUse();
     void portBelow1024();
     void stopAndStartAgain();
@@ -839,6 +840,38 @@ void TestNotifyCore::communityFilter() {
     QCOMPARE(got[0].community, std::string("traps only"));
     QCOMPARE(got[1].community, std::string("second"));
     QCOMPARE(receiver.drops().badCommunity, 2u);
+}
+
+void TestNotifyCore::undecodableCounted() {
+    // Datagrams that are no SNMP message: counted, nothing delivered, and
+    // the receiver goes on.
+    NotificationReceiver receiver;
+    QVERIFY2(startOnLoopback(receiver, ReceiverSettings{}), receiver.lastError().c_str());
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const QByteArray garbage[] = {QByteArrayLiteral("not an SNMP message"),
+                                  QByteArray::fromHex("3003020100"),  // a SEQUENCE cut short
+                                  QByteArray::fromHex("300e020101040670756268696ca4")};
+    for (const QByteArray& datagram : garbage) {
+        QCOMPARE(sendto(fd, datagram.constData(), std::size_t(datagram.size()), 0,
+                        reinterpret_cast<const sockaddr*>(&address), sizeof address),
+                 ssize_t(datagram.size()));
+    }
+    close(fd);
+    QVERIFY(WaitUntil([&] { return receiver.drops().notDecodable == 3; }));
+    const SendResult sent =
+        Send(QStringLiteral("snmptrap"),
+             {QStringLiteral("-v2c"), QStringLiteral("-c"), QStringLiteral("public"), target(),
+              QStringLiteral("0"), kEnterprise + QStringLiteral(".0.10")});
+    QVERIFY2(sent.finished && sent.exitCode == 0, qPrintable(sent.output));
+    const std::vector<Notification> got = Collect(receiver, 1);
+    QCOMPARE(got.size(), std::size_t(1));
+    QCOMPARE(Dotted(got.front().trapOid), kEnterprise + QStringLiteral(".0.10"));
+    QCOMPARE(receiver.drops().notDecodable, 3u);
 }
 
 void TestNotifyCore::portInUse() {

@@ -69,7 +69,10 @@ struct DropCounts {
     std::uint64_t badCommunity = 0;  // v1/v2c with a community outside the filter
     std::uint64_t unknownUser = 0;   // v3 of a user unknown for its engine
     std::uint64_t wrongDigest = 0;   // v3 whose authentication failed
-    std::uint64_t notDecodable = 0;  // not an SNMP message that could be read
+    // Not an SNMP message that could be read, or an SNMPv3 one that USM
+    // could not take for another reason: a level its user lacks, a part it
+    // could not decrypt, a time outside the sender's window.
+    std::uint64_t notDecodable = 0;
 };
 
 // An engine ID learnt from a trap of a configured user.
