@@ -20,11 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "SessionRequest.h"
 #include "TestAgent.h"
 #include "notify/Notification.h"
 #include "notify/NotificationStore.h"
 #include "notify/Receiver.h"
 #include "snmp/Library.h"
+#include "snmp/Session.h"
 
 using orv::notify::DropCounts;
 using orv::notify::ListenScope;
@@ -258,6 +260,9 @@ private slots:
     void v3Trap();
     void v3Inform();
     void v3LearnsEngine();
+    void sharedUserTable_data();
+    void sharedUserTable();
+    void receiverUserKeptFromSessions();
     void communityFilter();
     void undecodableCounted();
     void portInUse();
@@ -808,6 +813,149 @@ void TestNotifyCore::v3LearnsEngine() {
     QCOMPARE(learned.front().engineId, EngineBytes(kSenderEngine));
     QCOMPARE(receiver.drops().unknownUser, 0u);
     QCOMPARE(receiver.drops().wrongDigest, 1u);
+}
+
+void TestNotifyCore::sharedUserTable_data() {
+    QTest::addColumn<bool>("samePassphrases");
+    QTest::newRow("same passphrases") << true;
+    QTest::newRow("other passphrases") << false;
+}
+
+void TestNotifyCore::sharedUserTable() {
+    // A query session as the user "trapper" to snmpd, and a receiver whose
+    // user of that name takes traps from snmpd's engine: with the same
+    // passphrases they share net-snmp's one user of that engine, with other
+    // ones the receiver leaves the session's user alone. Either way the
+    // session still gets its answers while the receiver runs and after it
+    // has stopped (and taken its users out of the table).
+    QFETCH(bool, samePassphrases);
+    const QString agentAuth = samePassphrases ? kAuthPass : QStringLiteral("trapper's at snmpd");
+    auto agent = TestAgent::startSnmpd(
+        {QStringLiteral("createUser %1 SHA-256 \"%2\" AES \"%3\"").arg(kUser, agentAuth, kPrivPass),
+         QStringLiteral("rouser %1 priv").arg(kUser)});
+    QVERIFY2(agent, qPrintable(TestAgent::lastStartError()));
+    const std::string address = agent->address().toStdString();
+
+    // snmpd's engine ID, boots and time, asked for with SNMPv2c: the trap
+    // below comes as snmpd would send it. (An authentic trap with another
+    // clock would move the time net-snmp keeps for that engine, which the
+    // session's answers are checked against.)
+    std::string agentEngine;
+    QString agentClock;
+    {
+        auto opened = orv::snmp::Session::open(address, "public", 3000, 2);
+        QVERIFY2(opened.session, opened.error.reason.c_str());
+        VarBindList list{VarBind{O(QStringLiteral("1.3.6.1.6.3.10.2.1.1.0")), Value{}},
+                         VarBind{O(QStringLiteral("1.3.6.1.6.3.10.2.1.2.0")), Value{}},
+                         VarBind{O(QStringLiteral("1.3.6.1.6.3.10.2.1.3.0")), Value{}}};
+        std::int32_t status = -1;
+        std::int32_t index = -1;
+        QVERIFY(
+            orv::test::sendRequest(*opened.session, orv::snmp::kGetRequest, list, status, index));
+        QCOMPARE(status, 0);
+        agentEngine = list[0].value.bytes;
+        QVERIFY(agentEngine.size() >= 5);
+        // A second on: snmptrap takes a time of 0 for none and sends its
+        // machine's uptime instead.
+        agentClock =
+            QStringLiteral("%1,%2").arg(list[1].value.number).arg(list[2].value.number + 1);
+    }
+
+    orv::snmp::SessionOptions queryOptions = User(SecurityLevel::AuthPriv, {}).credentials;
+    queryOptions.authPassphrase = Secret(agentAuth.toStdString());
+    auto opened = orv::snmp::Session::open(address, queryOptions, 3000, 2);
+    QVERIFY2(opened.session, opened.error.reason.c_str());
+    orv::snmp::Session& session = *opened.session;
+    auto getName = [&session] {
+        VarBindList list{VarBind{O(QStringLiteral("1.3.6.1.2.1.1.5.0")), Value{}}};
+        std::int32_t status = -1;
+        std::int32_t index = -1;
+        return orv::test::sendRequest(session, orv::snmp::kGetRequest, list, status, index) &&
+               status == 0 && list.front().value.bytes == "orvane-snmpd";
+    };
+    QVERIFY2(getName(), session.lastReason().c_str());
+
+    NotificationReceiver receiver;
+    ReceiverSettings settings;
+    settings.users = {User(SecurityLevel::AuthPriv, {agentEngine})};
+    QVERIFY2(startOnLoopback(receiver, settings), receiver.lastError().c_str());
+    QVERIFY2(getName(), session.lastReason().c_str());
+    const SendResult sent = Send(
+        QStringLiteral("snmptrap"),
+        {QStringLiteral("-v3"), QStringLiteral("-e"),
+         QStringLiteral("0x") + QString::fromStdString(orv::notify::engineIdToHex(agentEngine)),
+         QStringLiteral("-Z"), agentClock, target(), QStringLiteral("11"),
+         kEnterprise + QStringLiteral(".0.11")},
+        V3Lines(QStringLiteral("authPriv"), kAuthPass));
+    QVERIFY2(sent.finished && sent.exitCode == 0, qPrintable(sent.output));
+    if (samePassphrases) {
+        QCOMPARE(Collect(receiver, 1).size(), std::size_t(1));
+    } else {
+        // The table's user of that engine is the session's, with its keys.
+        QVERIFY(WaitUntil([&] { return receiver.drops().wrongDigest == 1; }));
+    }
+    QVERIFY2(getName(), session.lastReason().c_str());
+    receiver.stop();
+    QVERIFY2(getName(), session.lastReason().c_str());
+}
+
+void TestNotifyCore::receiverUserKeptFromSessions() {
+    // The receiver's user for snmpd's engine comes first; then a query
+    // session as a user of the same name with other passphrases learns that
+    // engine. A session drops the users of its engine with other keys than
+    // its own (Session::open), but not the receiver's: the receiver's traps
+    // from that engine still come through, and its stop takes out its own
+    // user, still in the table.
+    auto agent =
+        TestAgent::startSnmpd({QStringLiteral("createUser %1 SHA-256 \"%2\" AES \"%3\"")
+                                   .arg(kUser, QStringLiteral("trapper's at snmpd"), kPrivPass),
+                               QStringLiteral("rouser %1 priv").arg(kUser)});
+    QVERIFY2(agent, qPrintable(TestAgent::lastStartError()));
+    const std::string address = agent->address().toStdString();
+    std::string agentEngine;
+    QString agentClock;
+    {
+        auto opened = orv::snmp::Session::open(address, "public", 3000, 2);
+        QVERIFY2(opened.session, opened.error.reason.c_str());
+        VarBindList list{VarBind{O(QStringLiteral("1.3.6.1.6.3.10.2.1.1.0")), Value{}},
+                         VarBind{O(QStringLiteral("1.3.6.1.6.3.10.2.1.2.0")), Value{}},
+                         VarBind{O(QStringLiteral("1.3.6.1.6.3.10.2.1.3.0")), Value{}}};
+        std::int32_t status = -1;
+        std::int32_t index = -1;
+        QVERIFY(
+            orv::test::sendRequest(*opened.session, orv::snmp::kGetRequest, list, status, index));
+        agentEngine = list[0].value.bytes;
+        agentClock =
+            QStringLiteral("%1,%2").arg(list[1].value.number).arg(list[2].value.number + 1);
+    }
+    NotificationReceiver receiver;
+    ReceiverSettings settings;
+    settings.users = {User(SecurityLevel::AuthPriv, {agentEngine})};
+    QVERIFY2(startOnLoopback(receiver, settings), receiver.lastError().c_str());
+
+    orv::snmp::SessionOptions queryOptions = User(SecurityLevel::AuthPriv, {}).credentials;
+    queryOptions.authPassphrase = Secret("trapper's at snmpd");
+    auto opened = orv::snmp::Session::open(address, queryOptions, 1000, 0);
+    QVERIFY2(opened.session, opened.error.reason.c_str());
+    VarBindList list{VarBind{O(QStringLiteral("1.3.6.1.2.1.1.5.0")), Value{}}};
+    std::int32_t status = -1;
+    std::int32_t index = -1;
+    // Its requests go out with the keys of net-snmp's one user of that
+    // engine, the receiver's, which snmpd refuses: the two sides disagree on
+    // the same user of the same engine, and one of them must be wrong.
+    QVERIFY(!orv::test::sendRequest(*opened.session, orv::snmp::kGetRequest, list, status, index));
+
+    const SendResult sent = Send(
+        QStringLiteral("snmptrap"),
+        {QStringLiteral("-v3"), QStringLiteral("-e"),
+         QStringLiteral("0x") + QString::fromStdString(orv::notify::engineIdToHex(agentEngine)),
+         QStringLiteral("-Z"), agentClock, target(), QStringLiteral("12"),
+         kEnterprise + QStringLiteral(".0.12")},
+        V3Lines(QStringLiteral("authPriv"), kAuthPass));
+    QVERIFY2(sent.finished && sent.exitCode == 0, qPrintable(sent.output));
+    QCOMPARE(Collect(receiver, 1).size(), std::size_t(1));
+    QCOMPARE(TotalDrops(receiver.drops()), 0u);
+    receiver.stop();
 }
 
 void TestNotifyCore::communityFilter() {
