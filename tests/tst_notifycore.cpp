@@ -1058,6 +1058,12 @@ void TestNotifyCore::portBelow1024() {
                        QCoreApplication::applicationFilePath(), QStringLiteral("portBelow1024")});
         QVERIFY(process.waitForFinished(kDeadlineMs));
         const QString output = QString::fromLocal8Bit(process.readAll());
+        if (!output.contains(QLatin1String("Start testing of"))) {
+            // setpriv itself failed: this machine lets no one drop the privilege.
+            QSKIP(qPrintable(QStringLiteral("setpriv could not run the test without the "
+                                            "privilege: ") +
+                             output.trimmed()));
+        }
         if (output.contains(QLatin1String("SKIP"))) {
             QSKIP(qPrintable(output));
         }
