@@ -22,6 +22,8 @@
 
 #include "SessionRequest.h"
 #include "TestAgent.h"
+#include "mib/MibFolders.h"
+#include "mib/MibTree.h"
 #include "notify/Notification.h"
 #include "notify/NotificationStore.h"
 #include "notify/Receiver.h"
@@ -263,6 +265,7 @@ private slots:
     void sharedUserTable_data();
     void sharedUserTable();
     void receiverUserKeptFromSessions();
+    void namedWhileMibLoads();
     void communityFilter();
     void undecodableCounted();
     void portInUse();
@@ -530,6 +533,9 @@ void TestNotifyCore::v1Trap() {
     QCOMPARE(n.bindings[4].value.bytes, std::string("v1 community"));
     QCOMPARE(Dotted(n.bindings[5].name), QStringLiteral("1.3.6.1.6.3.1.1.4.3.0"));
     QCOMPARE(Dotted(n.bindings[5].value.object), kEnterprise);
+    // Without a MIB tree nothing is named.
+    QVERIFY(n.trapName.empty());
+    QVERIFY(n.bindingNames.empty());
 }
 
 void TestNotifyCore::v2cTrapTyped() {
@@ -956,6 +962,44 @@ void TestNotifyCore::receiverUserKeptFromSessions() {
     QCOMPARE(Collect(receiver, 1).size(), std::size_t(1));
     QCOMPARE(TotalDrops(receiver.drops()), 0u);
     receiver.stop();
+}
+
+void TestNotifyCore::namedWhileMibLoads() {
+    // With a MIB tree, notifications come with their MIB names. While a
+    // load is announced the names wait for it, but the listening thread goes
+    // on reading: the datagrams leave the socket, and nothing comes out
+    // unnamed.
+    orv::mib::MibTree tree;
+    tree.loadModules(orv::mib::standardFolders(QStringLiteral(ORVANE_BUILD_MIBS)));
+    NotificationReceiver receiver;
+    receiver.setMibTree(&tree);
+    QVERIFY2(startOnLoopback(receiver, ReceiverSettings{}), receiver.lastError().c_str());
+    if (QueuedBytes(m_port) < 0) {
+        QSKIP("/proc/net/udp does not list the receiver's socket");
+    }
+    tree.expectLoad();
+    for (const QString& generic : {QStringLiteral("2"), QStringLiteral("3")}) {
+        const SendResult sent =
+            Send(QStringLiteral("snmptrap"),
+                 {QStringLiteral("-v1"), QStringLiteral("-c"), QStringLiteral("public"), target(),
+                  kEnterprise, QStringLiteral("192.0.2.5"), generic, QStringLiteral("0"),
+                  QStringLiteral("99"), QStringLiteral("1.3.6.1.2.1.2.2.1.1.3"),
+                  QStringLiteral("i"), QStringLiteral("3")});
+        QVERIFY2(sent.finished && sent.exitCode == 0, qPrintable(sent.output));
+    }
+    QVERIFY(WaitUntil([&] { return QueuedBytes(m_port) == 0; }));
+    QVERIFY(receiver.take().empty());
+    tree.loadDone();
+    const std::vector<Notification> got = Collect(receiver, 2);
+    QCOMPARE(got.size(), std::size_t(2));
+    QCOMPARE(got[0].trapName, std::string("IF-MIB::linkDown"));
+    QCOMPARE(got[1].trapName, std::string("IF-MIB::linkUp"));
+    for (const Notification& n : got) {
+        QCOMPARE(n.bindingNames.size(), n.bindings.size());
+        QCOMPARE(n.bindingNames[1], std::string("SNMPv2-MIB::snmpTrapOID.0"));
+        QCOMPARE(n.bindingNames[2], std::string("IF-MIB::ifIndex.3"));
+        QCOMPARE(n.bindingNames[5], std::string("SNMPv2-MIB::snmpTrapEnterprise.0"));
+    }
 }
 
 void TestNotifyCore::communityFilter() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "snmp/SessionOptions.h"
 #include "snmp/Types.h"
@@ -38,6 +39,13 @@ struct Notification {
     // The bindings in SNMPv2 form: sysUpTime.0 and snmpTrapOID.0 first, then
     // the notification's own objects.
     snmp::VarBindList bindings;
+    // The MIB names, when the receiver names its notifications
+    // (NotificationReceiver::setMibTree): of trapOid ("IF-MIB::linkDown")
+    // and of each binding, in the same order ("IF-MIB::ifIndex.3"); empty
+    // where the MIB has none. Otherwise trapName is empty and bindingNames
+    // holds nothing.
+    std::string trapName;
+    std::vector<std::string> bindingNames;
 };
 
 // The objects every notification of SNMPv2 form carries, and those that RFC

@@ -23,6 +23,7 @@
 #include <map>
 #include <unordered_set>
 
+#include "mib/MibTree.h"
 #include "notify/ReceiverUsers.h"
 #include "snmp/Library.h"
 #include "snmp/NetSnmpOid.h"
@@ -248,6 +249,14 @@ struct NotificationReceiver::State {
     ReceiverUsers users;
     int wakeFd = -1;
     std::atomic<bool> stopping{false};
+
+    // With a MIB tree: the batches the listening thread hands to the naming
+    // thread.
+    const mib::MibTree* tree = nullptr;
+    std::mutex namingMutex;
+    std::condition_variable namingWanted;
+    std::vector<Notification> toName;
+    bool namingEnds = false;
 
     // The listening thread's own: the notifications of the current round,
     // and the informs seen lately.
@@ -688,9 +697,13 @@ bool NotificationReceiver::start(const ReceiverSettings& settings) {
         stop();
         return false;
     }
+    state->tree = m_tree;
     m_state = std::move(state);
     m_listening = true;
     m_thread = std::thread([this] { run(); });
+    if (m_tree) {
+        m_namer = std::thread([this] { name(); });
+    }
     return true;
 }
 
@@ -705,6 +718,14 @@ void NotificationReceiver::stop() {
     }
     if (m_thread.joinable()) {
         m_thread.join();
+    }
+    if (m_namer.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_state->namingMutex);
+            m_state->namingEnds = true;
+        }
+        m_state->namingWanted.notify_one();
+        m_namer.join();
     }
     {
         auto lock = snmp::detail::lockNetSnmp();
@@ -723,6 +744,31 @@ void NotificationReceiver::stop() {
     }
     m_state.reset();
     m_listening = false;
+}
+
+void NotificationReceiver::name() {
+    State& state = *m_state;
+    std::vector<Notification> batch;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(state.namingMutex);
+            state.namingWanted.wait(lock,
+                                    [&state] { return !state.toName.empty() || state.namingEnds; });
+            if (state.toName.empty()) {
+                return;
+            }
+            batch.swap(state.toName);
+        }
+        // The MIB tree's lock, without the library's (the tree's comes first).
+        for (Notification& n : batch) {
+            state.tree->nameOf(n.trapOid, n.trapName);
+            n.bindingNames.resize(n.bindings.size());
+            for (std::size_t i = 0; i < n.bindings.size(); ++i) {
+                state.tree->nameOf(n.bindings[i].name, n.bindingNames[i]);
+            }
+        }
+        deliver(batch);
+    }
 }
 
 void NotificationReceiver::run() {
@@ -791,7 +837,18 @@ void NotificationReceiver::run() {
             }
         }
         lock.unlock();
-        deliver(state.batch);
+        if (state.tree) {
+            if (!state.batch.empty()) {
+                std::lock_guard<std::mutex> naming(state.namingMutex);
+                state.toName.insert(state.toName.end(),
+                                    std::make_move_iterator(state.batch.begin()),
+                                    std::make_move_iterator(state.batch.end()));
+                state.batch.clear();
+                state.namingWanted.notify_one();
+            }
+        } else {
+            deliver(state.batch);
+        }
     }
     netsnmp_large_fd_set_cleanup(&fds);
     netsnmp_large_fd_set_cleanup(&one);

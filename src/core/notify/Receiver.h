@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,10 @@
 
 #include "notify/Notification.h"
 #include "snmp/SessionOptions.h"
+
+namespace orv::mib {
+class MibTree;
+}
 
 namespace orv::notify {
 
@@ -104,6 +109,13 @@ public:
     NotificationReceiver(const NotificationReceiver&) = delete;
     NotificationReceiver& operator=(const NotificationReceiver&) = delete;
 
+    // Names each notification's trapOid and bindings (Notification::trapName,
+    // bindingNames) with `tree`, which outlives the receiver, on a thread of
+    // the receiver's own beside the listening thread: a MIB load that the
+    // names wait for holds up neither the listening nor the owner's thread.
+    // Null (the default): not named. Takes effect at the next start.
+    void setMibTree(const mib::MibTree* tree) { m_tree = tree; }
+
     // Binds the port on the addresses of `settings`, puts its users into the
     // USM user table and starts the listening thread. False when any of it
     // fails, with the reason in lastError(); nothing is left bound then. A
@@ -112,7 +124,9 @@ public:
     bool start(const ReceiverSettings& settings);
     // Stops the thread (at once: it is woken from its wait), closes the
     // sessions and takes the receiver's users out of the USM table.
-    // Notifications not taken yet stay for take().
+    // Notifications not taken yet stay for take(); with a MIB tree, those
+    // still to be named are named first (which waits for a MIB load that is
+    // under way).
     void stop();
     bool isListening() const { return m_listening.load(); }
     const std::string& lastError() const { return m_lastError; }
@@ -144,6 +158,7 @@ signals:
 
 private:
     void run();
+    void name();
     void deliver(std::vector<Notification>& batch);
 
     // Between start and stop: the sessions, the users, the thread's own.
@@ -151,6 +166,8 @@ private:
     // Since the last start: what was dropped, and the engines learnt.
     std::unique_ptr<Counters> m_counters;
     std::thread m_thread;
+    std::thread m_namer;
+    const mib::MibTree* m_tree = nullptr;
     std::atomic<bool> m_listening{false};
     std::string m_lastError;
 
