@@ -1,6 +1,7 @@
 // The notification receiver beside query sessions: while snmptrap and
-// snmpinform send SNMPv2c and SNMPv3 traps and informs to the receiver, two
-// threads run SNMPv3 queries against snmpd, one of them as a user of the
+// snmpinform send SNMPv2c and SNMPv3 traps and informs to the receiver
+// (which names them with the MIB tree on a thread of its own), two threads
+// run SNMPv3 queries against snmpd, one of them as a user of the
 // same name as the receiver's own with other passphrases, and a third
 // thread reads the receiver's counters. Every notification must arrive
 // once, none be dropped, and every query get its answer: the receiver's
@@ -28,6 +29,8 @@
 
 #include "SessionRequest.h"
 #include "TestAgent.h"
+#include "mib/MibFolders.h"
+#include "mib/MibTree.h"
 #include "notify/Receiver.h"
 #include "snmp/Library.h"
 #include "snmp/Session.h"
@@ -116,8 +119,12 @@ int RunChild(const QString& arguments) {
         return 2;
     }
     const std::string agent = parts[0].toStdString();
-    orv::snmp::setUp();
+    // The notifications named on the receiver's naming thread while the
+    // sessions run.
+    orv::mib::MibTree tree;
+    tree.loadModules(orv::mib::standardFolders(QStringLiteral(ORVANE_BUILD_MIBS)));
     NotificationReceiver receiver;
+    receiver.setMibTree(&tree);
     ReceiverSettings settings;
     settings.port = static_cast<std::uint16_t>(parts[1].toUInt());
     settings.scope = ListenScope::Loopback;
@@ -187,6 +194,10 @@ int RunChild(const QString& arguments) {
         }
         if (parts.join(QLatin1Char('.')) != kTrapOid) {
             all << QStringLiteral("a notification with another OID");
+        }
+        if (n.bindingNames.size() != n.bindings.size() || n.bindingNames.size() < 2 ||
+            n.bindingNames[1] != "SNMPv2-MIB::snmpTrapOID.0") {
+            all << QStringLiteral("a notification not named");
         }
         ++counts[n.version == Version::V3][n.kind == NotificationKind::Inform];
     }
