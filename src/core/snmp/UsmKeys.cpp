@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace orv::snmp::detail {
 
@@ -93,15 +94,9 @@ bool cachedUserMatches(const usmUser& user, const MasterKeys& keys) {
            std::memcmp(user.privKey, privKul.bytes, privKul.length) == 0;
 }
 
-}  // namespace
-
-void dropStaleUsers(const netsnmp_session& s) {
-    if (!s.securityName || !s.securityEngineID || s.securityEngineIDLen == 0) {
-        return;
-    }
-    // The session's keys as makeKeys made them (Ku), to be localised for
-    // each user's engine as net-snmp does.
-    MasterKeys keys;
+// The session's keys as makeKeys made them (Ku), to be localised for each
+// user's engine as net-snmp does.
+void keysOf(const netsnmp_session& s, MasterKeys& keys) {
     keys.level = s.securityLevel == SNMP_SEC_LEVEL_AUTHPRIV     ? SecurityLevel::AuthPriv
                  : s.securityLevel == SNMP_SEC_LEVEL_AUTHNOPRIV ? SecurityLevel::AuthNoPriv
                                                                 : SecurityLevel::NoAuthNoPriv;
@@ -111,6 +106,36 @@ void dropStaleUsers(const netsnmp_session& s) {
     keys.priv = ProtocolOid{s.securityPrivProto, s.securityPrivProtoLen};
     keys.privKu.length = std::min(s.securityPrivKeyLen, sizeof(keys.privKu.bytes));
     std::memcpy(keys.privKu.bytes, s.securityPrivKey, keys.privKu.length);
+}
+
+// The users of notification receivers (under lockNetSnmp).
+std::set<const usmUser*>& heldUsers() {
+    static std::set<const usmUser*> users;
+    return users;
+}
+
+}  // namespace
+
+bool userHasKeysOf(const usmUser& user, const netsnmp_session& s) {
+    MasterKeys keys;
+    keysOf(s, keys);
+    return cachedUserMatches(user, keys);
+}
+
+void holdUser(const usmUser* user) {
+    heldUsers().insert(user);
+}
+
+void releaseUser(const usmUser* user) {
+    heldUsers().erase(user);
+}
+
+void dropStaleUsers(const netsnmp_session& s) {
+    if (!s.securityName || !s.securityEngineID || s.securityEngineIDLen == 0) {
+        return;
+    }
+    MasterKeys keys;
+    keysOf(s, keys);
     const std::string name(s.securityName, s.securityNameLen);
     usmUser* user = usm_get_userList();
     while (user) {
@@ -118,7 +143,7 @@ void dropStaleUsers(const netsnmp_session& s) {
         if (user->secName && name == user->secName && user->engineIDLen == s.securityEngineIDLen &&
             user->engineID &&
             std::memcmp(user->engineID, s.securityEngineID, s.securityEngineIDLen) == 0 &&
-            !cachedUserMatches(*user, keys)) {
+            heldUsers().count(user) == 0 && !cachedUserMatches(*user, keys)) {
             usm_remove_user(user);
             user->next = nullptr;
             user->prev = nullptr;

@@ -62,6 +62,16 @@ void clearKeys(netsnmp_session& s);
 // the process's: call with lockNetSnmp held.
 void dropStaleUsers(const netsnmp_session& s);
 
+// Whether `user` holds the protocols and keys that `s` (with keys made by
+// makeKeys) gives a user of that user's engine. Call with lockNetSnmp held.
+bool userHasKeysOf(const usmUser& user, const netsnmp_session& s);
+
+// Users that a notification receiver has put into the table for the senders
+// it listens to and takes out itself: dropStaleUsers leaves them where they
+// are. Call with lockNetSnmp held.
+void holdUser(const usmUser* user);
+void releaseUser(const usmUser* user);
+
 // The request that asks an agent for its engine ID, as net-snmp's own
 // discovery makes it: a Get without bindings from the user "" at
 // noAuthNoPriv, which the agent answers with a Report that carries its engine
