@@ -114,6 +114,9 @@ void MainWindow::createCommands() {
         [this] {
             // The object of the list's current row, while the list is the view shown.
             snmp::Oid object;
+            if (!m_list || !m_tools) {
+                return object;  // the list is made after the commands
+            }
             const QModelIndex current = m_list->currentIndex();
             if (current.isValid() && m_tools->shownView() == m_list) {
                 m_results->bindingOid(current.row(), object);
