@@ -210,6 +210,17 @@ bool TestAgent::prepare(Kind kind, const QString& dataName, const QStringList& c
     const QString persist = m_dir->filePath(QStringLiteral("persist"));
     text.replace(QStringLiteral("@PERSISTENT_DIR@"), persist);
     for (const QString& line : configLines) {
+        if (line.startsWith(QLatin1Char('!'))) {
+            // "!keyword": the template's lines of that keyword are left out.
+            QStringList kept;
+            for (const QString& own : text.split(QLatin1Char('\n'))) {
+                if (own.section(QLatin1Char(' '), 0, 0) != line.mid(1)) {
+                    kept << own;
+                }
+            }
+            text = kept.join(QLatin1Char('\n'));
+            continue;
+        }
         text += line + QLatin1Char('\n');
     }
     QFile conf(m_dir->filePath(QStringLiteral("snmpd.conf")));

@@ -37,7 +37,9 @@ public:
     // The same snmpd with `configLines` added to its configuration file:
     // SNMPv3 users ("createUser NAME SHA-256 authpass AES privpass" and
     // "rouser NAME priv"), a v1-only community ("com2sec", "group ... v1",
-    // "view", "access" lines), and so on. The file is in a folder that only
+    // "view", "access" lines), and so on. A line "!keyword" leaves out the
+    // standard lines of that keyword ("!sysContact": sysContact is then
+    // writable, as snmpd keeps a configured one read-only). The file is in a folder that only
     // the owner can read, and nothing of it is passed on a command line.
     static std::unique_ptr<TestAgent> startSnmpd(const QStringList& configLines);
 

@@ -25,6 +25,7 @@
 #include "mib/MibCatalog.h"
 #include "mib/MibInfo.h"
 #include "mib/MibTable.h"
+#include "mib/ValueSyntax.h"
 #include "snmp/Oid.h"
 
 namespace orv::mib {
@@ -97,6 +98,22 @@ public:
     // in numeric order: Known and `out` filled (maybe with none); Unknown
     // when the tree has no such node; Loading as describeObject.
     Lookup children(const snmp::Oid& id, std::vector<MibNode>& out, bool wait) const;
+
+    // What the MIB says of the values of the object that `instance` (or the
+    // object itself) belongs to, for a Set: Known and `out` filled for an
+    // OBJECT-TYPE; Unknown otherwise; Loading as describeObject.
+    Lookup valueSyntax(const snmp::Oid& instance, ValueSyntax& out, bool wait) const;
+    // A value to set `instance` to, read from `text` as net-snmp's own
+    // tools read it: `form` is their type letter (i INTEGER, u Unsigned32
+    // or Gauge32, c Counter32, C Counter64, t TimeTicks, a IpAddress,
+    // o OBJECT IDENTIFIER, s text, x hex bytes, d decimal bytes, b BITS by
+    // name or number, or = for the type the MIB gives). An enumeration's
+    // label, a DISPLAY-HINT form of a string (a MAC address "0:1:2:a:b:c")
+    // and BITS names are taken as the MIB has them, and the value is checked
+    // against the MIB's enumeration, range or size. False, and `reason` in
+    // words, when the text is no such value. Waits for announced loads.
+    bool parseValue(const snmp::Oid& instance, char form, const std::string& text, snmp::Value& out,
+                    std::string& reason) const;
 
     // Drops every MIB module that is loaded and loads the modules of every
     // file of `folders` (see the details in MibCatalog.h), holding the tree's

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "snmp/NetSnmpOid.h"
 
@@ -98,6 +99,49 @@ void convertValue(const netsnmp_variable_list* v, Value& out) {
                 out.bytes.assign(reinterpret_cast<const char*>(v->val.string), v->val_len);
             }
             break;
+    }
+}
+
+bool addBinding(netsnmp_pdu* pdu, const oid* name, size_t nameLength, const Value& value) {
+    switch (value.type) {
+        case kInteger: {
+            const long number = value.number;
+            return snmp_pdu_add_variable(pdu, name, nameLength, ASN_INTEGER, &number,
+                                         sizeof(number)) != nullptr;
+        }
+        case kCounter32:
+        case kGauge32:
+        case kTimeTicks:
+        case kUnsigned32: {
+            const u_long number = value.unsigned32;
+            return snmp_pdu_add_variable(pdu, name, nameLength, value.type, &number,
+                                         sizeof(number)) != nullptr;
+        }
+        case kCounter64: {
+            struct counter64 number;
+            number.high = static_cast<u_long>(value.counter64 >> 32);
+            number.low = static_cast<u_long>(value.counter64 & 0xFFFFFFFFu);
+            return snmp_pdu_add_variable(pdu, name, nameLength, ASN_COUNTER64, &number,
+                                         sizeof(number)) != nullptr;
+        }
+        case kObjectId: {
+            std::vector<oid> object;
+            toNetSnmp(value.object, object);
+            return snmp_pdu_add_variable(pdu, name, nameLength, ASN_OBJECT_ID, object.data(),
+                                         object.size() * sizeof(oid)) != nullptr;
+        }
+        case kBits:
+        case kOctetString:
+        case kIpAddress:
+        case kOpaque: {
+            const u_char type = value.type == kBits ? ASN_OCTET_STR : value.type;
+            return snmp_pdu_add_variable(pdu, name, nameLength, type, value.bytes.data(),
+                                         value.bytes.size()) != nullptr;
+        }
+        case kNull:
+            return snmp_add_null_var(pdu, name, nameLength) != nullptr;
+        default:
+            return false;
     }
 }
 

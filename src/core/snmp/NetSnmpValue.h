@@ -13,4 +13,9 @@ namespace orv::snmp::detail {
 // bytes or object identifier as the tag has it.
 void convertValue(const netsnmp_variable_list* v, Value& out);
 
+// Adds the binding `name` = `value` to a request (a Set's): the value encoded
+// as its tag says (BITS as the OCTET STRING that carries them). False when
+// the library refused it.
+bool addBinding(netsnmp_pdu* pdu, const oid* name, size_t nameLength, const Value& value);
+
 }  // namespace orv::snmp::detail

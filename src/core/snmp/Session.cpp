@@ -18,6 +18,7 @@
 #include "snmp/Inbox.h"
 #include "snmp/Library.h"
 #include "snmp/NetSnmpOid.h"
+#include "snmp/NetSnmpValue.h"
 #include "snmp/UsmKeys.h"
 
 // Every call into net-snmp that may reach its process-wide state runs with
@@ -335,7 +336,14 @@ detail::PendingRequest* Session::send(std::uint8_t pduType, const VarBindList& n
     std::vector<oid> name;
     for (const VarBind& vb : names) {
         detail::toNetSnmp(vb.name, name);
-        snmp_add_null_var(pdu, name.data(), name.size());
+        if (pduType != SNMP_MSG_SET) {
+            snmp_add_null_var(pdu, name.data(), name.size());
+        } else if (!detail::addBinding(pdu, name.data(), name.size(), vb.value)) {
+            snmp_free_pdu(pdu);
+            lock.unlock();
+            fail(kErrBadRequest, "A value of the Set cannot be encoded.");
+            return nullptr;
+        }
     }
     int serr = 0;
     std::string failure;
@@ -499,6 +507,8 @@ std::optional<Response> Session::plain(std::uint8_t pduType, const VarBindList& 
     auto count = [this, pduType] {
         if (pduType == kGetRequest) {
             ++m_counts.get;
+        } else if (pduType == kSetRequest) {
+            ++m_counts.set;
         } else {
             ++m_counts.getNext;
         }
@@ -555,13 +565,18 @@ Response Session::fromBuffer() {
 }
 
 std::optional<Response> Session::request(std::uint8_t pduType, const VarBindList& names) {
-    if (pduType != kGetRequest && pduType != kGetNextRequest) {
+    if (pduType != kGetRequest && pduType != kGetNextRequest && pduType != kSetRequest) {
         fail(kErrBadRequest, "Unsupported request type.");
         return std::nullopt;
     }
     if (names.empty()) {
         fail(kErrBadRequest, "The request holds no variable binding.");
         return std::nullopt;
+    }
+    if (pduType == kSetRequest) {
+        // A Set changes what the bindings fetched ahead may have read.
+        dropAhead();
+        return plain(pduType, names, m_retries);
     }
     if (!m_readAhead.continues(pduType, names)) {
         dropAhead();

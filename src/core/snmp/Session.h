@@ -57,9 +57,9 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Sends one request of `pduType` with the names of `names` and returns the
-    // answer's bindings and the agent's error status and index; v2 exceptions
-    // (noSuchObject, noSuchInstance, endOfMibView) come back as error status
+    // Sends one request of `pduType` (Get, GetNext, or Set: then with the
+    // values of `names` too) and returns the answer's bindings and the agent's error status and
+    // index; v2 exceptions (noSuchObject, noSuchInstance, endOfMibView) come back as error status
     // 2 (noSuchName) with the index of that binding, as a v1 manager sees
     // them; so do a v1 agent's own error statuses. Nothing on failure;
     // lastError/lastReason tell why. An SNMPv3 request that the agent finds
@@ -100,6 +100,7 @@ public:
     struct WireCounts {
         int get = 0;
         int getNext = 0;
+        int set = 0;
         int getBulk = 0;
         int fromBuffer = 0;
         int tooBig = 0;  // GetBulks answered with tooBig
@@ -180,6 +181,10 @@ private:
     std::unique_ptr<detail::Inbox> m_inbox;
     WireCounts m_counts;
 };
+
+// An agent's error status in words, as net-snmp says it: "(notWritable) The
+// variable cannot be written or created." for 17.
+std::string errorStatusText(std::int32_t status);
 
 // What Session::open gives: the session, or why there is none.
 struct OpenResult {

@@ -114,4 +114,9 @@ void Session::failSend(int serr, const std::string& detail) {
     }
 }
 
+std::string errorStatusText(std::int32_t status) {
+    const char* text = snmp_errstring(status);
+    return text ? text : std::string();
+}
+
 }  // namespace orv::snmp

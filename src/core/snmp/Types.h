@@ -60,7 +60,7 @@ struct Response {
 };
 
 // PDU types that a request may carry.
-enum PduType : std::uint8_t { kGetRequest = 0xA0, kGetNextRequest = 0xA1 };
+enum PduType : std::uint8_t { kGetRequest = 0xA0, kGetNextRequest = 0xA1, kSetRequest = 0xA3 };
 
 // Failure codes of the interface (see the README's table).
 enum ErrorCode : int {
