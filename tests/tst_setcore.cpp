@@ -10,6 +10,7 @@
 #include "mib/MibCatalog.h"
 #include "mib/MibFolders.h"
 #include "mib/MibTree.h"
+#include "set/SetLog.h"
 #include "snmp/Library.h"
 #include "snmp/Session.h"
 
@@ -32,6 +33,7 @@ private slots:
     void refusals();
     void allOrNothing();
     void wrongCommunity();
+    void logLines();
 
 private:
     Oid oidOf(const char* text) const;
@@ -310,6 +312,28 @@ void TestSetCore::wrongCommunity() {
     QVERIFY(!unknown);
     QVERIFY2(!why.empty(), why.c_str());
     QCOMPARE(getText("SNMPv2-MIB::sysContact.0"), before);
+}
+
+void TestSetCore::logLines() {
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    qputenv("XDG_STATE_HOME", state.path().toUtf8());
+    QCOMPARE(orv::setLogPath(), state.filePath(QStringLiteral("orvane/orvane-set.log")));
+    const QDateTime when =
+        QDateTime::fromString(QStringLiteral("2026-12-16T10:00:00.000Z"), Qt::ISODateWithMs);
+    QVERIFY(orv::appendSetLog({{when, "127.0.0.1:1161", "SNMPv2-MIB::sysContact.0", "old",
+                                "two\nlines\tand a tab", "set"}}));
+    QVERIFY(orv::appendSetLog({{when, "127.0.0.1:1161", "SNMPv2-MIB::sysDescr.0", "a", "b",
+                                "(notWritable) The variable cannot be written or created."}}));
+    QFile file(orv::setLogPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 3);  // two lines and the end
+    QCOMPARE(lines[0],
+             QByteArray("2026-12-16T10:00:00.000Z\t127.0.0.1:1161\tSNMPv2-MIB::sysContact.0"
+                        "\told\ttwo lines and a tab\tset"));
+    QVERIFY(lines[1].endsWith("\tb\t(notWritable) The variable cannot be written or created."));
+    qunsetenv("XDG_STATE_HOME");
 }
 
 QTEST_GUILESS_MAIN(TestSetCore)
