@@ -33,6 +33,7 @@ private slots:
     void refusals();
     void allOrNothing();
     void wrongCommunity();
+    void unencodableValue();
     void logLines();
 
 private:
@@ -312,6 +313,16 @@ void TestSetCore::wrongCommunity() {
     QVERIFY(!unknown);
     QVERIFY2(!why.empty(), why.c_str());
     QCOMPARE(getText("SNMPv2-MIB::sysContact.0"), before);
+}
+
+void TestSetCore::unencodableValue() {
+    auto opened = orv::snmp::Session::open(m_agent->address().toStdString(), "private", 500, 0);
+    QVERIFY(opened.session);
+    Value exception;
+    exception.type = orv::snmp::kEndOfMibView;
+    QVERIFY(!opened.session->request(orv::snmp::kSetRequest,
+                                     {{oidOf("SNMPv2-MIB::sysContact.0"), exception}}));
+    QCOMPARE(opened.session->lastError(), int(orv::snmp::kErrBadRequest));
 }
 
 void TestSetCore::logLines() {

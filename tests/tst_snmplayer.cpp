@@ -580,7 +580,8 @@ void TestSnmpLayer::badRequest_data() {
     QTest::addColumn<int>("names");  // number of bindings
     QTest::addColumn<int>("nameLength");
     QTest::newRow("empty list") << int(orv::snmp::kGetRequest) << 0 << 9;
-    QTest::newRow("SetRequest") << 0xA3 << 1 << 9;
+    QTest::newRow("Response") << 0xA2 << 1 << 9;
+    QTest::newRow("SNMPv2-Trap") << 0xA7 << 1 << 9;
     QTest::newRow("GetBulkRequest") << 0xA5 << 1 << 9;
     QTest::newRow("empty name") << int(orv::snmp::kGetRequest) << 1 << 0;
     QTest::newRow("name of 129") << int(orv::snmp::kGetNextRequest) << 1 << 129;
