@@ -165,6 +165,17 @@ inline QString mibTreeNode() {
 inline QString mibFolders() {
     return QStringLiteral("MibFolders");
 }
+// The notification receiver: its UDP port, loopback only or all addresses,
+// and whether it was listening at the last exit (it listens again at start).
+inline QString notifyPort() {
+    return QStringLiteral("NotifyPort");
+}
+inline QString notifyLoopbackOnly() {
+    return QStringLiteral("NotifyLoopbackOnly");
+}
+inline QString notifyListening() {
+    return QStringLiteral("NotifyListening");
+}
 inline QString historyItem(int i) {
     return QStringLiteral("Item%1").arg(i);
 }
