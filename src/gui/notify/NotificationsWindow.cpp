@@ -31,6 +31,7 @@
 #include "render/Render.h"
 #include "results/ResultsFile.h"
 #include "results/TableText.h"
+#include "widgets/ChoiceBox.h"
 #include "widgets/WindowUtil.h"
 
 namespace orv {
@@ -87,7 +88,7 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
     m_portEdit->setValue(m_notifications.port());
     nameByLabel(portLabel, m_portEdit);
     QLabel* addressLabel = newLabel(this, "lblAddresses", QStringLiteral("&Addresses:"));
-    m_addressBox = new QComboBox(this);
+    m_addressBox = new ChoiceBox(this);
     m_addressBox->setObjectName(QStringLiteral("cboAddresses"));
     m_addressBox->addItems({QStringLiteral("All addresses (IPv4 and IPv6)"),
                             QStringLiteral("Loopback only (127.0.0.1 and ::1)")});
