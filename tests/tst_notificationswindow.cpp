@@ -9,10 +9,13 @@
 #include <QAccessible>
 #include <QAccessibleTableInterface>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -57,13 +60,22 @@ struct SendResult {
 
 // One run of snmptrap or snmpinform with a configuration of its own (no
 // user or system snmp.conf, no MIB modules).
-SendResult Send(const QString& tool, const QStringList& args) {
+SendResult Send(const QString& tool, const QStringList& args, const QStringList& confLines = {}) {
     SendResult result;
     QTemporaryDir dir;
     if (!dir.isValid()) {
         result.output = QStringLiteral("no folder for the sender");
         return result;
     }
+    // SNMPv3 passphrases go into a file of a private folder, never on a command line.
+    QFile conf(dir.filePath(QStringLiteral("snmp.conf")));
+    if (!conf.open(QIODevice::WriteOnly) ||
+        !conf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        result.output = QStringLiteral("no configuration for the sender");
+        return result;
+    }
+    conf.write((confLines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    conf.close();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), dir.path());
     env.insert(QStringLiteral("SNMPCONFPATH"), dir.path());
@@ -82,6 +94,21 @@ SendResult Send(const QString& tool, const QStringList& args) {
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.output = QString::fromLocal8Bit(process.readAll());
     return result;
+}
+
+// The SNMPv3 user of the tests, and the engine ID its traps come from.
+const QString kUser = QStringLiteral("trapper");
+const QString kAuthPass = QStringLiteral("authentication of trapper");
+const QString kPrivPass = QStringLiteral("privacy of trapper");
+const QString kSenderEngine = QStringLiteral("0x80001f8880a1b2c3d4e5f60718");
+
+QStringList V3Lines(const QString& authPass) {
+    return {QStringLiteral("defSecurityName %1").arg(kUser),
+            QStringLiteral("defSecurityLevel authPriv"),
+            QStringLiteral("defAuthType SHA-256"),
+            QStringLiteral("defAuthPassphrase %1").arg(authPass),
+            QStringLiteral("defPrivType AES"),
+            QStringLiteral("defPrivPassphrase %1").arg(kPrivPass)};
 }
 
 QString Target(quint16 port) {
@@ -143,6 +170,7 @@ private slots:
     void filterCopyExport();
     void listeningRemembered();
     void screenReader();
+    void v3Users();
 
 private:
     NotificationCommands* commands() const;
@@ -524,6 +552,112 @@ void TestNotificationsWindow::screenReader() {
     QVERIFY(name);
     QCOMPARE(name->text(QAccessible::Name), QStringLiteral("IF-MIB::linkUp"));
     QCOMPARE(table->cellAt(0, 3)->text(QAccessible::Name), QStringLiteral("read"));
+}
+
+void TestNotificationsWindow::v3Users() {
+    NotificationsWindow* window = openNotifications();
+    QVERIFY(window);
+    QVERIFY(listen(window));
+
+    // The dialog: fields named by their labels; a passphrase too short is
+    // refused in words and the dialog stays; then the user is taken.
+    QStringList refusals;
+    QPointer<QDialog> users;
+    const auto field = [&users](const char* name) {
+        return orv::test::findByName<QWidget>(users.data(), name);
+    };
+    ModalDriver driver(false);
+    driver.add([&](QWidget* w) {
+        users = qobject_cast<QDialog*>(w);
+        QVERIFY(users);
+        const std::pair<const char*, QString> named[] = {
+            {"edtUser", QStringLiteral("User")},
+            {"cboAuthProtocol", QStringLiteral("Authentication protocol")},
+            {"edtAuthPassphrase", QStringLiteral("Authentication passphrase")},
+            {"cboPrivProtocol", QStringLiteral("Privacy protocol")},
+            {"edtPrivPassphrase", QStringLiteral("Privacy passphrase")},
+            {"edtEngineId", QStringLiteral("Engine ID")},
+        };
+        for (const auto& [name, expected] : named) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(field(name));
+            QVERIFY2(iface, name);
+            QCOMPARE(iface->text(QAccessible::Name), expected);
+        }
+        auto* learn = orv::test::findByName<QCheckBox>(users.data(), "chkLearnEngineIds");
+        QVERIFY(learn);
+        QCOMPARE(learn->text(), QStringLiteral("&Learn engine IDs from first traps"));
+        QTest::keyClicks(field("edtUser"), kUser);
+        auto* auth = qobject_cast<QComboBox*>(field("cboAuthProtocol"));
+        auth->setCurrentIndex(auth->findText(QStringLiteral("SHA-256")));
+        auto* priv = qobject_cast<QComboBox*>(field("cboPrivProtocol"));
+        priv->setCurrentIndex(priv->findText(QStringLiteral("AES")));
+        QTest::keyClicks(field("edtAuthPassphrase"), QStringLiteral("short"));
+        QTest::keyClicks(field("edtPrivPassphrase"), kPrivPass);
+        QTest::keyClicks(field("edtEngineId"), kSenderEngine);
+        QMetaObject::invokeMethod(users.data(), "accept", Qt::QueuedConnection);
+    });
+    driver.add([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        refusals << box->text();
+        box->accept();
+        QVERIFY(users && users->isVisible());
+        auto* edit = qobject_cast<QLineEdit*>(field("edtAuthPassphrase"));
+        edit->clear();
+        QTest::keyClicks(edit, kAuthPass);
+        QMetaObject::invokeMethod(users.data(), "accept", Qt::QueuedConnection);
+    });
+    orv::test::findByName<QPushButton>(window, "btnUsers")->click();
+    QCOMPARE(driver.seen(), 2);
+    QVERIFY(driver.unexpected.isEmpty());
+    QCOMPARE(refusals, QStringList{QStringLiteral(
+                           "The authentication passphrase of trapper is shorter than 8 bytes.")});
+    QCOMPARE(commands()->users().size(), std::size_t(1));
+    QVERIFY(commands()->isListening());
+
+    // An authPriv trap of the user from its engine is shown; one with a
+    // wrong passphrase is counted, not shown.
+    const QStringList trap{QStringLiteral("-v3"),
+                           QStringLiteral("-e"),
+                           kSenderEngine,
+                           Target(m_port),
+                           QStringLiteral("5"),
+                           kLinkUp,
+                           kIfIndex3,
+                           QStringLiteral("i"),
+                           QStringLiteral("3")};
+    SendResult sent = Send(QStringLiteral("snmptrap"), trap, V3Lines(kAuthPass));
+    QVERIFY2(sent.ok(), qPrintable(sent.output));
+    QTRY_COMPARE_WITH_TIMEOUT(window->shownCount(), 1, kDeadlineMs);
+    QCOMPARE(cell(list(window), 0, 2), QStringLiteral("SNMPv3"));
+    QCOMPARE(cell(list(window), 0, 3), kUser);
+    QCOMPARE(cell(list(window), 0, 4), QStringLiteral("IF-MIB::linkUp"));
+    sent = Send(QStringLiteral("snmptrap"), trap, V3Lines(QStringLiteral("not the passphrase")));
+    QVERIFY2(sent.ok(), qPrintable(sent.output));
+    QTRY_VERIFY_WITH_TIMEOUT(window->dropsText().contains(QStringLiteral("1 wrong digest")),
+                             kDeadlineMs);
+    QCOMPARE(window->shownCount(), 1);
+
+    // At the next start the user is there, its passphrases are not: none
+    // were written to the store file.
+    QVERIFY(gui.openWindow(true));
+    QFile store(gui.storePath());
+    QVERIFY(store.open(QIODevice::ReadOnly));
+    const QByteArray stored = store.readAll();
+    QVERIFY(stored.contains(kUser.toUtf8()));
+    QVERIFY(!stored.contains(kAuthPass.toUtf8()));
+    QVERIFY(!stored.contains(kPrivPass.toUtf8()));
+    QVERIFY(!stored.contains("short"));
+    QCOMPARE(commands()->users().size(), std::size_t(1));
+    QCOMPARE(commands()->users()[0].credentials.securityName, kUser.toStdString());
+    QCOMPARE(commands()->users()[0].engineIds.size(), std::size_t(1));
+    QVERIFY(commands()->users()[0].credentials.authPassphrase.empty());
+    QVERIFY(commands()->isListening());
+    window = openNotifications();
+    QVERIFY(window);
+    QVERIFY2(window->stateText().contains(
+                 QStringLiteral("Not for the SNMPv3 users trapper: their passphrases")),
+             qPrintable(window->stateText()));
 }
 
 QTEST_MAIN(TestNotificationsWindow)

@@ -176,6 +176,18 @@ inline QString notifyLoopbackOnly() {
 inline QString notifyListening() {
     return QStringLiteral("NotifyListening");
 }
+// Its SNMPv3 users without their passphrases (NotifyUsers of them:
+// NotifyUser0, NotifyUser1, ...), and whether engine IDs are learnt from
+// first traps.
+inline QString notifyUserCount() {
+    return QStringLiteral("NotifyUsers");
+}
+inline QString notifyUser(int i) {
+    return QStringLiteral("NotifyUser%1").arg(i);
+}
+inline QString notifyLearnEngineIds() {
+    return QStringLiteral("NotifyLearnEngineIds");
+}
 inline QString historyItem(int i) {
     return QStringLiteral("Item%1").arg(i);
 }

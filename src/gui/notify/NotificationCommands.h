@@ -9,8 +9,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 #include "notify/NotificationStore.h"
 #include "notify/Receiver.h"
@@ -63,6 +65,17 @@ public:
     // What it listens on: "127.0.0.1:162, [::1]:162"; empty when it does not.
     QString endpointsText() const;
 
+    // The SNMPv3 users whose notifications are taken in, their passphrases
+    // in memory for this run only, and whether engine IDs are learnt from
+    // first traps. Taken at the next listen (listening again at once when
+    // the receiver listens).
+    const std::vector<notify::TrapUser>& users() const { return m_users; }
+    bool learnEngineIds() const { return m_learnEngineIds; }
+    void setUsers(std::vector<notify::TrapUser> users, bool learnEngineIds);
+    // The users whose passphrases this run does not know (read from the
+    // store at start): left out when listening.
+    QStringList usersWithoutPassphrases() const;
+
     const notify::NotificationStore& store() const { return m_store; }
     notify::DropCounts drops() const { return m_receiver.drops(); }
     const mib::MibTree& mibTree() const { return m_tree; }
@@ -91,6 +104,8 @@ private:
     QPointer<NotificationsWindow> m_notificationsWindow;
     std::uint16_t m_port = 162;
     bool m_loopbackOnly = false;
+    std::vector<notify::TrapUser> m_users;
+    bool m_learnEngineIds = false;
     bool m_used = false;  // listened at least once in this run or an earlier one
     QString m_lastError;
 };

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
@@ -28,6 +29,7 @@
 #include "mib/MibTree.h"
 #include "notify/NotificationCommands.h"
 #include "notify/NotificationModel.h"
+#include "notify/NotifyUsersDialog.h"
 #include "render/Render.h"
 #include "results/ResultsFile.h"
 #include "results/TableText.h"
@@ -100,6 +102,10 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
     m_stopButton = newButton(this, "btnStop", QStringLiteral("&Stop"),
                              QStringLiteral("Stops listening for traps and informs."));
 
+    m_usersButton =
+        newButton(this, "btnUsers", QStringLiteral("&Users..."),
+                  QStringLiteral("The SNMPv3 users whose traps and informs are taken in."));
+
     m_stateLabel = newLine(this, "lblState");
     m_dropsLabel = newLine(this, "lblDrops");
 
@@ -167,6 +173,7 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
     listening->addWidget(m_addressBox, 1);
     listening->addWidget(m_listenButton);
     listening->addWidget(m_stopButton);
+    listening->addWidget(m_usersButton);
     auto* filter = new QHBoxLayout;
     filter->addWidget(filterLabel);
     filter->addWidget(m_filterEdit, 1);
@@ -189,7 +196,8 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
     setTabOrder(m_portEdit, m_addressBox);
     setTabOrder(m_addressBox, m_listenButton);
     setTabOrder(m_listenButton, m_stopButton);
-    setTabOrder(m_stopButton, m_filterEdit);
+    setTabOrder(m_stopButton, m_usersButton);
+    setTabOrder(m_usersButton, m_filterEdit);
     setTabOrder(m_filterEdit, m_list);
     setTabOrder(m_list, m_detailText);
     setTabOrder(m_detailText, m_copyButton);
@@ -202,6 +210,7 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
             [this](int index) { m_notifications.setLoopbackOnly(index == 1); });
     connect(m_listenButton, &QPushButton::clicked, this, [this] { m_notifications.listen(); });
     connect(m_stopButton, &QPushButton::clicked, this, [this] { m_notifications.stopListening(); });
+    connect(m_usersButton, &QPushButton::clicked, this, [this] { editUsers(); });
     connect(m_filterEdit, &QLineEdit::textChanged, m_filter,
             &QSortFilterProxyModel::setFilterFixedString);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -260,6 +269,17 @@ QString NotificationsWindow::dropsText() const {
     return m_dropsLabel->text();
 }
 
+void NotificationsWindow::editUsers() {
+    QPointer<NotifyUsersDialog> dialog(
+        new NotifyUsersDialog(this, m_notifications.users(), m_notifications.learnEngineIds()));
+    if (dialog->exec() == QDialog::Accepted && dialog) {
+        m_notifications.setUsers(dialog->users(), dialog->learnEngineIds());
+        showState();
+    }
+    // A dialog already taken down with its owner is left alone.
+    delete dialog.data();
+}
+
 void NotificationsWindow::copySelected() {
     QApplication::clipboard()->setText(selectedText());
 }
@@ -269,6 +289,13 @@ void NotificationsWindow::showState() {
     QString text;
     if (listening) {
         text = QStringLiteral("Listening on %1.").arg(m_notifications.endpointsText());
+        const QStringList incomplete = m_notifications.usersWithoutPassphrases();
+        if (!incomplete.isEmpty()) {
+            text += QStringLiteral(
+                        " Not for the SNMPv3 users %1: their passphrases are not "
+                        "known in this run; type them in Users...")
+                        .arg(incomplete.join(QStringLiteral(", ")));
+        }
     } else if (!m_notifications.lastError().isEmpty()) {
         text = m_notifications.lastError();
     } else {

@@ -52,6 +52,8 @@ private:
     void showNotifications();
     void showDetailOfCurrent();
     void copySelected();
+    // The SNMPv3 users, in their dialog.
+    void editUsers();
     void exportCsv();
     QList<int> selectedRows() const;
 
@@ -65,6 +67,7 @@ private:
     QComboBox* m_addressBox = nullptr;
     QPushButton* m_listenButton = nullptr;
     QPushButton* m_stopButton = nullptr;
+    QPushButton* m_usersButton = nullptr;
     QLabel* m_stateLabel = nullptr;
     QLabel* m_dropsLabel = nullptr;
     QLineEdit* m_filterEdit = nullptr;
