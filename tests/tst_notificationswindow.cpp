@@ -6,6 +6,7 @@
 // restart, and what a screen reader reads of the window.
 #include <QtTest>
 
+#include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QAccessibleTableInterface>
 #include <QApplication>
@@ -34,6 +35,8 @@
 #include "TestAgent.h"
 #include "mib/MibLoader.h"
 #include "notify/NotificationCommands.h"
+#include "notify/NotificationModel.h"
+#include "notify/NotificationStore.h"
 #include "notify/NotificationsWindow.h"
 
 using orv::NotificationCommands;
@@ -161,6 +164,8 @@ private slots:
     void init();
     void cleanup();
 
+    void modelFollowsStore_data();
+    void modelFollowsStore();
     void command();
     void receivesTrapsAndInforms();
     void stopStops();
@@ -241,6 +246,51 @@ bool TestNotificationsWindow::listen(NotificationsWindow* window) {
         qWarning("%s", qPrintable(window->stateText()));
     }
     return false;
+}
+
+void TestNotificationsWindow::modelFollowsStore_data() {
+    // Batches appended in turn to a store that keeps 5; after each, the rows
+    // are the store's, in its order.
+    QTest::addColumn<QList<int>>("batches");
+    QTest::newRow("within the limit") << QList<int>{1, 2, 2};
+    QTest::newRow("oldest dropped") << QList<int>{3, 3, 1, 4};
+    QTest::newRow("batch larger than the store") << QList<int>{2, 8, 1};
+    QTest::newRow("first batch larger") << QList<int>{12};
+    QTest::newRow("exactly full") << QList<int>{5, 5};
+}
+
+void TestNotificationsWindow::modelFollowsStore() {
+    QFETCH(QList<int>, batches);
+    orv::notify::NotificationStore store(5);
+    orv::NotificationModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.reset(store);
+    int next = 1;
+    int inserted = 0;
+    connect(&model, &QAbstractItemModel::rowsInserted, this, [&] { ++inserted; });
+    for (int size : batches) {
+        std::vector<orv::notify::Notification> batch(static_cast<std::size_t>(size));
+        for (orv::notify::Notification& n : batch) {
+            n.sourceAddress = "127.0.0.1";
+            n.sourcePort = static_cast<std::uint16_t>(next++);
+        }
+        inserted = 0;
+        store.append(std::move(batch));
+        model.sync(store);
+        QCOMPARE(inserted, 1);  // one insertion per batch
+        QCOMPARE(model.rowCount(), int(store.size()));
+        for (int r = 0; r < model.rowCount(); ++r) {
+            QCOMPARE(model.index(r, orv::NotificationModel::Source).data().toString(),
+                     QStringLiteral("127.0.0.1:%1").arg(store.at(std::size_t(r)).sourcePort));
+        }
+    }
+    // The newest are kept.
+    QCOMPARE(int(store.at(store.size() - 1).sourcePort), next - 1);
+    // A cleared store is shown afresh.
+    store.clear();
+    store.append(orv::notify::Notification{});
+    model.sync(store);
+    QCOMPARE(model.rowCount(), 1);
 }
 
 void TestNotificationsWindow::command() {

@@ -78,13 +78,14 @@ void NotificationModel::reset(const notify::NotificationStore& store) {
 }
 
 void NotificationModel::sync(const notify::NotificationStore& store) {
-    if (store.dropped() < m_dropped) {
-        // Cleared since: shown afresh.
+    const std::size_t newlyDropped =
+        store.dropped() >= m_dropped ? static_cast<std::size_t>(store.dropped() - m_dropped) : 0;
+    const std::size_t leaving = std::min(newlyDropped, m_rows.size());
+    if (store.dropped() < m_dropped || store.size() < m_rows.size() - leaving) {
+        // Cleared since (fewer kept than the rows that stay): shown afresh.
         reset(store);
         return;
     }
-    const std::size_t newlyDropped = static_cast<std::size_t>(store.dropped() - m_dropped);
-    const std::size_t leaving = std::min(newlyDropped, m_rows.size());
     if (leaving > 0) {
         beginRemoveRows({}, 0, static_cast<int>(leaving) - 1);
         m_rows.erase(m_rows.begin(), m_rows.begin() + static_cast<std::ptrdiff_t>(leaving));

@@ -28,8 +28,8 @@ public:
 
     // Shows every notification of `store` afresh.
     void reset(const notify::NotificationStore& store);
-    // Brings the rows up to date with `store`, which has only been appended
-    // to since the last reset or sync.
+    // Brings the rows up to date with `store`, which has been appended to
+    // since the last reset or sync (or cleared: then it is shown afresh).
     void sync(const notify::NotificationStore& store);
 
     // The texts of one notification, in column order.

@@ -1,6 +1,7 @@
 // The Notifications window: the traps and informs received, newest last,
 // with Listen and Stop, the port and the addresses listened on, why a port
-// could not be bound, the counts of what was dropped; a filter, Copy and
+// could not be bound, the counts of what was dropped, the SNMPv3 users (in
+// their own dialog, NotifyUsersDialog); a filter, Copy and
 // Export of the rows shown; and below the list, the selected notification's
 // bindings as the result list renders them and what the MIB says of it.
 // The receiver and the notifications belong to NotificationCommands: closing
