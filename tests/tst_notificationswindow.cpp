@@ -176,6 +176,8 @@ private slots:
     void listeningRemembered();
     void screenReader();
     void v3Users();
+    void learnEngineIds_data();
+    void learnEngineIds();
 
 private:
     NotificationCommands* commands() const;
@@ -504,6 +506,12 @@ void TestNotificationsWindow::filterCopyExport() {
     QCOMPARE(fields[3], QStringLiteral("=beta"));
     QCOMPARE(fields[4], QStringLiteral("IF-MIB::linkUp"));
 
+    // Ctrl+C in the list does the same.
+    QApplication::clipboard()->clear();
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), copied);
+
     // Export: the rows shown, as CSV, through the file dialog.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -708,6 +716,45 @@ void TestNotificationsWindow::v3Users() {
     QVERIFY2(window->stateText().contains(
                  QStringLiteral("Not for the SNMPv3 users trapper: their passphrases")),
              qPrintable(window->stateText()));
+}
+
+void TestNotificationsWindow::learnEngineIds_data() {
+    QTest::addColumn<bool>("learn");
+    QTest::newRow("learnt") << true;
+    QTest::newRow("not learnt") << false;
+}
+
+void TestNotificationsWindow::learnEngineIds() {
+    // A user without the sender's engine ID: its first trap teaches the
+    // engine when the user allows it; otherwise it is an unknown user's.
+    QFETCH(bool, learn);
+    NotificationsWindow* window = openNotifications();
+    QVERIFY(window);
+    QVERIFY(listen(window));
+    orv::notify::TrapUser user;
+    user.credentials.version = orv::snmp::Version::V3;
+    user.credentials.securityName = kUser.toStdString();
+    user.credentials.securityLevel = orv::snmp::SecurityLevel::AuthPriv;
+    user.credentials.authProtocol = orv::snmp::AuthProtocol::Sha256;
+    user.credentials.authPassphrase = orv::snmp::Secret(kAuthPass.toStdString());
+    user.credentials.privProtocol = orv::snmp::PrivProtocol::Aes;
+    user.credentials.privPassphrase = orv::snmp::Secret(kPrivPass.toStdString());
+    commands()->setUsers({user}, learn);
+    QVERIFY2(commands()->isListening(), qPrintable(window->stateText()));
+    const SendResult sent =
+        Send(QStringLiteral("snmptrap"),
+             {QStringLiteral("-v3"), QStringLiteral("-e"), kSenderEngine, Target(m_port),
+              QStringLiteral("5"), kLinkUp, kIfIndex3, QStringLiteral("i"), QStringLiteral("3")},
+             V3Lines(kAuthPass));
+    QVERIFY2(sent.ok(), qPrintable(sent.output));
+    if (learn) {
+        QTRY_COMPARE_WITH_TIMEOUT(window->shownCount(), 1, kDeadlineMs);
+        QCOMPARE(cell(list(window), 0, 3), kUser);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(window->dropsText().contains(QStringLiteral("1 unknown user")),
+                                 kDeadlineMs);
+        QCOMPARE(window->shownCount(), 0);
+    }
 }
 
 QTEST_MAIN(TestNotificationsWindow)
