@@ -471,7 +471,7 @@ void TestNotificationsWindow::dropsCounted() {
     QTRY_VERIFY_WITH_TIMEOUT(window->dropsText().contains(QStringLiteral("1 not decodable")),
                              kDeadlineMs);
     QCOMPARE(window->shownCount(), 0);
-    QVERIFY(window->dropsText().contains(QStringLiteral("0 oldest over the limit of 100000")));
+    QVERIFY(window->dropsText().contains(QStringLiteral("0 oldest, to keep at most 100000.")));
 }
 
 void TestNotificationsWindow::filterCopyExport() {

@@ -313,7 +313,7 @@ void NotificationsWindow::showDrops() {
     const notify::DropCounts drops = m_notifications.drops();
     const QString text = QStringLiteral(
                              "Dropped: %1 bad community, %2 unknown user, %3 wrong digest, "
-                             "%4 not decodable; %5 oldest over the limit of %6 kept.")
+                             "%4 not decodable; %5 oldest, to keep at most %6.")
                              .arg(drops.badCommunity)
                              .arg(drops.unknownUser)
                              .arg(drops.wrongDigest)
