@@ -165,6 +165,29 @@ inline QString mibTreeNode() {
 inline QString mibFolders() {
     return QStringLiteral("MibFolders");
 }
+// The notification receiver: its UDP port, loopback only or all addresses,
+// and whether it was listening at the last exit (it listens again at start).
+inline QString notifyPort() {
+    return QStringLiteral("NotifyPort");
+}
+inline QString notifyLoopbackOnly() {
+    return QStringLiteral("NotifyLoopbackOnly");
+}
+inline QString notifyListening() {
+    return QStringLiteral("NotifyListening");
+}
+// Its SNMPv3 users without their passphrases (NotifyUsers of them:
+// NotifyUser0, NotifyUser1, ...), and whether engine IDs are learnt from
+// first traps.
+inline QString notifyUserCount() {
+    return QStringLiteral("NotifyUsers");
+}
+inline QString notifyUser(int i) {
+    return QStringLiteral("NotifyUser%1").arg(i);
+}
+inline QString notifyLearnEngineIds() {
+    return QStringLiteral("NotifyLearnEngineIds");
+}
 inline QString historyItem(int i) {
     return QStringLiteral("Item%1").arg(i);
 }

@@ -39,6 +39,7 @@ class CommandSet;
 class DetailCommands;
 class MibCommands;
 class MibTreeCommands;
+class NotificationCommands;
 class RegStore;
 class ResultModel;
 class ResultTools;
@@ -200,6 +201,7 @@ private:
     MibCommands* m_mib = nullptr;
     MibTreeCommands* m_mibTreeCommands = nullptr;
     AgentCommands* m_agents = nullptr;
+    NotificationCommands* m_notify = nullptr;
 
     // The worker of the most recently started query.
     QPointer<QueryThread> m_queryThread;

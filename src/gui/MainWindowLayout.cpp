@@ -22,6 +22,7 @@
 #include "mib/MibCommands.h"
 #include "mib/MibTreeCommands.h"
 #include "mib/MibTreePanel.h"
+#include "notify/NotificationCommands.h"
 #include "results/ResultModel.h"
 #include "results/ResultTools.h"
 #include "results/ResultView.h"
@@ -124,6 +125,7 @@ void MainWindow::createCommands() {
             return object;
         },
         this);
+    m_notify = new NotificationCommands(*m_commands, m_mibTree, this);
     m_agents = new AgentCommands(
         *m_commands, [this] { return !isQueryRunning() && !isBusy(); }, this);
 
@@ -217,6 +219,7 @@ void MainWindow::createMenus() {
     m_viewMenu->addActions({m_toolBarAction, m_statusBarAction, m_tools->tableViewCommand(),
                             m_mibTreeCommands->treeCommand()});
     m_viewMenu->addAction(m_mibTreeCommands->showObjectCommand());
+    m_viewMenu->addAction(m_notify->notificationsCommand());
     // Enter or a double-click on a node of the MIB tree asks for it in the Oid box.
     connect(m_mibTreeCommands->panel(), &MibTreePanel::queryTextChosen, this,
             [this](const QString& text) { m_oidBox->setEditText(text); });

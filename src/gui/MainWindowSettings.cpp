@@ -9,6 +9,7 @@
 #include "mib/MibCommands.h"
 #include "mib/MibTreeCommands.h"
 #include "mib/UserMibFolders.h"
+#include "notify/NotificationCommands.h"
 #include "query/QueryThread.h"
 #include "results/ResultTools.h"
 #include "store/RegStore.h"
@@ -104,6 +105,7 @@ void MainWindow::readSettings() {
     }
     m_mib->userFolders()->read(reg);
     m_mibTreeCommands->read(reg);
+    m_notify->read(reg);
     reg.closeKey();
 
     const std::pair<QString, QComboBox*> histories[] = {
@@ -160,6 +162,7 @@ void MainWindow::writeSettings() {
     reg.writeInteger(str::retries(), m_querySettings.retries);
     m_mib->userFolders()->write(reg);
     m_mibTreeCommands->write(reg);
+    m_notify->write(reg);
     reg.closeKey();
 
     const std::pair<QString, QComboBox*> histories[] = {

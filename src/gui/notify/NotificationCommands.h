@@ -1,0 +1,113 @@
+// The notification receiver as a feature of the main window: the View >
+// Notifications command that opens the Notifications window, the receiver
+// itself and the notifications it has taken in. Both live here, not in the
+// window, so that listening goes on while the window is closed; it stops at
+// Stop or when the program ends. The store keeps the port, the addresses and
+// whether the receiver was listening at exit (it listens again at start).
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+#include "notify/NotificationStore.h"
+#include "notify/Receiver.h"
+
+class QAction;
+class QWidget;
+
+namespace orv {
+
+namespace mib {
+class MibTree;
+}
+
+class CommandSet;
+class NotificationsWindow;
+class RegStore;
+
+class NotificationCommands : public QObject {
+    Q_OBJECT
+public:
+    // Notifications are named with `tree`, which outlives this object.
+    NotificationCommands(CommandSet& commands, const mib::MibTree& tree, QWidget* window);
+    ~NotificationCommands() override;
+
+    // The command, for its menu place.
+    QAction* notificationsCommand() const { return m_command; }
+
+    // The window, while it is open (null otherwise). Shows it, made when needed.
+    NotificationsWindow* window() const;
+    NotificationsWindow* showWindow();
+
+    // Listening: what to listen on (taken at the next listen).
+    std::uint16_t port() const { return m_port; }
+    void setPort(std::uint16_t port) {
+        m_port = port;
+        m_used = true;
+    }
+    bool loopbackOnly() const { return m_loopbackOnly; }
+    void setLoopbackOnly(bool on) {
+        m_loopbackOnly = on;
+        m_used = true;
+    }
+
+    // Starts listening; false with the reason in lastError() (the port
+    // cannot be bound: why in words and what to do).
+    bool listen();
+    void stopListening();
+    bool isListening() const { return m_receiver.isListening(); }
+    const QString& lastError() const { return m_lastError; }
+    // What it listens on: "127.0.0.1:162, [::1]:162"; empty when it does not.
+    QString endpointsText() const;
+
+    // The SNMPv3 users whose notifications are taken in, their passphrases
+    // in memory for this run only, and whether engine IDs are learnt from
+    // first traps. Taken at the next listen (listening again at once when
+    // the receiver listens).
+    const std::vector<notify::TrapUser>& users() const { return m_users; }
+    bool learnEngineIds() const { return m_learnEngineIds; }
+    void setUsers(std::vector<notify::TrapUser> users, bool learnEngineIds);
+    // The users whose passphrases this run does not know (read from the
+    // store at start): left out when listening.
+    QStringList usersWithoutPassphrases() const;
+
+    const notify::NotificationStore& store() const { return m_store; }
+    notify::DropCounts drops() const { return m_receiver.drops(); }
+    const mib::MibTree& mibTree() const { return m_tree; }
+
+    // The values in the store's current key; each is written once the
+    // receiver has been used (a store without them stays as it was). Reading
+    // a listening state that is on listens again. A value of the wrong type
+    // throws StoreError.
+    void read(const RegStore& store);
+    void write(RegStore& store) const;
+
+signals:
+    // Notifications were added to the store (the oldest maybe dropped).
+    void notificationsAdded();
+    // Listening started or stopped, or failed to start.
+    void listeningChanged();
+
+private:
+    void takeNotifications();
+
+    const mib::MibTree& m_tree;
+    QWidget* m_owner;
+    QAction* m_command = nullptr;
+    notify::NotificationReceiver m_receiver;
+    notify::NotificationStore m_store;
+    QPointer<NotificationsWindow> m_notificationsWindow;
+    std::uint16_t m_port = 162;
+    bool m_loopbackOnly = false;
+    std::vector<notify::TrapUser> m_users;
+    bool m_learnEngineIds = false;
+    bool m_used = false;  // listened at least once in this run or an earlier one
+    QString m_lastError;
+};
+
+}  // namespace orv
