@@ -46,6 +46,7 @@ class ResultsFileCommands;
 class QueryThread;
 class StatusLine;
 class UiBridge;
+class WatchCommands;
 class WalkProgress;
 
 class MainWindow : public QMainWindow {
@@ -200,6 +201,7 @@ private:
     MibCommands* m_mib = nullptr;
     MibTreeCommands* m_mibTreeCommands = nullptr;
     AgentCommands* m_agents = nullptr;
+    WatchCommands* m_watch = nullptr;
 
     // The worker of the most recently started query.
     QPointer<QueryThread> m_queryThread;
