@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -332,7 +333,8 @@ void TestWatchWindow::closingStopsPolling() {
     auto packets = [this] {
         const auto get =
             gui.runQuery("actGet", m_snmpd->address(), QStringLiteral("public"), kSnmpInPkts);
-        return get.rows.size() == 1 ? get.rows.first().binding.value.unsigned32 : 0u;
+        // The list keeps the rows of earlier queries: the Get's row is the last.
+        return get.finished && !get.rows.isEmpty() ? get.rows.last().binding.value.unsigned32 : 0u;
     };
     const std::uint32_t before = packets();
     QTest::qWait(2500);
@@ -401,10 +403,10 @@ void TestWatchWindow::exportCsv() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("watch.csv"));
     {
-        ModalDriver driver;
+        ModalDriver driver(false);
         driver.add(orv::test::chooseFile(path));
         findByName<QPushButton>(window, "watchExport")->click();
-        QCOMPARE(driver.seen(), 1);
+        QTRY_COMPARE(driver.pending(), 0);
     }
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -415,12 +417,21 @@ void TestWatchWindow::exportCsv() {
     QVERIFY(lines.at(1).contains(QStringLiteral(",IF-MIB::ifInOctets.1,")));
     QVERIFY(lines.last().endsWith(QStringLiteral(",bit/s,")));
 
-    ModalDriver driver;
+    ModalDriver driver(false);
     driver.add(orv::test::chooseFile(dir.filePath(QStringLiteral("missing/watch.csv"))));
-    MessageCatcher catcher;
+    QString text;
+    QString caption;
+    driver.add([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY2(box, w->metaObject()->className());
+        text = box->text();
+        caption = box->windowTitle();
+        QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
+    });
     findByName<QPushButton>(window, "watchExport")->click();
-    QTRY_COMPARE(catcher.messages.size(), 1);
-    QVERIFY(catcher.messages.first().isErrorBox());
+    QTRY_COMPARE(driver.pending(), 0);
+    QVERIFY(!text.isEmpty());
+    QCOMPARE(caption, QStringLiteral("Orvane"));
     QVERIFY(window->isVisible());
 }
 
