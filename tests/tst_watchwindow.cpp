@@ -199,7 +199,8 @@ void TestWatchWindow::commandState() {
     MessageCatcher catcher;
     QVERIFY(gui.triggerAction("actWatch"));
     QTRY_COMPARE(catcher.messages.size(), 1);
-    QVERIFY(catcher.texts().first().contains(QStringLiteral("no-such-object.0")));
+    QCOMPARE(catcher.texts().first(),
+             QStringLiteral("Invalid Oid, 'no-such-object.0', specified."));
     QVERIFY(watchWindows().isEmpty());
 }
 
@@ -350,15 +351,17 @@ void TestWatchWindow::stoppedAgent() {
     auto agent = TestAgent::startSnmpsim(QStringLiteral("watch"));
     QVERIFY2(agent, qPrintable(TestAgent::lastStartError()));
     orv::QuerySettings quick;
-    quick.timeOut = 300;
+    quick.timeOut = 1000;
     quick.retries = 0;
     gui.window()->setQuerySettings(quick);
     WatchWindow* window = watchOidBox(agent->address(), agent->community(), kIfInOctets);
     QVERIFY(window);
-    QCOMPARE(window->poller()->target().timeoutMs, 300);
+    QCOMPARE(window->poller()->target().timeoutMs, 1000);
     QCOMPARE(window->poller()->target().retries, 0);
-    QVERIFY(waitForPolls(window, 1));
+    QVERIFY(waitForPolls(window, 3));
     QCOMPARE(cell(window, 0, WatchTableModel::Errors), QStringLiteral("0"));
+    const int drawn = window->pointCount(0);
+    QVERIFY(drawn >= 2);
 
     agent->stop();
     QTRY_VERIFY_WITH_TIMEOUT(window->data().series()[0].failures() >= 2, 15000);
@@ -375,20 +378,25 @@ void TestWatchWindow::stoppedAgent() {
     QAccessibleInterface* errorsCell = iface->tableInterface()->cellAt(0, WatchTableModel::Errors);
     QVERIFY(errorsCell);
     QCOMPARE(errorsCell->text(QAccessible::Description), reason);
-    // The graph breaks its line at the gap: the points drawn stay.
-    const int drawn = window->pointCount(0);
+    // The points drawn stay; the line ends there.
+    QVERIFY(window->pointCount(0) >= drawn);
+    const int beforeRestart = window->pointCount(0);
 
     QVERIFY2(agent->restart(), qPrintable(TestAgent::lastStartError()));
-    const int failures = window->data().series()[0].failures();
-    QTRY_VERIFY_WITH_TIMEOUT(window->data().series()[0].lastAnswer() &&
-                                 window->data().series()[0].lastAnswer()->wallMs >
-                                     window->data().series()[0].samples().back().wallMs - 1 &&
-                                 !window->data().series()[0].samples().back().gap,
-                             15000);
-    QCOMPARE(window->data().series()[0].failures(), failures);
+    const orv::watch::Series& series = window->data().series()[0];
+    QTRY_VERIFY_WITH_TIMEOUT(!series.samples().back().gap, 15000);
+    // Polling goes on without errors.
+    const int failures = series.failures();
+    QVERIFY(waitForPolls(window, window->data().polls() + 2));
+    QCOMPARE(series.failures(), failures);
+    // The agent came back restarted (its counter and sysUpTime small again):
+    // no rate across it.
+    QCOMPARE(series.restarts(), 1);
+    QCOMPARE(cell(window, 0, WatchTableModel::Errors), QString::number(failures));
     QTRY_COMPARE_WITH_TIMEOUT(findByName<QLabel>(window, "watchStatus")->text(),
                               QStringLiteral("Polling every 1 s"), 5000);
-    QVERIFY(window->pointCount(0) >= drawn);
+    // A new line after the gap.
+    QVERIFY(window->pointCount(0) > beforeRestart);
 }
 
 // Export... writes the samples as CSV; a file that cannot be written is an

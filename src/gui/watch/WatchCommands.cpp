@@ -55,7 +55,7 @@ void WatchCommands::openWatch() {
         snmp::Oid oid;
         if (!m_tree.toOid(text.toStdString(), oid)) {
             throw std::runtime_error(
-                QStringLiteral("%1 is not an object identifier.").arg(text).toStdString());
+                QStringLiteral("Invalid Oid, '%1', specified.").arg(text).toStdString());
         }
         target.objects.push_back(oid);
     }

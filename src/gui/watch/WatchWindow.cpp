@@ -139,7 +139,6 @@ void WatchWindow::build() {
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("watchStatus"));
-    m_status->setAccessibleName(QStringLiteral("Status"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* controls = new QHBoxLayout();
