@@ -66,6 +66,7 @@ void WatchWindow::build() {
     m_timeAxis->setTickCount(6);
     m_valueAxis = new QValueAxis(m_chart);
     m_valueAxis->setLabelFormat(QStringLiteral("%.6g"));
+    m_valueAxis->setTickCount(6);
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(m_valueAxis, Qt::AlignLeft);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -155,6 +156,7 @@ void WatchWindow::build() {
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
     splitter->setChildrenCollapsible(false);
+    splitter->setSizes({380, 140});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(controls);
@@ -363,6 +365,8 @@ void WatchWindow::updateGraph() {
         const double margin =
             low < high ? (high - low) * 0.05 : std::max(1.0, std::abs(low) * 0.05);
         m_valueAxis->setRange(low - margin, high + margin);
+        // Round ticks on the value axis.
+        m_valueAxis->applyNiceNumbers();
     }
 }
 
