@@ -8,6 +8,7 @@
 #include "mib/MibLoader.h"
 #include "mib/MibTree.h"
 #include "snmp/Library.h"
+#include "watch/WatchPoller.h"
 #include "widgets/Pictures.h"
 
 namespace orv {
@@ -28,6 +29,10 @@ int runApplication(int argc, char* argv[]) {
     form->show();
     const int rc = app.exec();
     delete form;
+    // The Watch windows closed with the main window; a poll that was on its
+    // way still ends within its session's timeout, before net-snmp goes away
+    // with the MIB tree.
+    watch::WatchPoller::waitForStoppedThreads(std::chrono::seconds(60));
     return rc;
 }
 

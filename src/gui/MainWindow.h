@@ -1,7 +1,8 @@
 // The main window: input boxes with their histories, the result list, menu
 // bar, action tool bar and status line, and the query they run. It creates the
 // features that have commands of their own (the results' tools, the results
-// file, the detail dialog, the MIB modules, the agents' settings), gives their commands their
+// file, the detail dialog, the MIB modules and tree, the agents' settings, the
+// notifications, the watches), gives their commands their
 // menu places, and wires them together.
 #pragma once
 
@@ -47,6 +48,7 @@ class ResultsFileCommands;
 class QueryThread;
 class StatusLine;
 class UiBridge;
+class WatchCommands;
 class WalkProgress;
 
 class MainWindow : public QMainWindow {
@@ -202,6 +204,7 @@ private:
     MibTreeCommands* m_mibTreeCommands = nullptr;
     AgentCommands* m_agents = nullptr;
     NotificationCommands* m_notify = nullptr;
+    WatchCommands* m_watch = nullptr;
 
     // The worker of the most recently started query.
     QPointer<QueryThread> m_queryThread;

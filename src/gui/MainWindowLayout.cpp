@@ -27,6 +27,7 @@
 #include "results/ResultTools.h"
 #include "results/ResultView.h"
 #include "results/ResultsFileCommands.h"
+#include "watch/WatchCommands.h"
 #include "widgets/BandGrip.h"
 #include "widgets/InputBox.h"
 #include "widgets/Pictures.h"
@@ -128,6 +129,26 @@ void MainWindow::createCommands() {
     m_notify = new NotificationCommands(*m_commands, m_mibTree, this);
     m_agents = new AgentCommands(
         *m_commands, [this] { return !isQueryRunning() && !isBusy(); }, this);
+    m_watch = new WatchCommands(
+        *m_commands, m_mibTree,
+        {[this] { return m_agentBox->currentText(); },
+         [this] { return m_communityBox->currentText(); },
+         [this] { return m_oidBox->currentText(); },
+         [this] {
+             std::vector<snmp::Oid> objects;
+             if (m_tools && m_tools->shownView() == m_list) {
+                 for (int row : m_tools->selectedRows()) {
+                     snmp::Oid oid;
+                     if (m_results->bindingOid(row, oid)) {
+                         objects.push_back(oid);
+                     }
+                 }
+             }
+             return objects;
+         },
+         [this](const QString& a, const QString& c) { return m_agents->sessionOptions(a, c); },
+         [this] { return m_querySettings; }},
+        this);
 
     m_runAction->setIcon(QIcon(drawPicture(Picture::Run)));
     m_stopAction->setIcon(QIcon(drawPicture(Picture::Stop)));
@@ -250,6 +271,7 @@ void MainWindow::createMenus() {
             [this](QAction* item) { setApplicationHint(item->statusTip()); });
     addSeparator(m_actionMenu, "N7");
     m_actionMenu->addAction(m_agents->settingsCommand());
+    m_actionMenu->addAction(m_watch->watchCommand());
 
     m_helpMenu = addMenu("miHelp", QStringLiteral("&Help"), QStringLiteral("Help topics."));
     m_helpMenu->addAction(m_mib->modulesCommand());
