@@ -28,6 +28,15 @@
 // With "--table-stream" the table view is shown before Run, so that stall-ms
 // is the longest stall while the walk streams into the table view.
 //
+//   orvane_bench --watch <agent> <community>
+//
+// opens 10 Watch windows of 20 objects each (snmpd's snmp group counters) at
+// a 1 s interval, 100 ms apart, and lets them poll for 30 s:
+// watch-cpu-percent the process's CPU time over those 30 s (all its threads),
+//                   as a share of one core
+// watch-stall-ms    the longest lateness of the 5 ms timer meanwhile
+// watch-samples     the samples the windows took in, all objects together
+//
 //   orvane_bench <agent> <user> <oid> --v3-layer
 //
 //   orvane_bench --mib-tree <folder> <text>
@@ -42,6 +51,15 @@
 // mib-search-matches the matches of the whole text
 // mib-stall-ms    the longest lateness of the timer over all of it
 //
+//   orvane_bench --watch <agent> <community>
+//
+// opens 10 Watch windows of 20 objects each (snmpd's snmp group counters) at
+// a 1 s interval, 100 ms apart, and lets them poll for 30 s:
+// watch-cpu-percent the process's CPU time over those 30 s (all its threads),
+//                   as a share of one core
+// watch-stall-ms    the longest lateness of the 5 ms timer meanwhile
+// watch-samples     the samples the windows took in, all objects together
+//
 //   orvane_bench <agent> <user> <oid> --v3-layer
 //
 // walks through the SNMP layer alone (as layer-ms above, no window) with
@@ -54,6 +72,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
@@ -65,6 +84,7 @@
 #include <optional>
 #include <thread>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "Application.h"
@@ -80,6 +100,9 @@
 #include "results/TableModel.h"
 #include "snmp/Oid.h"
 #include "snmp/Session.h"
+#include "watch/WatchPoller.h"
+#include "watch/WatchSeries.h"
+#include "watch/WatchWindow.h"
 
 namespace {
 
@@ -321,10 +344,100 @@ int mibTreeBench(const QString& folder, const QString& text) {
     return 0;
 }
 
+// CPU time of the whole process (every thread), in seconds.
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The Watch windows of --watch.
+int watchBench(const char* agent, const char* community) {
+    orv::initialiseApplication();
+    orv::ApplicationMib mib;
+    while (mib.loader().isLoading() || !mib.loader().catalog()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    constexpr int kWindows = 10;
+    constexpr int kObjects = 20;
+    constexpr int kSeconds = 30;
+    orv::watch::WatchTarget target;
+    target.agent = agent;
+    target.options = orv::snmp::SessionOptions::v2c(community);
+    target.timeoutMs = 2000;
+    target.retries = 1;
+    QStringList names;
+    // snmpInPkts (11.1) and the counters after it, skipping the unused 11.7.
+    for (std::uint32_t n = 1; target.objects.size() < kObjects; ++n) {
+        if (n != 7) {
+            target.objects.push_back({1, 3, 6, 1, 2, 1, 11, n, 0});
+            names << QStringLiteral("snmp.%1.0").arg(n);
+        }
+    }
+    std::vector<std::unique_ptr<orv::WatchWindow>> windows;
+    for (int i = 0; i < kWindows; ++i) {
+        windows.push_back(std::make_unique<orv::WatchWindow>(target, names));
+        windows.back()->show();
+        auto* interval = windows.back()->findChild<QSpinBox*>(QStringLiteral("watchInterval"));
+        if (!interval) {
+            std::fprintf(stderr, "the Watch window has no interval\n");
+            return 1;
+        }
+        interval->setValue(1);
+        // Opened one after the other, as a user opens them, not in the same
+        // millisecond.
+        QTest::qWait(100);
+    }
+    QTest::qWait(1500);
+
+    QElapsedTimer clock;
+    clock.start();
+    constexpr int kTickMs = 5;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    qint64 lastTick = 0;
+    qint64 stall = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        stall = qMax(stall, now - lastTick - kTickMs * 1000000LL);
+        lastTick = now;
+    });
+    auto samples = [&] {
+        long long count = 0;
+        for (const auto& window : windows) {
+            for (const orv::watch::Series& series : window->data().series()) {
+                count += static_cast<long long>(series.samples().size());
+            }
+        }
+        return count;
+    };
+    const long long samplesBefore = samples();
+    const double cpuBefore = processCpuSeconds();
+    tick.start(kTickMs);
+    // An event loop that sleeps between events, as the program's does (a
+    // loop of processEvents would spin and count its own spinning).
+    QEventLoop loop;
+    QTimer::singleShot(kSeconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    tick.stop();
+    const double cpu = processCpuSeconds() - cpuBefore;
+    const double wall = clock.nsecsElapsed() / 1e9;
+    std::printf("watch-cpu-percent=%.2f watch-stall-ms=%.1f watch-samples=%lld\n",
+                cpu / wall * 100.0, stall / 1e6, samples() - samplesBefore);
+    std::fflush(stdout);
+    windows.clear();
+    orv::watch::WatchPoller::waitForStoppedThreads(std::chrono::seconds(10));
+    return 0;
+}
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     if (argc == 5 && QByteArray(argv[4]) == "--v3-layer") {
         return v3LayerWalk(argv[1], argv[2], QString::fromLocal8Bit(argv[3]));
+    }
+    if (argc == 4 && QByteArray(argv[1]) == "--watch") {
+        return watchBench(argv[2], argv[3]);
     }
     if (argc == 4 && QByteArray(argv[1]) == "--mib-tree") {
         return mibTreeBench(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
