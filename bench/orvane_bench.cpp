@@ -31,11 +31,12 @@
 //   orvane_bench --watch <agent> <community>
 //
 // opens 10 Watch windows of 20 objects each (snmpd's snmp group counters) at
-// a 1 s interval, 100 ms apart, and lets them poll for 30 s:
-// watch-cpu-percent the process's CPU time over those 30 s (all its threads),
-//                   as a share of one core
-// watch-stall-ms    the longest lateness of the 5 ms timer meanwhile
-// watch-samples     the samples the windows took in, all objects together
+// a 1 s interval, 100 ms apart, and lets them poll for 30 s, then 30 s more:
+// watch-cpu-percent the process's CPU time over the first 30 s (all its
+//                   threads), as a share of one core
+// watch-stall-ms    the longest lateness of the 5 ms timer over the next 30 s
+//                   (the timer's own wake-ups are kept out of the CPU time)
+// watch-samples     the samples the windows took in over the first 30 s
 //
 //   orvane_bench <agent> <user> <oid> --v3-layer
 //
@@ -54,11 +55,12 @@
 //   orvane_bench --watch <agent> <community>
 //
 // opens 10 Watch windows of 20 objects each (snmpd's snmp group counters) at
-// a 1 s interval, 100 ms apart, and lets them poll for 30 s:
-// watch-cpu-percent the process's CPU time over those 30 s (all its threads),
-//                   as a share of one core
-// watch-stall-ms    the longest lateness of the 5 ms timer meanwhile
-// watch-samples     the samples the windows took in, all objects together
+// a 1 s interval, 100 ms apart, and lets them poll for 30 s, then 30 s more:
+// watch-cpu-percent the process's CPU time over the first 30 s (all its
+//                   threads), as a share of one core
+// watch-stall-ms    the longest lateness of the 5 ms timer over the next 30 s
+//                   (the timer's own wake-ups are kept out of the CPU time)
+// watch-samples     the samples the windows took in over the first 30 s
 //
 //   orvane_bench <agent> <user> <oid> --v3-layer
 //
@@ -412,19 +414,28 @@ int watchBench(const char* agent, const char* community) {
         }
         return count;
     };
-    const long long samplesBefore = samples();
-    const double cpuBefore = processCpuSeconds();
-    tick.start(kTickMs);
     // An event loop that sleeps between events, as the program's does (a
     // loop of processEvents would spin and count its own spinning).
-    QEventLoop loop;
-    QTimer::singleShot(kSeconds * 1000, &loop, &QEventLoop::quit);
-    loop.exec();
-    tick.stop();
+    auto runFor = [](int seconds) {
+        QEventLoop loop;
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    // First the CPU time alone: the 5 ms timer's 200 wake-ups a second
+    // would count in it. Then the same time again with the timer watching.
+    const long long samplesBefore = samples();
+    const double cpuBefore = processCpuSeconds();
+    clock.start();
+    runFor(kSeconds);
     const double cpu = processCpuSeconds() - cpuBefore;
     const double wall = clock.nsecsElapsed() / 1e9;
+    const long long taken = samples() - samplesBefore;
+    lastTick = clock.nsecsElapsed();
+    tick.start(kTickMs);
+    runFor(kSeconds);
+    tick.stop();
     std::printf("watch-cpu-percent=%.2f watch-stall-ms=%.1f watch-samples=%lld\n",
-                cpu / wall * 100.0, stall / 1e6, samples() - samplesBefore);
+                cpu / wall * 100.0, stall / 1e6, taken);
     std::fflush(stdout);
     windows.clear();
     orv::watch::WatchPoller::waitForStoppedThreads(std::chrono::seconds(10));
