@@ -488,9 +488,10 @@ void TestWatchWindow::screenReader() {
         QCOMPARE(cellIface->text(QAccessible::Name), cell(window, 0, column));
         QAccessibleTableCellInterface* tableCell = cellIface->tableCellInterface();
         QVERIFY(tableCell);
-        const QList<QAccessibleInterface*> header = tableCell->columnHeaderCells();
-        QCOMPARE(header.size(), 1);
-        QCOMPARE(header.first()->text(QAccessible::Name), headers[column]);
+        QCOMPARE(tableCell->columnIndex(), column);
+        // The column's title as the table tells it. (Qt makes a header cell
+        // of columnHeaderCells() anew at each call and never frees it.)
+        QCOMPARE(grid->columnDescription(column), headers[column]);
     }
     QCOMPARE(grid->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("IF-MIB::ifInOctets.1"));
 }
