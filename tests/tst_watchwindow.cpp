@@ -9,6 +9,8 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -18,6 +20,8 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QValueAxis>
+#include <QXYSeries>
 
 #include <memory>
 
@@ -71,6 +75,32 @@ QString cell(const WatchWindow* window, int row, int column) {
 // The number at the start of a cell ("8000.0 bit/s" -> 8000).
 double cellNumber(const WatchWindow* window, int row, int column) {
     return cell(window, row, column).section(QLatin1Char(' '), 0, 0).toDouble();
+}
+
+// Whether the graph's value axis shows every point of every line, with round
+// ends that are whole steps between its ticks. Its top, in `top`.
+bool axisFitsPoints(const WatchWindow* window, double* top = nullptr) {
+    const auto* view = findByName<QChartView>(window, "watchGraph");
+    const QList<QAbstractAxis*> axes = view->chart()->axes(Qt::Vertical);
+    auto* axis = axes.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(axes.first());
+    if (!axis || axis->tickCount() < 2) {
+        return false;
+    }
+    int points = 0;
+    for (QAbstractSeries* series : view->chart()->series()) {
+        for (const QPointF& p : static_cast<QXYSeries*>(series)->points()) {
+            ++points;
+            if (p.y() < axis->min() || p.y() > axis->max()) {
+                return false;
+            }
+        }
+    }
+    const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+    const double ends = std::remainder(axis->min(), step) + std::remainder(axis->max(), step);
+    if (top) {
+        *top = axis->max();
+    }
+    return points > 0 && std::abs(ends) < step * 1e-6;
 }
 
 bool near(double actual, double expected, double tolerance) {
@@ -240,6 +270,8 @@ void TestWatchWindow::selectedRows() {
     QVERIFY(window->pointCount(0) >= 3);
     QVERIFY(window->pointCount(1) >= 4);
     QCOMPARE(window->pointCount(2), 0);
+    double bitsTop = 0;
+    QVERIFY(axisFitsPoints(window, &bitsTop));
 
     // Octets per second without the check mark: an eighth.
     auto* bitsBox = findByName<QCheckBox>(window, "watchBits");
@@ -250,6 +282,10 @@ void TestWatchWindow::selectedRows() {
     QVERIFY2(near(octets, 1000, 100), qPrintable(cell(window, 0, WatchTableModel::Rate)));
     QVERIFY(cell(window, 0, WatchTableModel::Rate).endsWith(QStringLiteral("/s")));
     QVERIFY(near(octets * 8, bits, 800));
+    // The axis follows the lines down to the gauge's values and the octets.
+    double octetsTop = 0;
+    QVERIFY(axisFitsPoints(window, &octetsTop));
+    QVERIFY2(octetsTop < bitsTop, qPrintable(QStringLiteral("%1 %2").arg(octetsTop).arg(bitsTop)));
 }
 
 // Pause stops the polls (a request on its way may still report), Resume

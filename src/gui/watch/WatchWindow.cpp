@@ -33,6 +33,37 @@
 
 namespace orv {
 
+namespace {
+
+constexpr int kValueTicks = 6;
+
+// A round number near `x`: 1, 2 or 5 times a power of ten, at least `x`
+// when `atLeast`.
+double roundNumber(double x, bool atLeast) {
+    const double power = std::pow(10.0, std::floor(std::log10(x)));
+    const double q = x / power;
+    double r = 10;
+    if (atLeast) {
+        r = q <= 1 ? 1 : q <= 2 ? 2 : q <= 5 ? 5 : 10;
+    } else {
+        r = q < 1.5 ? 1 : q < 3 ? 2 : q < 7 ? 5 : 10;
+    }
+    return r * power;
+}
+
+// Widens [low, high] to round ends with round steps between the ticks;
+// `ticks` comes in as the wanted count and goes out as the count that fits.
+void roundRange(double& low, double& high, int& ticks) {
+    const double step = roundNumber(roundNumber(high - low, true) / (ticks - 1), false);
+    const double first = std::floor(low / step);
+    const double last = std::ceil(high / step);
+    ticks = static_cast<int>(last - first) + 1;
+    low = first * step;
+    high = last * step;
+}
+
+}  // namespace
+
 WatchWindow::WatchWindow(watch::WatchTarget target, QStringList names, QWidget* parent)
     : QWidget(parent, Qt::Window),
       m_agent(QString::fromStdString(target.agent)),
@@ -66,7 +97,7 @@ void WatchWindow::build() {
     m_timeAxis->setTickCount(6);
     m_valueAxis = new QValueAxis(m_chart);
     m_valueAxis->setLabelFormat(QStringLiteral("%.6g"));
-    m_valueAxis->setTickCount(6);
+    m_valueAxis->setTickCount(kValueTicks);
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(m_valueAxis, Qt::AlignLeft);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -365,9 +396,18 @@ void WatchWindow::updateGraph() {
     if (low <= high) {
         const double margin =
             low < high ? (high - low) * 0.05 : std::max(1.0, std::abs(low) * 0.05);
-        m_valueAxis->setRange(low - margin, high + margin);
-        // Round ticks on the value axis.
-        m_valueAxis->applyNiceNumbers();
+        // Round ticks. Each change of the axis lays out every line again,
+        // so the range and the tick count are set only when they change.
+        double bottom = low - margin;
+        double top = high + margin;
+        int ticks = kValueTicks;
+        roundRange(bottom, top, ticks);
+        if (bottom != m_valueAxis->min() || top != m_valueAxis->max()) {
+            m_valueAxis->setRange(bottom, top);
+        }
+        if (ticks != m_valueAxis->tickCount()) {
+            m_valueAxis->setTickCount(ticks);
+        }
     }
 }
 
