@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "SessionRequest.h"
 #include "TestAgent.h"
 #include "snmp/Library.h"
@@ -367,21 +368,11 @@ void TestConcurrencyCore::cleanupTestCase() {
 void TestConcurrencyCore::sessionsSideBySide() {
     QCOMPARE(m_walked->community(), kCommunity);
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildVariable),
-               m_walked->address() + QLatin1Char(' ') + m_other->address());
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
-    QVERIFY2(child.waitForFinished(-1), qPrintable(child.errorString()));
-    const QByteArray output = child.readAll();
-    const bool passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-    if (!passed) {
-        // In full: a ThreadSanitizer report is longer than a test message may be.
-        std::fwrite(output.constData(), 1, std::size_t(output.size()), stderr);
-    }
-    QVERIFY2(passed, qPrintable(QStringLiteral("exit code %1").arg(child.exitCode())));
+    QVERIFY2(orv::test::startSelf(child, kChildVariable,
+                                  m_walked->address() + QLatin1Char(' ') + m_other->address()),
+             qPrintable(child.errorString()));
+    QString why;
+    QVERIFY2(orv::test::endedCleanly(child, -1, &why), qPrintable(why));
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "HostileAgent.h"
 #include "SessionRequest.h"
 #include "TestAgent.h"
@@ -546,20 +547,11 @@ void TestWatchCore::threadsInProcessOfTheirOwn() {
     auto hostile = HostileAgent::start();
     QVERIFY2(hostile, qPrintable(HostileAgent::lastStartError()));
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildVariable),
-               snmpd->address() + QLatin1Char(' ') + hostile->address());
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
-    QVERIFY2(child.waitForFinished(-1), qPrintable(child.errorString()));
-    const QByteArray output = child.readAll();
-    const bool passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-    if (!passed) {
-        std::fwrite(output.constData(), 1, std::size_t(output.size()), stderr);
-    }
-    QVERIFY2(passed, qPrintable(QStringLiteral("exit code %1").arg(child.exitCode())));
+    QVERIFY2(orv::test::startSelf(child, kChildVariable,
+                                  snmpd->address() + QLatin1Char(' ') + hostile->address()),
+             qPrintable(child.errorString()));
+    QString why;
+    QVERIFY2(orv::test::endedCleanly(child, -1, &why), qPrintable(why));
 }
 
 void TestWatchThreads::initTestCase() {
