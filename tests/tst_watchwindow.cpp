@@ -29,6 +29,7 @@
 #include "MainWindow.h"
 #include "QuerySettings.h"
 #include "TestAgent.h"
+#include "mib/MibTree.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "watch/WatchPoller.h"
@@ -124,6 +125,7 @@ private slots:
 
     void commandState();
     void selectedRows();
+    void whileModulesLoad();
     void pauseResumeInterval();
     void twoWindowsBesideAWalk();
     void closingStopsPolling();
@@ -286,6 +288,39 @@ void TestWatchWindow::selectedRows() {
     double octetsTop = 0;
     QVERIFY(axisFitsPoints(window, &octetsTop));
     QVERIFY2(octetsTop < bitsTop, qPrintable(QStringLiteral("%1 %2").arg(octetsTop).arg(bitsTop)));
+}
+
+// While a MIB load is announced, Watch does not wait for it on the UI
+// thread: the Oid box's text cannot be read then (a message says why), and
+// selected rows are watched under their numbers.
+void TestWatchWindow::whileModulesLoad() {
+    const auto walk = gui.runQuery("actWalk", m_snmpsim->address(), m_snmpsim->community(),
+                                   QStringLiteral(".1.3.6.1"));
+    QVERIFY(walk.finished);
+    orv::mib::MibTree& tree = gui.mibTree();
+    tree.expectLoad();
+    struct LoadEnds {
+        orv::mib::MibTree& tree;
+        ~LoadEnds() { tree.loadDone(); }
+    } ends{tree};
+
+    gui.fill(m_snmpsim->address(), m_snmpsim->community(), QStringLiteral("IF-MIB::ifInOctets.1"));
+    gui.list()->clearSelection();
+    {
+        MessageCatcher catcher;
+        QVERIFY(gui.triggerAction("actWatch"));
+        QTRY_COMPARE(catcher.messages.size(), 1);
+        QCOMPARE(catcher.texts().first(),
+                 QStringLiteral("The MIB modules are being loaded. Watch "
+                                "'IF-MIB::ifInOctets.1' again when they are loaded."));
+        QVERIFY(watchWindows().isEmpty());
+    }
+
+    selectRows({kIfInOctets});
+    WatchWindow* window = runWatch();
+    QVERIFY(window);
+    QCOMPARE(cell(window, 0, WatchTableModel::Name), kIfInOctets);
+    QVERIFY(waitForPolls(window, 1));
 }
 
 // Pause stops the polls (a request on its way may still report), Resume

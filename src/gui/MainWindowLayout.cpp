@@ -114,16 +114,8 @@ void MainWindow::createCommands() {
     m_mibTreeCommands = new MibTreeCommands(
         *m_commands, m_mibTree, m_mibLoader, idle,
         [this] {
-            // The object of the list's current row, while the list is the view shown.
-            snmp::Oid object;
-            if (!m_list || !m_tools) {
-                return object;  // the list is made after the commands
-            }
-            const QModelIndex current = m_list->currentIndex();
-            if (current.isValid() && m_tools->shownView() == m_list) {
-                m_results->bindingOid(current.row(), object);
-            }
-            return object;
+            // The list is made after the commands.
+            return m_tools ? m_tools->currentObject() : snmp::Oid();
         },
         this);
     m_notify = new NotificationCommands(*m_commands, m_mibTree, this);
@@ -134,18 +126,8 @@ void MainWindow::createCommands() {
         {[this] { return m_agentBox->currentText(); },
          [this] { return m_communityBox->currentText(); },
          [this] { return m_oidBox->currentText(); },
-         [this] {
-             std::vector<snmp::Oid> objects;
-             if (m_tools && m_tools->shownView() == m_list) {
-                 for (int row : m_tools->selectedRows()) {
-                     snmp::Oid oid;
-                     if (m_results->bindingOid(row, oid)) {
-                         objects.push_back(oid);
-                     }
-                 }
-             }
-             return objects;
-         },
+         [this] { return m_tools ? m_tools->selectedObjects() : std::vector<snmp::Oid>(); },
+         [this] { return m_tools && m_tools->listHasSelection(); },
          [this](const QString& a, const QString& c) { return m_agents->sessionOptions(a, c); },
          [this] { return m_querySettings; }},
         this);

@@ -191,38 +191,53 @@ bool MibTree::isLoadExpected() const {
 }
 
 bool MibTree::toOid(const std::string& text, snmp::Oid& out) const {
+    return toOid(text, out, true) == Lookup::Known;
+}
+
+Lookup MibTree::toOid(const std::string& text, snmp::Oid& out, bool wait) const {
     out.clear();
     if (text.empty() || text.find('\0') != std::string::npos || tooManyNumbers(text)) {
-        return false;
+        return Lookup::Unknown;
     }
     oid buf[MAX_OID_LEN];
     size_t len = MAX_OID_LEN;
-    const auto lock = lockForReading(true);
+    const auto lock = lockForReading(wait);
+    if (!lock.owns_lock()) {
+        return Lookup::Loading;
+    }
     // The parser also sets the library's last error, which sessions share.
     const auto shared = snmp::detail::lockNetSnmp();
     if (!snmp_parse_oid(text.c_str(), buf, &len) || len == 0) {
-        return false;
+        return Lookup::Unknown;
     }
     for (size_t i = 0; i < len; ++i) {
         if (buf[i] > 0xFFFFFFFFul) {
-            return false;
+            return Lookup::Unknown;
         }
     }
     out = snmp::detail::fromNetSnmp(buf, len);
-    return true;
+    return Lookup::Known;
 }
 
 bool MibTree::nameOf(const snmp::Oid& id, std::string& out) const {
+    return nameOf(id, out, true) == Lookup::Known;
+}
+
+Lookup MibTree::nameOf(const snmp::Oid& id, std::string& out, bool wait) const {
     out.clear();
     if (id.empty() || id.size() > MAX_OID_LEN) {
-        return false;
+        return Lookup::Unknown;
     }
     bool overflow = false;
     {
-        const auto lock = lockForReading(true);
+        const auto lock = lockForReading(wait);
+        if (!lock.owns_lock()) {
+            return Lookup::Loading;
+        }
         out = detail::mibName(id, &overflow);
     }
-    return !overflow && !out.empty();
+    // A name cut short (too long for the library) is still handed out.
+    return overflow || out.empty() ? Lookup::Unknown : Lookup::Known;
 }
 
 Lookup MibTree::node(const snmp::Oid& id, MibNode& out, bool wait) const {

@@ -80,6 +80,11 @@ public:
     // The MIB name of an OID ("SNMPv2-MIB::sysDescr.0"). False and an empty
     // text when no name can be made. Waits for announced loads.
     bool nameOf(const snmp::Oid& id, std::string& out) const;
+    // The same for a caller that must not wait (the UI thread): without
+    // `wait`, Loading while a load has been announced; else Known, or
+    // Unknown where the calls above return false.
+    Lookup toOid(const std::string& text, snmp::Oid& out, bool wait) const;
+    Lookup nameOf(const snmp::Oid& id, std::string& out, bool wait) const;
 
     // The conceptual table an instance lies in (see MibTable.h). Both wait
     // for announced loads.

@@ -146,6 +146,33 @@ QList<int> ResultTools::selectedRows() const {
     return rows;
 }
 
+snmp::Oid ResultTools::currentObject() const {
+    snmp::Oid object;
+    const QModelIndex current = m_list->currentIndex();
+    if (current.isValid() && shownView() == m_list) {
+        m_results->bindingOid(current.row(), object);
+    }
+    return object;
+}
+
+std::vector<snmp::Oid> ResultTools::selectedObjects() const {
+    std::vector<snmp::Oid> objects;
+    if (shownView() != m_list) {
+        return objects;
+    }
+    for (int row : selectedRows()) {
+        snmp::Oid oid;
+        if (m_results->bindingOid(row, oid)) {
+            objects.push_back(std::move(oid));
+        }
+    }
+    return objects;
+}
+
+bool ResultTools::listHasSelection() const {
+    return shownView() == m_list && m_list->selectionModel()->hasSelection();
+}
+
 void ResultTools::copy() {
     QApplication::clipboard()->setText(rowsText(*shownModel(), selectedRows()));
 }

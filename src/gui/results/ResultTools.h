@@ -10,6 +10,9 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
+
+#include "snmp/Oid.h"
 
 class QAbstractItemModel;
 class QAction;
@@ -74,6 +77,12 @@ public:
 
     // The rows of the shown view that are selected, top to bottom.
     QList<int> selectedRows() const;
+    // While the list is the view shown: the object of its current row, and
+    // the objects of its selected rows (those with a binding), top to bottom,
+    // and whether any row is selected. Empty (false) in the table view.
+    snmp::Oid currentObject() const;
+    std::vector<snmp::Oid> selectedObjects() const;
+    bool listHasSelection() const;
     // The last file the export wrote, empty until then.
     QString exportFileName() const { return m_exportFileName; }
 

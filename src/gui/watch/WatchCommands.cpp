@@ -43,7 +43,7 @@ bool WatchCommands::mayWatch() const {
     if (m_sources.agent().isEmpty()) {
         return false;
     }
-    return !m_sources.selectedObjects().empty() || !m_sources.oidText().isEmpty();
+    return m_sources.hasSelection() || !m_sources.oidText().isEmpty();
 }
 
 void WatchCommands::openWatch() {
@@ -51,11 +51,20 @@ void WatchCommands::openWatch() {
     const QString agent = m_sources.agent();
     target.objects = m_sources.selectedObjects();
     if (target.objects.empty()) {
+        // Without waiting for a MIB load under way: this is the UI thread.
         const QString text = m_sources.oidText().trimmed();
         snmp::Oid oid;
-        if (!m_tree.toOid(text.toStdString(), oid)) {
-            throw std::runtime_error(
-                QStringLiteral("Invalid Oid, '%1', specified.").arg(text).toStdString());
+        switch (m_tree.toOid(text.toStdString(), oid, false)) {
+            case mib::Lookup::Known:
+                break;
+            case mib::Lookup::Loading:
+                throw std::runtime_error(QStringLiteral("The MIB modules are being loaded. Watch "
+                                                        "'%1' again when they are loaded.")
+                                             .arg(text)
+                                             .toStdString());
+            case mib::Lookup::Unknown:
+                throw std::runtime_error(
+                    QStringLiteral("Invalid Oid, '%1', specified.").arg(text).toStdString());
         }
         target.objects.push_back(oid);
     }
@@ -68,8 +77,10 @@ void WatchCommands::openWatch() {
     QStringList names;
     for (const snmp::Oid& oid : target.objects) {
         std::string name;
-        names << (m_tree.nameOf(oid, name) ? QString::fromStdString(name)
-                                           : QString::fromStdString(snmp::oidToA(oid)));
+        // While modules load, the numbers stand for the name.
+        names << (m_tree.nameOf(oid, name, false) == mib::Lookup::Known
+                      ? QString::fromStdString(name)
+                      : QString::fromStdString(snmp::oidToA(oid)));
     }
     // A window of its own (no parent): it is closed with the main window.
     auto* window = new WatchWindow(std::move(target), names);

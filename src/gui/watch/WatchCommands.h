@@ -39,6 +39,8 @@ public:
         std::function<QString()> oidText;
         // The OIDs of the list's selected rows that have a binding, in order.
         std::function<std::vector<snmp::Oid>()> selectedObjects;
+        // Whether the list has selected rows: cheap, for the command's state.
+        std::function<bool()> hasSelection;
         // How a query talks to the agent (AgentCommands::sessionOptions).
         std::function<snmp::SessionOptions(const QString& agent, const QString& community)>
             sessionOptions;
