@@ -208,6 +208,7 @@ private slots:
     // Against agents.
     void numericVariation();
     void snmpdCounters();
+    void stopDropsQueuedResult();
     void agentStopsAndRestarts();
     void threadsInProcessOfTheirOwn();
 };
@@ -250,55 +251,71 @@ void TestWatchCore::compare_data() {
     QTest::addColumn<double>("change");
     QTest::addColumn<bool>("wrapped");
     QTest::addColumn<bool>("restarted");
+    QTest::addColumn<bool>("reset");
 
     using Up = std::optional<std::uint32_t>;
     const Up none;
     QTest::newRow("Counter32 up") << counter32(1000) << counter32(6000) << 5.0 << Up(100) << Up(600)
-                                  << 1000.0 << 5000.0 << false << false;
+                                  << 1000.0 << 5000.0 << false << false << false;
     QTest::newRow("rate over the time between the answers")
         << counter32(1000) << counter32(4000) << 2.5 << none << none << 1200.0 << 3000.0 << false
-        << false;
-    QTest::newRow("Counter32 unchanged")
-        << counter32(7) << counter32(7) << 1.0 << none << none << 0.0 << 0.0 << false << false;
-    QTest::newRow("Counter32 past 2^32") << counter32(4294966296u) << counter32(704) << 2.0
-                                         << Up(100) << Up(300) << 852.0 << 1704.0 << true << false;
-    QTest::newRow("Counter32 to exactly 2^32") << counter32(4294967295u) << counter32(0) << 1.0
-                                               << none << none << 1.0 << 1.0 << true << false;
+        << false << false;
+    QTest::newRow("Counter32 unchanged") << counter32(7) << counter32(7) << 1.0 << none << none
+                                         << 0.0 << 0.0 << false << false << false;
+    QTest::newRow("Counter32 past 2^32")
+        << counter32(4294966296u) << counter32(704) << 2.0 << Up(100) << Up(300) << 852.0 << 1704.0
+        << true << false << false;
+    QTest::newRow("Counter32 to exactly 2^32")
+        << counter32(4294967295u) << counter32(0) << 1.0 << none << none << 1.0 << 1.0 << true
+        << false << false;
     QTest::newRow("Counter32 lower, sysUpTime unknown: a wrap")
         << counter32(5000) << counter32(100) << 1.0 << none << none << 4294962396.0 << 4294962396.0
-        << true << false;
+        << true << false << false;
     QTest::newRow("Counter32 lower, sysUpTime back: restart")
         << counter32(5000) << counter32(100) << 1.0 << Up(90000) << Up(150) << kNone << kNone
-        << false << true;
+        << false << true << false;
     QTest::newRow("Counter32 higher, sysUpTime back: restart")
         << counter32(5000) << counter32(90000) << 1.0 << Up(90000) << Up(150) << kNone << kNone
-        << false << true;
+        << false << true << false;
     QTest::newRow("Counter32 lower, sysUpTime on: a wrap")
         << counter32(5000) << counter32(100) << 1.0 << Up(90000) << Up(90100) << 4294962396.0
-        << 4294962396.0 << true << false;
+        << 4294962396.0 << true << false << false;
     QTest::newRow("Counter64 up") << counter64(10000000000ull) << counter64(10004000000ull) << 4.0
-                                  << none << none << 1000000.0 << 4000000.0 << false << false;
-    QTest::newRow("Counter64 past 2^64") << counter64(18446744073709551116ull) << counter64(500)
-                                         << 2.0 << none << none << 500.0 << 1000.0 << true << false;
+                                  << none << none << 1000000.0 << 4000000.0 << false << false
+                                  << false;
+    QTest::newRow("Counter64 past 2^64")
+        << counter64(18446744073709551116ull) << counter64(500) << 2.0 << none << none << 500.0
+        << 1000.0 << true << false << false;
     QTest::newRow("Counter64 lower, sysUpTime back: restart")
         << counter64(18446744073709551116ull) << counter64(500) << 2.0 << Up(5000) << Up(10)
-        << kNone << kNone << false << true;
+        << kNone << kNone << false << true << false;
+    QTest::newRow("Counter64 lower by less than 2^63: a wrap")
+        << counter64(9223372036854775808ull + 100) << counter64(99) << 1.0 << none << none
+        << 9223372036854775807.0 << 9223372036854775807.0 << true << false << false;
+    // A far step back is no wrap of a 64-bit counter (that would take years)
+    // but a counter cleared, or an agent restart that sysUpTime did not show.
+    QTest::newRow("Counter64 reset") << counter64(10004000000ull) << counter64(20) << 5.0 << none
+                                     << none << kNone << kNone << false << false << true;
+    QTest::newRow("Counter64 reset to 0, sysUpTime on")
+        << counter64(9223372036854775807ull) << counter64(0) << 5.0 << Up(100) << Up(600) << kNone
+        << kNone << false << false << true;
     QTest::newRow("no time between the answers: change, no rate")
-        << counter32(10) << counter32(20) << 0.0 << none << none << kNone << 10.0 << false << false;
+        << counter32(10) << counter32(20) << 0.0 << none << none << kNone << 10.0 << false << false
+        << false;
     QTest::newRow("Gauge32 down") << gauge(700) << gauge(400) << 1.0 << none << none << kNone
-                                  << -300.0 << false << false;
+                                  << -300.0 << false << false << false;
     QTest::newRow("Gauge32 across a restart keeps its change")
-        << gauge(700) << gauge(400) << 1.0 << Up(5000) << Up(10) << kNone << -300.0 << false
-        << true;
+        << gauge(700) << gauge(400) << 1.0 << Up(5000) << Up(10) << kNone << -300.0 << false << true
+        << false;
     QTest::newRow("INTEGER") << integer(-5) << integer(20) << 1.0 << none << none << kNone << 25.0
-                             << false << false;
+                             << false << false << false;
     QTest::newRow("TimeTicks") << number(orv::snmp::kTimeTicks, 100)
                                << number(orv::snmp::kTimeTicks, 350) << 2.5 << none << none << kNone
-                               << 250.0 << false << false;
+                               << 250.0 << false << false << false;
     QTest::newRow("type changed") << counter32(10) << counter64(20) << 1.0 << none << none << kNone
-                                  << kNone << false << false;
+                                  << kNone << false << false << false;
     QTest::newRow("not a number") << text("a") << text("b") << 1.0 << none << none << kNone << kNone
-                                  << false << false;
+                                  << false << false << false;
 }
 
 void TestWatchCore::compare() {
@@ -311,12 +328,14 @@ void TestWatchCore::compare() {
     QFETCH(double, change);
     QFETCH(bool, wrapped);
     QFETCH(bool, restarted);
+    QFETCH(bool, reset);
 
     const Comparison c = orv::watch::compareAnswers(before, after, seconds, upBefore, upAfter);
     compareOptional(c.rate, rate, "rate");
     compareOptional(c.change, change, "change");
     QCOMPARE(c.wrapped, wrapped);
     QCOMPARE(c.restarted, restarted);
+    QCOMPARE(c.reset, reset);
 }
 
 // A series through answers, a timeout, a wrap and a restart: the rate of
@@ -663,6 +682,22 @@ void TestWatchCore::numericVariation() {
 // snmpd's own counters: each poll is one packet, with the four objects and
 // sysUpTime.0; an SNMPv1 poll asks again without the object the agent
 // refused.
+// A poll's result that waits in the owner's event queue when the watch is
+// stopped is not reported.
+void TestWatchCore::stopDropsQueuedResult() {
+    auto agent = TestAgent::startSnmpd();
+    QVERIFY2(agent, qPrintable(TestAgent::lastStartError()));
+    WatchPoller poller(v2c(agent->address(), agent->community(), {kSysName}));
+    Collector collected(poller);
+    poller.start();
+    // The first poll goes out at once; its answer comes within this time,
+    // and its result is queued, as no event is handled meanwhile.
+    std::this_thread::sleep_for(1500ms);
+    poller.stop();
+    QTest::qWait(200);
+    QCOMPARE(collected.polls.size(), std::size_t(0));
+}
+
 void TestWatchCore::snmpdCounters() {
     auto agent = TestAgent::startSnmpd();
     QVERIFY2(agent, qPrintable(TestAgent::lastStartError()));

@@ -33,6 +33,7 @@
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "watch/WatchPoller.h"
+#include "watch/WatchSeries.h"
 #include "watch/WatchTableModel.h"
 #include "watch/WatchWindow.h"
 
@@ -126,6 +127,7 @@ private slots:
     void commandState();
     void selectedRows();
     void whileModulesLoad();
+    void tableShowsEveryDigit();
     void pauseResumeInterval();
     void twoWindowsBesideAWalk();
     void closingStopsPolling();
@@ -321,6 +323,21 @@ void TestWatchWindow::whileModulesLoad() {
     QVERIFY(window);
     QCOMPARE(cell(window, 0, WatchTableModel::Name), kIfInOctets);
     QVERIFY(waitForPolls(window, 1));
+}
+
+// The table's last value of a Counter64 in all its digits (a double would
+// round it), the CSV's way.
+void TestWatchWindow::tableShowsEveryDigit() {
+    orv::watch::WatchData data({orv::snmp::Oid{1, 3, 6, 1, 2, 1, 31, 1, 1, 1, 6, 1}});
+    orv::watch::PollResult poll;
+    poll.number = 1;
+    poll.readings.resize(1);
+    poll.readings[0].value.type = orv::snmp::kCounter64;
+    poll.readings[0].value.counter64 = 18446744073709551615ull;
+    data.add(poll);
+    WatchTableModel model(data, {QStringLiteral("IF-MIB::ifHCInOctets.1")});
+    QCOMPARE(model.index(0, WatchTableModel::LastValue).data().toString(),
+             QStringLiteral("18446744073709551615"));
 }
 
 // Pause stops the polls (a request on its way may still report), Resume

@@ -20,28 +20,15 @@ QString timeText(qint64 wallMs) {
         .toString(Qt::ISODateWithMs);
 }
 
-QString rawText(const snmp::Value& value) {
-    switch (value.type) {
-        case snmp::kInteger:
-            return QString::number(value.number);
-        case snmp::kCounter32:
-        case snmp::kGauge32:
-        case snmp::kUnsigned32:
-        case snmp::kTimeTicks:
-            return QString::number(value.unsigned32);
-        case snmp::kCounter64:
-            return QString::number(value.counter64);
-        default:
-            return valueText(value);
-    }
-}
-
 QString noteText(const Sample& sample) {
     if (sample.gap) {
         return QStringLiteral("gap: ") + sample.reason;
     }
     if (sample.restarted) {
         return QStringLiteral("agent restarted");
+    }
+    if (sample.reset) {
+        return QStringLiteral("counter reset");
     }
     if (sample.wrapped) {
         return QStringLiteral("counter wrapped");
@@ -78,7 +65,7 @@ QList<QStringList> csvRows(const WatchData& data, const QStringList& names) {
         rows << QStringList{
             timeText(sample->wallMs),
             object,
-            sample->gap ? QString() : rawText(sample->value),
+            sample->gap ? QString() : rawValueText(sample->value),
             rate ? QString::number(*rate, 'f', 3) : QString(),
             rate ? (s.bitsPerSecond() ? QStringLiteral("bit/s") : QStringLiteral("/s")) : QString(),
             noteText(*sample)};

@@ -25,31 +25,9 @@ constexpr std::int32_t kTooBig = 1;
 constexpr std::int32_t kNoSuchName = 2;
 
 QString statusName(std::int32_t status) {
-    static const char* const kNames[] = {"noError",
-                                         "tooBig",
-                                         "noSuchName",
-                                         "badValue",
-                                         "readOnly",
-                                         "genErr",
-                                         "noAccess",
-                                         "wrongType",
-                                         "wrongLength",
-                                         "wrongEncoding",
-                                         "wrongValue",
-                                         "noCreation",
-                                         "inconsistentValue",
-                                         "resourceUnavailable",
-                                         "commitFailed",
-                                         "undoFailed",
-                                         "authorizationError",
-                                         "notWritable",
-                                         "inconsistentName"};
-    if (status >= 0 && status < static_cast<std::int32_t>(std::size(kNames))) {
-        return QStringLiteral("The agent answered %1 (error status %2).")
-            .arg(QLatin1String(kNames[status]))
-            .arg(status);
-    }
-    return QStringLiteral("The agent answered error status %1.").arg(status);
+    return QStringLiteral("The agent answered error status %1: %2")
+        .arg(status)
+        .arg(QString::fromStdString(snmp::errorStatusText(status)));
 }
 
 QString exceptionName(std::uint8_t type) {
@@ -393,10 +371,16 @@ void WatchPoller::run(const std::shared_ptr<Shared>& shared, const WatchTarget& 
             break;
         }
         // Posted while the owner cannot go away (stop() takes the lock to
-        // clear it); an event still queued when it is destroyed is dropped.
+        // clear it); an event still queued when it is destroyed is dropped,
+        // and one that arrives after a stop is not reported.
         WatchPoller* owner = shared->owner;
         QMetaObject::invokeMethod(
-            owner, [owner, result = std::move(result)]() { emit owner->polled(result); },
+            owner,
+            [owner, shared, result = std::move(result)]() {
+                if (!shared->stop.load()) {
+                    emit owner->polled(result);
+                }
+            },
             Qt::QueuedConnection);
     }
     lock.unlock();

@@ -1,13 +1,16 @@
 #include "watch/WatchSeries.h"
 
 #include <algorithm>
+
 #include <utility>
+#include "render/Render.h"
 
 namespace orv::watch {
 
 namespace {
 
 constexpr double kTwoTo32 = 4294967296.0;
+constexpr std::uint64_t kHalfOf64 = std::uint64_t(1) << 63;
 
 // The columns of the interface tables whose values are octet counts.
 const snmp::Oid kIfInOctets{1, 3, 6, 1, 2, 1, 2, 2, 1, 10};
@@ -56,6 +59,22 @@ double numberOf(const snmp::Value& value) {
     }
 }
 
+QString rawValueText(const snmp::Value& value) {
+    switch (value.type) {
+        case snmp::kInteger:
+            return QString::number(value.number);
+        case snmp::kCounter32:
+        case snmp::kGauge32:
+        case snmp::kUnsigned32:
+        case snmp::kTimeTicks:
+            return QString::number(value.unsigned32);
+        case snmp::kCounter64:
+            return QString::number(value.counter64);
+        default:
+            return valueText(value);
+    }
+}
+
 bool isInterfaceOctetCounter(const snmp::Oid& oid) {
     return isInstanceOf(oid, kIfInOctets) || isInstanceOf(oid, kIfOutOctets) ||
            isInstanceOf(oid, kIfHcInOctets) || isInstanceOf(oid, kIfHcOutOctets);
@@ -88,8 +107,13 @@ Comparison compareAnswers(const snmp::Value& before, const snmp::Value& after, d
         }
     } else {
         // Unsigned arithmetic counts across 2^64 by itself.
+        const std::uint64_t ahead = after.counter64 - before.counter64;
+        if (after.counter64 < before.counter64 && ahead > kHalfOf64) {
+            result.reset = true;
+            return result;
+        }
         result.wrapped = after.counter64 < before.counter64;
-        count = static_cast<double>(after.counter64 - before.counter64);
+        count = static_cast<double>(ahead);
     }
     result.change = count;
     if (seconds > 0) {
@@ -138,6 +162,7 @@ const Sample& Series::add(const Reading& reading, std::optional<std::uint32_t> u
         sample.change = c.change;
         sample.wrapped = c.wrapped;
         sample.restarted = c.restarted;
+        sample.reset = c.reset;
         m_wraps += c.wrapped ? 1 : 0;
         m_restarts += c.restarted ? 1 : 0;
     }

@@ -25,6 +25,9 @@ bool isCounter(std::uint8_t type);
 bool isDrawable(std::uint8_t type);
 // The number of a drawable value (a Counter64 above 2^53 rounded); 0 for others.
 double numberOf(const snmp::Value& value);
+// A value as a watch shows and exports it: a number in all its digits (a
+// Counter64 too), anything else as the result list renders it.
+QString rawValueText(const snmp::Value& value);
 // An interface's octet counter (ifInOctets, ifOutOctets, ifHCInOctets,
 // ifHCOutOctets of any interface): its rate can be shown in bits per second.
 bool isInterfaceOctetCounter(const snmp::Oid& oid);
@@ -41,12 +44,18 @@ struct Comparison {
     // The agent restarted between the two answers (sysUpTime went back):
     // no rate and no change.
     bool restarted = false;
+    // A Counter64 went back too far to have wrapped (more than 2^63): it was
+    // cleared, or the agent restarted without sysUpTime saying so. No rate
+    // and no change.
+    bool reset = false;
 };
 
 // Compares two answers of one object, `seconds` apart by the monotonic
 // clock, with the agent's sysUpTime at each (when it answered it).
 // A counter that is lower than before has wrapped, once, unless sysUpTime
-// went back too: then the agent restarted, and there is no rate. A sysUpTime
+// went back too: then the agent restarted, and there is no rate. A Counter64
+// has wrapped only when it is less than 2^63 ahead across its top; else it
+// was reset. A sysUpTime
 // that went back also counts as a restart when the counter went up. A rate
 // needs a time between the answers above 0; values of another type than
 // before (or not numbers) give no change.
@@ -65,6 +74,7 @@ struct Sample {
     std::optional<double> change;
     bool wrapped = false;
     bool restarted = false;
+    bool reset = false;
     QString reason;  // gaps only: why there is no value
 
     bool drawable() const { return !gap && isDrawable(value.type); }

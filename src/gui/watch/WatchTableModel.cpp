@@ -1,6 +1,5 @@
 #include "watch/WatchTableModel.h"
 
-#include "render/Render.h"
 #include "watch/WatchSeries.h"
 
 namespace orv {
@@ -82,8 +81,7 @@ QString WatchTableModel::text(int row, int column) const {
             if (!last) {
                 return QString();
             }
-            return watch::isDrawable(last->value.type) ? numberText(watch::numberOf(last->value))
-                                                       : valueText(last->value);
+            return watch::rawValueText(last->value);
         case Change:
             return last && last->change ? numberText(*last->change) : QString();
         case Rate: {

@@ -112,6 +112,7 @@ void WatchWindow::build() {
         QStringLiteral("The values over time; the numbers are in the table below."));
     // No antialiasing: ten windows of twenty lines redrawn every second
     // cost a fifth more CPU time with it.
+    m_chartView->setRenderHint(QPainter::Antialiasing, false);
     m_chartView->setMinimumHeight(200);
     m_chartView->setFocusPolicy(Qt::NoFocus);
 
