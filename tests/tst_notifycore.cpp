@@ -1000,6 +1000,22 @@ void TestNotifyCore::namedWhileMibLoads() {
         QCOMPARE(n.bindingNames[2], std::string("IF-MIB::ifIndex.3"));
         QCOMPARE(n.bindingNames[5], std::string("SNMPv2-MIB::snmpTrapEnterprise.0"));
     }
+
+    // A stop does not wait for a load: what waits for its names is handed
+    // over unnamed.
+    tree.expectLoad();
+    const SendResult sent =
+        Send(QStringLiteral("snmptrap"),
+             {QStringLiteral("-v2c"), QStringLiteral("-c"), QStringLiteral("public"), target(),
+              QStringLiteral("99"), QStringLiteral("1.3.6.1.6.3.1.1.5.3")});
+    QVERIFY2(sent.finished && sent.exitCode == 0, qPrintable(sent.output));
+    QVERIFY(WaitUntil([&] { return QueuedBytes(m_port) == 0; }));
+    receiver.stop();
+    tree.loadDone();
+    const std::vector<Notification> unnamed = receiver.take();
+    QCOMPARE(unnamed.size(), std::size_t(1));
+    QCOMPARE(unnamed[0].trapName, std::string());
+    QCOMPARE(unnamed[0].bindings.size(), std::size_t(2));
 }
 
 void TestNotifyCore::communityFilter() {

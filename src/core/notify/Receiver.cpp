@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "mib/MibTree.h"
@@ -268,6 +269,28 @@ void NotificationReceiver::stop() {
     m_listening = false;
 }
 
+namespace {
+
+// Names the batch's trap OIDs and bindings from `tree`, without waiting for
+// a MIB load: false when one is under way (the batch is then to be named
+// again).
+bool nameBatch(const mib::MibTree& tree, std::vector<Notification>& batch) {
+    for (Notification& n : batch) {
+        if (tree.nameOf(n.trapOid, n.trapName, false) == mib::Lookup::Loading) {
+            return false;
+        }
+        n.bindingNames.resize(n.bindings.size());
+        for (std::size_t i = 0; i < n.bindings.size(); ++i) {
+            if (tree.nameOf(n.bindings[i].name, n.bindingNames[i], false) == mib::Lookup::Loading) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void NotificationReceiver::name() {
     State& state = *m_state;
     std::vector<Notification> batch;
@@ -282,11 +305,13 @@ void NotificationReceiver::name() {
             batch.swap(state.toName);
         }
         // The MIB tree's lock, without the library's (the tree's comes first).
-        for (Notification& n : batch) {
-            state.tree->nameOf(n.trapOid, n.trapName);
-            n.bindingNames.resize(n.bindings.size());
-            for (std::size_t i = 0; i < n.bindings.size(); ++i) {
-                state.tree->nameOf(n.bindings[i].name, n.bindingNames[i]);
+        // While a load is under way the batch waits for it, looking again now
+        // and then; a stop does not wait: what is left goes out unnamed.
+        while (!nameBatch(*state.tree, batch)) {
+            std::unique_lock<std::mutex> lock(state.namingMutex);
+            if (state.namingWanted.wait_for(lock, std::chrono::milliseconds(50),
+                                            [&state] { return state.namingEnds; })) {
+                break;
             }
         }
         deliver(batch);
@@ -340,7 +365,7 @@ void NotificationReceiver::run() {
             }
             // What is waiting on this socket, up to a round's worth; a
             // datagram that taught an engine ID is read once more.
-            for (int reads = 0; reads < kReadsPerRound; ++reads) {
+            for (int reads = 0; reads < kReadsPerRound || listener->replay; ++reads) {
                 NETSNMP_LARGE_FD_ZERO(&one);
                 NETSNMP_LARGE_FD_SET(listener->sock, &one);
                 snmp_sess_read2(listener->handle, &one);

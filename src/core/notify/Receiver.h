@@ -125,8 +125,8 @@ public:
     // Stops the thread (at once: it is woken from its wait), closes the
     // sessions and takes the receiver's users out of the USM table.
     // Notifications not taken yet stay for take(); with a MIB tree, those
-    // still to be named are named first (which waits for a MIB load that is
-    // under way).
+    // still to be named are named first, or handed over unnamed while a MIB
+    // load is under way (a stop does not wait for it).
     void stop();
     bool isListening() const { return m_listening.load(); }
     const std::string& lastError() const { return m_lastError; }
