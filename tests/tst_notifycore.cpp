@@ -262,6 +262,7 @@ private slots:
     void v3Trap();
     void v3Inform();
     void v3LearnsEngine();
+    void learnsEngineAtTheEndOfARound();
     void sharedUserTable_data();
     void sharedUserTable();
     void receiverUserKeptFromSessions();
@@ -819,6 +820,48 @@ void TestNotifyCore::v3LearnsEngine() {
     QCOMPARE(learned.front().engineId, EngineBytes(kSenderEngine));
     QCOMPARE(receiver.drops().unknownUser, 0u);
     QCOMPARE(receiver.drops().wrongDigest, 1u);
+}
+
+void TestNotifyCore::learnsEngineAtTheEndOfARound() {
+    // The receiver reads up to 64 datagrams in one hold of the library's
+    // lock. A trap that teaches an engine ID as the 64th is read once more
+    // all the same, and delivered.
+    NotificationReceiver receiver;
+    ReceiverSettings settings;
+    settings.users = {User(SecurityLevel::AuthPriv, {})};
+    settings.learnEngineIds = true;
+    QVERIFY2(startOnLoopback(receiver, settings), receiver.lastError().c_str());
+    {
+        // Held here, the lock keeps the receiver from reading until all 64
+        // have come.
+        auto held = orv::snmp::detail::lockNetSnmp();
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(m_port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const QByteArray garbage("not an SNMP message");
+        for (int i = 0; i < 63; ++i) {
+            QCOMPARE(sendto(fd, garbage.constData(), std::size_t(garbage.size()), 0,
+                            reinterpret_cast<const sockaddr*>(&address), sizeof address),
+                     ssize_t(garbage.size()));
+        }
+        close(fd);
+        const SendResult sent =
+            Send(QStringLiteral("snmptrap"),
+                 {QStringLiteral("-v3"), QStringLiteral("-e"), kSenderEngine, target(),
+                  QStringLiteral("7"), kEnterprise + QStringLiteral(".0.7"), kObject,
+                  QStringLiteral("s"), QStringLiteral("64th")},
+                 V3Lines(QStringLiteral("authPriv"), kAuthPass));
+        QVERIFY2(sent.finished && sent.exitCode == 0, qPrintable(sent.output));
+    }
+    const std::vector<Notification> got = Collect(receiver, 1);
+    QCOMPARE(got.size(), std::size_t(1));
+    QCOMPARE(got[0].bindings.back().value.bytes, std::string("64th"));
+    QCOMPARE(receiver.learnedEngines().size(), std::size_t(1));
+    QCOMPARE(receiver.drops().notDecodable, 63u);
+    QCOMPARE(receiver.drops().unknownUser, 0u);
 }
 
 void TestNotifyCore::sharedUserTable_data() {
