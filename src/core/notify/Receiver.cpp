@@ -43,9 +43,7 @@ NotificationReceiver::~NotificationReceiver() {
 
 std::string NotificationReceiver::localEngineId() {
     auto lock = snmp::detail::lockNetSnmp();
-    u_char buffer[SNMP_MAX_ENG_SIZE];
-    const std::size_t length = snmpv3_get_engineID(buffer, sizeof buffer);
-    return detail::bytesOf(buffer, length);
+    return localEngine();
 }
 
 std::vector<std::string> NotificationReceiver::endpoints() const {

@@ -22,13 +22,13 @@ int netSnmpLevel(snmp::SecurityLevel level) {
     }
 }
 
+}  // namespace
+
 std::string localEngine() {
     u_char buffer[SNMP_MAX_ENG_SIZE];
     const std::size_t length = snmpv3_get_engineID(buffer, sizeof buffer);
     return std::string(reinterpret_cast<const char*>(buffer), length);
 }
-
-}  // namespace
 
 std::string checkTrapUser(const snmp::SessionOptions& options) {
     const std::string& name = options.securityName;
@@ -54,22 +54,38 @@ std::string checkTrapUser(const snmp::SessionOptions& options) {
     return std::string();
 }
 
+ReceiverUsers::ReceiverUsers() = default;
+
+ReceiverUsers::~ReceiverUsers() = default;
+
 std::string ReceiverUsers::add(const std::vector<TrapUser>& users) {
     const std::string local = localEngine();
-    for (const TrapUser& user : users) {
-        std::string error = checkTrapUser(user.credentials);
+    for (const TrapUser& trapUser : users) {
+        std::string error = checkTrapUser(trapUser.credentials);
         if (!error.empty()) {
             return error;
         }
-        m_users.push_back(user);
-        m_users.back().credentials.version = snmp::Version::V3;
-        std::vector<std::string> engines = user.engineIds;
+        User user;
+        user.name = trapUser.credentials.securityName;
+        user.level = trapUser.credentials.securityLevel;
+        user.keys = std::make_unique<snmp::detail::MasterKeys>();
+        snmp::SessionOptions v3 = trapUser.credentials;
+        v3.version = snmp::Version::V3;
+        netsnmp_session s;
+        snmp_sess_init(&s);
+        error = snmp::detail::makeKeys(v3, s, *user.keys);
+        snmp::detail::clearKeys(s);
+        if (!error.empty()) {
+            return "The SNMPv3 user " + user.name + ": " + error;
+        }
+        m_users.push_back(std::move(user));
+        std::vector<std::string> engines = trapUser.engineIds;
         engines.push_back(local);
         for (const std::string& engine : engines) {
             if (engine.empty()) {
                 continue;
             }
-            error = addFor(m_users.back().credentials, engine);
+            error = addFor(m_users.back(), engine);
             if (!error.empty()) {
                 return error;
             }
@@ -79,12 +95,10 @@ std::string ReceiverUsers::add(const std::vector<TrapUser>& users) {
 }
 
 void* ReceiverUsers::learn(const std::string& name, const std::string& engineId) {
-    auto found = std::find_if(m_users.begin(), m_users.end(), [&name](const TrapUser& user) {
-        return user.credentials.securityName == name;
-    });
+    auto found = std::find_if(m_users.begin(), m_users.end(),
+                              [&name](const User& user) { return user.name == name; });
     const std::size_t before = m_added.size();
-    if (found == m_users.end() || !addFor(found->credentials, engineId).empty() ||
-        m_added.size() == before) {
+    if (found == m_users.end() || !addFor(*found, engineId).empty() || m_added.size() == before) {
         return nullptr;
     }
     return m_added.back();
@@ -108,45 +122,40 @@ void ReceiverUsers::drop(void* record) {
     usm_free_user(user);  // overwrites its keys
 }
 
-std::string ReceiverUsers::addFor(const snmp::SessionOptions& credentials,
-                                  const std::string& engineId) {
+std::string ReceiverUsers::addFor(const User& user, const std::string& engineId) {
     // net-snmp makes a user from a session's settings: its name, level,
     // protocols and keys (Ku), localised for the session's engine.
     netsnmp_session s;
     snmp_sess_init(&s);
-    std::string name = credentials.securityName;
+    std::string name = user.name;
     std::string engine = engineId;
     s.version = SNMP_VERSION_3;
     s.securityModel = SNMP_SEC_MODEL_USM;
     s.securityName = name.data();
     s.securityNameLen = name.size();
-    s.securityLevel = netSnmpLevel(credentials.securityLevel);
+    s.securityLevel = netSnmpLevel(user.level);
     s.securityEngineID = reinterpret_cast<u_char*>(engine.data());
     s.securityEngineIDLen = engine.size();
-    snmp::detail::MasterKeys keys;
-    std::string error = snmp::detail::makeKeys(credentials, s, keys);
-    if (error.empty()) {
-        auto* engineBytes = reinterpret_cast<const u_char*>(engine.data());
-        if (usmUser* existing = usm_get_user(engineBytes, engine.size(), name.data())) {
-            // A user of the same name for that engine: one added by a query
-            // session with the same credentials is shared; with other
-            // credentials it stays as it is for the session that uses it.
-            const bool ours = std::find(m_added.begin(), m_added.end(), existing) != m_added.end();
-            if (ours && !snmp::detail::userHasKeysOf(*existing, s)) {
-                error = "The SNMPv3 user " + name + " is configured twice with other passphrases.";
-            }
-        } else if (usm_create_user_from_session(&s) == SNMPERR_SUCCESS) {
-            if (usmUser* made = usm_get_user(engineBytes, engine.size(), name.data())) {
-                snmp::detail::holdUser(made);
-                m_added.push_back(made);
-            } else {
-                error = "The SNMPv3 user " + name + " could not be added.";
-            }
+    snmp::detail::useKeys(*user.keys, s);
+    std::string error;
+    auto* engineBytes = reinterpret_cast<const u_char*>(engine.data());
+    if (usmUser* existing = usm_get_user(engineBytes, engine.size(), name.data())) {
+        // A user of the same name for that engine: one added by a query
+        // session with the same credentials is shared; with other
+        // credentials it stays as it is for the session that uses it.
+        const bool ours = std::find(m_added.begin(), m_added.end(), existing) != m_added.end();
+        if (ours && !snmp::detail::userHasKeysOf(*existing, s)) {
+            error = "The SNMPv3 user " + name + " is configured twice with other passphrases.";
+        }
+    } else if (usm_create_user_from_session(&s) == SNMPERR_SUCCESS) {
+        if (usmUser* made = usm_get_user(engineBytes, engine.size(), name.data())) {
+            snmp::detail::holdUser(made);
+            m_added.push_back(made);
         } else {
             error = "The SNMPv3 user " + name + " could not be added.";
         }
     } else {
-        error = "The SNMPv3 user " + name + ": " + error;
+        error = "The SNMPv3 user " + name + " could not be added.";
     }
     snmp::detail::clearKeys(s);
     return error;

@@ -5,16 +5,22 @@
 // and no other. Every call with snmp::detail::lockNetSnmp held.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "notify/Receiver.h"
 
+namespace orv::snmp::detail {
+struct MasterKeys;
+}
+
 namespace orv::notify {
 
 class ReceiverUsers {
 public:
-    ReceiverUsers() = default;
+    ReceiverUsers();
+    ~ReceiverUsers();
     ReceiverUsers(const ReceiverUsers&) = delete;
     ReceiverUsers& operator=(const ReceiverUsers&) = delete;
 
@@ -34,12 +40,25 @@ public:
     void removeAll();
 
 private:
-    std::string addFor(const snmp::SessionOptions& credentials, const std::string& engineId);
+    // A configured user: its keys are made from its passphrases once, when
+    // it is added, and localised for each engine (a hash, where making them
+    // takes a megabyte of hashing), so that a flood of traps that name it
+    // costs little.
+    struct User {
+        std::string name;
+        snmp::SecurityLevel level = snmp::SecurityLevel::NoAuthNoPriv;
+        std::unique_ptr<snmp::detail::MasterKeys> keys;
+    };
+
+    std::string addFor(const User& user, const std::string& engineId);
     static void drop(void* record);
 
-    std::vector<TrapUser> m_users;
+    std::vector<User> m_users;
     std::vector<void*> m_added;  // net-snmp's usmUser records
 };
+
+// This program's engine ID (bytes), which v3 informs are sent to.
+std::string localEngine();
 
 // Why the credentials of a receiver's user cannot be used, or empty.
 std::string checkTrapUser(const snmp::SessionOptions& credentials);

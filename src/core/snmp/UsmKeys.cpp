@@ -260,6 +260,25 @@ std::string makeKeys(const SessionOptions& options, netsnmp_session& s, MasterKe
     return std::string();
 }
 
+void useKeys(const MasterKeys& keys, netsnmp_session& s) {
+    s.securityAuthProto = usmNoAuthProtocol;
+    s.securityAuthProtoLen = OID_LENGTH(usmNoAuthProtocol);
+    s.securityPrivProto = usmNoPrivProtocol;
+    s.securityPrivProtoLen = OID_LENGTH(usmNoPrivProtocol);
+    if (keys.auth.id) {
+        s.securityAuthProto = const_cast<oid*>(keys.auth.id);
+        s.securityAuthProtoLen = keys.auth.length;
+        std::memcpy(s.securityAuthKey, keys.authKu.bytes, keys.authKu.length);
+        s.securityAuthKeyLen = keys.authKu.length;
+    }
+    if (keys.priv.id) {
+        s.securityPrivProto = const_cast<oid*>(keys.priv.id);
+        s.securityPrivProtoLen = keys.priv.length;
+        std::memcpy(s.securityPrivKey, keys.privKu.bytes, keys.privKu.length);
+        s.securityPrivKeyLen = keys.privKu.length;
+    }
+}
+
 void clearKeys(netsnmp_session& s) {
     explicit_bzero(s.securityAuthKey, sizeof(s.securityAuthKey));
     explicit_bzero(s.securityPrivKey, sizeof(s.securityPrivKey));

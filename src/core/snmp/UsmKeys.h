@@ -49,6 +49,10 @@ struct MasterKeys {
 // else why not.
 std::string makeKeys(const SessionOptions& options, netsnmp_session& s, MasterKeys& keys);
 
+// Puts keys that makeKeys made into `s` (its protocols and Ku), as
+// makeKeys does, without making them again from the passphrases.
+void useKeys(const MasterKeys& keys, netsnmp_session& s);
+
 // Overwrites the keys that `s` holds.
 void clearKeys(netsnmp_session& s);
 
