@@ -917,10 +917,21 @@ void TestWatchThreads::stopWhileRequestOnItsWay() {
             poller->stop();
         }
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(WatchPoller::waitForStoppedThreads(15s));
+        // The end of the program waits as long as the request may take.
+        QVERIFY(destroy ? WatchPoller::waitForStoppedThreads()
+                        : WatchPoller::waitForStoppedThreads(15s));
         QTest::qWait(100);
         QVERIFY(collected.polls.empty());
     }
+
+    // A request that gets no answer at all: its thread ends when its tries
+    // have timed out, within the wait of the program's end.
+    auto silent = std::make_unique<WatchPoller>(
+        v2c(m_hostile, QStringLiteral("delay-4000"), {hostileRow(1)}, 1000, 1));
+    silent->start();
+    QTest::qWait(300);
+    silent.reset();
+    QVERIFY(WatchPoller::waitForStoppedThreads());
 }
 
 // Two watches, of snmpd and of the hostile agent, while a walk of the whole

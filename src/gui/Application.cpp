@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDir>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "MainWindow.h"
 #include "Strings.h"
 #include "mib/MibLoader.h"
@@ -30,9 +33,13 @@ int runApplication(int argc, char* argv[]) {
     const int rc = app.exec();
     delete form;
     // The Watch windows closed with the main window; a poll that was on its
-    // way still ends within its session's timeout, before net-snmp goes away
-    // with the MIB tree.
-    watch::WatchPoller::waitForStoppedThreads(std::chrono::seconds(60));
+    // way still ends within its session's timeouts, before net-snmp goes
+    // away with the MIB tree. Should one outlive them, the program ends
+    // without tearing down what that thread still uses.
+    if (!watch::WatchPoller::waitForStoppedThreads()) {
+        std::fflush(nullptr);
+        std::quick_exit(rc);
+    }
     return rc;
 }
 

@@ -21,6 +21,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Beyond a request's own tries, the time a stopped watch's thread may take
+// to close its session and end.
+constexpr auto kEndSlack = std::chrono::seconds(2);
+
 constexpr std::int32_t kTooBig = 1;
 constexpr std::int32_t kNoSuchName = 2;
 
@@ -47,6 +51,9 @@ struct Leftovers {
     std::mutex mutex;
     std::condition_variable ended;
     int running = 0;
+    // When the last request of a thread left to finish has timed out at the
+    // latest.
+    Clock::time_point latestEnd;
 };
 
 Leftovers& leftovers() {
@@ -288,8 +295,16 @@ void WatchPoller::stop() {
         return;
     }
     // Between polls the thread sees the stop at once; in a request it ends
-    // by itself when the request is over.
+    // by itself when the request is over: at the latest when all its tries
+    // have timed out (a v3 session's discovery is such a request too).
     if (busy) {
+        const auto tries =
+            std::chrono::milliseconds(m_target.timeoutMs) * (std::max(m_target.retries, 0) + 1);
+        Leftovers& left = leftovers();
+        {
+            std::lock_guard<std::mutex> count(left.mutex);
+            left.latestEnd = std::max(left.latestEnd, Clock::now() + tries + kEndSlack);
+        }
         thread.detach();
     } else {
         thread.join();
@@ -334,6 +349,12 @@ void WatchPoller::resume() {
 bool WatchPoller::paused() const {
     std::lock_guard<std::mutex> lock(m_shared->mutex);
     return m_shared->paused;
+}
+
+bool WatchPoller::waitForStoppedThreads() {
+    Leftovers& left = leftovers();
+    std::unique_lock<std::mutex> lock(left.mutex);
+    return left.ended.wait_until(lock, left.latestEnd, [&left] { return left.running == 0; });
 }
 
 bool WatchPoller::waitForStoppedThreads(std::chrono::milliseconds timeout) {

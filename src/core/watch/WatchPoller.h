@@ -59,6 +59,10 @@ public:
     // those left to finish a request included, at most `timeout`. True when
     // none is left.
     static bool waitForStoppedThreads(std::chrono::milliseconds timeout);
+    // The same, as long as the requests of the threads left to finish may
+    // take at the most (their tries' timeouts): for the end of the program,
+    // once every watch has been stopped.
+    static bool waitForStoppedThreads();
 
 signals:
     // One poll: a reading per object of the target, in their order.
