@@ -6,18 +6,15 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QToolButton>
 
 #include <algorithm>
 
 #include "Strings.h"
 #include "commands/CommandSet.h"
+#include "results/ExportDialog.h"
 #include "results/FindBar.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
@@ -189,29 +186,11 @@ void ResultTools::selectAll() {
 
 void ResultTools::exportCsv() {
     QCoreApplication::processEvents();
-    QFileDialog dialog(m_window);
-    dialog.setObjectName(QStringLiteral("ExportDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setWindowTitle(QStringLiteral("Export"));
-    dialog.setNameFilter(QStringLiteral("CSV Files (*.csv)"));
-    dialog.selectFile(m_exportFileName.isEmpty() ? QStringLiteral("results.csv")
-                                                 : m_exportFileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    const QString name = chooseCsvFile(
+        m_window, QStringLiteral("ExportDialog"),
+        m_exportFileName.isEmpty() ? QStringLiteral("results.csv") : m_exportFileName);
+    if (name.isEmpty()) {
         return;
-    }
-    const QString chosen = dialog.selectedFiles().constFirst();
-    const QString name = csvFileName(chosen);
-    // The dialog asked about the name as typed only.
-    if (name != chosen && QFileInfo::exists(name)) {
-        const QString text = QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                                 .arg(QDir::toNativeSeparators(name));
-        if (QMessageBox::question(m_window, str::appTitle(), text,
-                                  QMessageBox::Yes | QMessageBox::No,
-                                  QMessageBox::No) != QMessageBox::Yes) {
-            return;
-        }
     }
     m_exportFileName = name;
     QApplication::setOverrideCursor(Qt::BusyCursor);

@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDateTimeAxis>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,6 +26,7 @@
 #include <limits>
 
 #include "Strings.h"
+#include "results/ExportDialog.h"
 #include "watch/WatchCsv.h"
 #include "watch/WatchPoller.h"
 #include "watch/WatchTableModel.h"
@@ -269,19 +269,12 @@ void WatchWindow::updateStatus() {
 }
 
 void WatchWindow::exportCsv() {
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("WatchExportDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setWindowTitle(QStringLiteral("Export"));
-    dialog.setNameFilter(QStringLiteral("CSV Files (*.csv)"));
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    dialog.selectFile(QStringLiteral("watch.csv"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    const QString name =
+        chooseCsvFile(this, QStringLiteral("WatchExportDialog"), QStringLiteral("watch.csv"));
+    if (name.isEmpty()) {
         return;
     }
-    watch::saveCsv(dialog.selectedFiles().constFirst(), m_data, m_names);
+    watch::saveCsv(name, m_data, m_names);
 }
 
 bool WatchWindow::pointOf(const watch::Series& series, const watch::Sample& sample,
