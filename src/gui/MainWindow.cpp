@@ -104,11 +104,7 @@ MainWindow::MainWindow(mib::MibTree& mibTree, mib::MibLoader& mibLoader, QWidget
     setTabOrder(m_communityBox, m_oidBox);
     // The MIB tree panel, at the window's left, between the boxes and the
     // list; while it is hidden, Tab passes it by.
-    MibTreePanel* panel = m_mibTreeCommands->panel();
-    setTabOrder(m_oidBox, panel->searchField());
-    setTabOrder(panel->searchField(), panel->treeView());
-    setTabOrder(panel->treeView(), panel->factsView());
-    setTabOrder(panel->factsView(), m_list);
+    m_mibTreeCommands->panel()->chainTabOrder(m_oidBox, m_list);
     m_tools->chainTabOrder(m_list);
 
     // Idle: keep Run, Stop and Clear results current while the user works.

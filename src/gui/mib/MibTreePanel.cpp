@@ -342,4 +342,11 @@ bool MibTreePanel::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+void MibTreePanel::chainTabOrder(QWidget* before, QWidget* after) {
+    setTabOrder(before, m_search);
+    setTabOrder(m_search, m_view);
+    setTabOrder(m_view, m_facts);
+    setTabOrder(m_facts, after);
+}
+
 }  // namespace orv

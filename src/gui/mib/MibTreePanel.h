@@ -34,6 +34,9 @@ public:
     ~MibTreePanel() override;
 
     QTreeView* treeView() const { return m_view; }
+    // Tab goes from `before` through the search field, the tree and the
+    // facts to `after`; while the panel is hidden, Tab passes it by.
+    void chainTabOrder(QWidget* before, QWidget* after);
     QLineEdit* searchField() const { return m_search; }
     QPlainTextEdit* factsView() const { return m_facts; }
     MibTreeModel* model() const { return m_model; }
