@@ -27,7 +27,7 @@ namespace orv::notify {
 
 namespace detail {
 
-// An inform that comes again within this time, or while fewer than
+// An inform that comes again within this time, and while fewer than
 // kRecentInforms others came since, counts as the same.
 constexpr std::int64_t kDuplicateWindowMs = 120000;
 constexpr std::size_t kRecentInforms = 20000;
