@@ -197,6 +197,8 @@ private slots:
     void compare_data();
     void compare();
     void seriesAcrossGapsAndWraps();
+    void samplesKeepValues_data();
+    void samplesKeepValues();
     void trim_data();
     void trim();
     void interfaceOctets_data();
@@ -353,9 +355,9 @@ void TestWatchCore::seriesAcrossGapsAndWraps() {
     const Sample& gap = series.add(failure(QStringLiteral("no answer"), 1 * kSecondNs), 200);
     QVERIFY(gap.gap);
     QVERIFY(!gap.drawable());
-    QCOMPARE(gap.reason, QStringLiteral("no answer"));
+    QCOMPARE(gap.reason(), QStringLiteral("no answer"));
     QCOMPARE(series.failures(), 1);
-    QCOMPARE(series.lastAnswer()->value.unsigned32, 4294960000u);
+    QCOMPARE(series.lastAnswer()->value().unsigned32, 4294960000u);
 
     // 7296 to the top, 2704 past it: 10000 in 4 s, across the gap.
     const Sample& wrapped = series.add(answer(counter32(2704), 4 * kSecondNs), 500);
@@ -382,7 +384,54 @@ void TestWatchCore::seriesAcrossGapsAndWraps() {
     QCOMPARE(series.wraps(), 1);
     QCOMPARE(series.restarts(), 1);
     QCOMPARE(series.samples().size(), std::size_t(7));
-    QCOMPARE(series.lastAnswer()->value.unsigned32, 530u);
+    QCOMPARE(series.lastAnswer()->value().unsigned32, 530u);
+}
+
+// A sample keeps a number in itself and shares a text or reason with the
+// sample before: what comes back is what went in, for every kind of value.
+void TestWatchCore::samplesKeepValues_data() {
+    QTest::addColumn<Value>("first");
+    QTest::addColumn<Value>("second");
+    QTest::newRow("INTEGER below 0") << integer(-2147483647 - 1) << integer(-1);
+    QTest::newRow("INTEGER") << integer(2147483647) << integer(0);
+    QTest::newRow("Counter32") << counter32(4294967295u) << counter32(0);
+    QTest::newRow("Counter64") << counter64(18446744073709551615ull) << counter64(1);
+    QTest::newRow("Gauge32") << gauge(7) << gauge(7);
+    QTest::newRow("TimeTicks") << number(orv::snmp::kTimeTicks, 4294967295u)
+                               << number(orv::snmp::kTimeTicks, 1);
+    QTest::newRow("same text") << text("up") << text("up");
+    QTest::newRow("other text") << text("up") << text("down");
+    QTest::newRow("text, then a number") << text("up") << gauge(3);
+}
+
+void TestWatchCore::samplesKeepValues() {
+    QFETCH(Value, first);
+    QFETCH(Value, second);
+    auto same = [](const Value& a, const Value& b) {
+        return a.type == b.type && a.number == b.number && a.unsigned32 == b.unsigned32 &&
+               a.counter64 == b.counter64 && a.bytes == b.bytes && a.object == b.object;
+    };
+    Series series(Oid{1, 3, 6, 1, 4, 1, 99999, 5, 1, 0});
+    series.add(answer(first, 0), 100);
+    series.add(failure(QStringLiteral("no answer"), kSecondNs), std::nullopt);
+    series.add(failure(QStringLiteral("no answer"), 2 * kSecondNs), std::nullopt);
+    series.add(failure(QStringLiteral("noSuchObject"), 3 * kSecondNs), std::nullopt);
+    series.add(answer(first, 4 * kSecondNs), 500);
+    series.add(answer(second, 5 * kSecondNs), 600);
+    const auto& samples = series.samples();
+    QCOMPARE(samples.size(), std::size_t(6));
+    QVERIFY(same(samples[0].value(), first));
+    QCOMPARE(samples[1].reason(), QStringLiteral("no answer"));
+    QCOMPARE(samples[2].reason(), QStringLiteral("no answer"));
+    QCOMPARE(samples[3].reason(), QStringLiteral("noSuchObject"));
+    QCOMPARE(samples[3].value().type, orv::snmp::kNull);
+    QVERIFY(same(samples[4].value(), first));
+    QCOMPARE(samples[4].reason(), QString());
+    QVERIFY(same(samples[5].value(), second));
+    QCOMPARE(samples[5].type(), second.type);
+    if (orv::watch::isDrawable(second.type)) {
+        QCOMPARE(samples[5].number(), orv::watch::numberOf(second));
+    }
 }
 
 void TestWatchCore::trim_data() {
@@ -644,9 +693,9 @@ void TestWatchCore::numericVariation() {
         QVERIFY(o.wallMs >= startedMs - 60000 && o.wallMs <= QDateTime::currentMSecsSinceEpoch());
         // The gauge is the function of the agent's time.
         const double expected = 5000 + 1000 * std::sin(t / 2);
-        QVERIFY2(near(orv::watch::numberOf(s.value), expected, 20),
+        QVERIFY2(near(orv::watch::numberOf(s.value()), expected, 20),
                  qPrintable(QStringLiteral("gauge %1 at t = %2 s, expected %3")
-                                .arg(s.value.unsigned32)
+                                .arg(s.value().unsigned32)
                                 .arg(t)
                                 .arg(expected)));
         if (p == 0) {
@@ -654,7 +703,7 @@ void TestWatchCore::numericVariation() {
             continue;
         }
         const Sample& before = sine.samples()[p - 1];
-        compareOptional(s.change, double(s.value.unsigned32) - double(before.value.unsigned32),
+        compareOptional(s.change, double(s.value().unsigned32) - double(before.value().unsigned32),
                         "gauge change");
         QVERIFY(!s.rate);
         // Rates within 10 %: the time between two answers also holds the
@@ -667,9 +716,9 @@ void TestWatchCore::numericVariation() {
         QVERIFY2(
             w.rate && near(*w.rate, 1000, 100),
             qPrintable(describe(w.rate) + (w.wrapped ? QStringLiteral(" (wrapped)") : QString())));
-        QCOMPARE(w.wrapped, w.value.unsigned32 < wrapping.samples()[p - 1].value.unsigned32);
+        QCOMPARE(w.wrapped, w.value().unsigned32 < wrapping.samples()[p - 1].value().unsigned32);
     }
-    QCOMPARE(string.samples().back().value.bytes, std::string("not a number"));
+    QCOMPARE(string.samples().back().value().bytes, std::string("not a number"));
     QVERIFY(!string.samples().back().drawable());
     QVERIFY(!string.samples().back().change);
     QCOMPARE(missing.failures(), int(polls.size()));
@@ -715,8 +764,8 @@ void TestWatchCore::snmpdCounters() {
         for (std::size_t p = 0; p < 3; ++p) {
             QCOMPARE(collected.polls[p].requests, 1);
             QVERIFY(collected.polls[p].upTime);
-            QCOMPARE(packets.samples()[p].value.type, orv::snmp::kCounter32);
-            QCOMPARE(collected.series(3).samples()[p].value.bytes, std::string("orvane-snmpd"));
+            QCOMPARE(packets.samples()[p].value().type, orv::snmp::kCounter32);
+            QCOMPARE(collected.series(3).samples()[p].value().bytes, std::string("orvane-snmpd"));
             if (p == 0) {
                 continue;
             }
@@ -794,7 +843,7 @@ void TestWatchCore::agentStopsAndRestarts() {
     Collector collected(poller);
     poller.start();
     QVERIFY(collected.waitFor(2, 15000));
-    const std::uint32_t lastBefore = collected.series(0).lastAnswer()->value.unsigned32;
+    const std::uint32_t lastBefore = collected.series(0).lastAnswer()->value().unsigned32;
     QVERIFY(lastBefore > 1000000);
 
     agent->stop();
@@ -825,8 +874,8 @@ void TestWatchCore::agentStopsAndRestarts() {
             ++gaps;
             QCOMPARE(reading.failure, Failure::Request);
             QCOMPARE(reading.code, int(orv::snmp::kErrTimeout));
-            QVERIFY(!samples[p].reason.isEmpty());
-            lastReason = samples[p].reason;
+            QVERIFY(!samples[p].reason().isEmpty());
+            lastReason = samples[p].reason();
             QVERIFY(!collected.polls[p].upTime);
         }
         QVERIFY(!samples[p].rate || *samples[p].rate >= 0);
@@ -839,7 +888,7 @@ void TestWatchCore::agentStopsAndRestarts() {
     auto firstBack =
         std::find_if(samples.begin() + 2, samples.end(), [](const Sample& s) { return !s.gap; });
     QVERIFY(firstBack != samples.end());
-    QVERIFY(firstBack->value.unsigned32 < lastBefore);
+    QVERIFY(firstBack->value().unsigned32 < lastBefore);
     QVERIFY(firstBack->restarted);
     QVERIFY(!firstBack->rate);
     QVERIFY(!firstBack->change);

@@ -22,7 +22,7 @@ QString timeText(qint64 wallMs) {
 
 QString noteText(const Sample& sample) {
     if (sample.gap) {
-        return QStringLiteral("gap: ") + sample.reason;
+        return QStringLiteral("gap: ") + sample.reason();
     }
     if (sample.restarted) {
         return QStringLiteral("agent restarted");
@@ -65,7 +65,7 @@ QList<QStringList> csvRows(const WatchData& data, const QStringList& names) {
         rows << QStringList{
             timeText(sample->wallMs),
             object,
-            sample->gap ? QString() : rawValueText(sample->value),
+            sample->gap ? QString() : rawValueText(sample->value()),
             rate ? QString::number(*rate, 'f', 3) : QString(),
             rate ? (s.bitsPerSecond() ? QStringLiteral("bit/s") : QStringLiteral("/s")) : QString(),
             noteText(*sample)};

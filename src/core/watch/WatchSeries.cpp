@@ -140,24 +140,89 @@ const Sample* Series::lastAnswer() const {
     return nullptr;
 }
 
+snmp::Value Sample::value() const {
+    if (gap) {
+        return snmp::Value();
+    }
+    if (m_shared) {
+        return m_shared->value;
+    }
+    snmp::Value value;
+    value.type = m_type;
+    switch (m_type) {
+        case snmp::kInteger:
+            value.number = static_cast<std::int32_t>(static_cast<std::int64_t>(m_number));
+            break;
+        case snmp::kCounter64:
+            value.counter64 = m_number;
+            break;
+        default:
+            value.unsigned32 = static_cast<std::uint32_t>(m_number);
+            break;
+    }
+    return value;
+}
+
+double Sample::number() const {
+    switch (m_type) {
+        case snmp::kInteger:
+            return static_cast<double>(static_cast<std::int64_t>(m_number));
+        case snmp::kCounter32:
+        case snmp::kGauge32:
+        case snmp::kUnsigned32:
+        case snmp::kTimeTicks:
+        case snmp::kCounter64:
+            return static_cast<double>(m_number);
+        default:
+            return 0;
+    }
+}
+
+QString Sample::reason() const {
+    return gap && m_shared ? m_shared->reason : QString();
+}
+
 const Sample& Series::add(const Reading& reading, std::optional<std::uint32_t> upTime) {
     Sample sample;
     sample.wallMs = reading.wallMs;
     sample.monotonicNs = reading.monotonicNs;
+    const Sample* before = m_samples.empty() ? nullptr : &m_samples.back();
     if (!reading.answered()) {
         sample.gap = true;
-        sample.reason = reading.reason;
+        if (before && before->gap && before->m_shared &&
+            before->m_shared->reason == reading.reason) {
+            sample.m_shared = before->m_shared;
+        } else {
+            sample.m_shared =
+                std::make_shared<const Sample::Shared>(Sample::Shared{{}, reading.reason});
+        }
         ++m_failures;
         m_lastFailure = reading.reason;
         m_samples.push_back(std::move(sample));
         return m_samples.back();
     }
-    sample.value = reading.value;
+    const snmp::Value& value = reading.value;
+    sample.m_type = value.type;
+    if (isDrawable(value.type)) {
+        sample.m_number = value.type == snmp::kInteger
+                              ? static_cast<std::uint64_t>(static_cast<std::int64_t>(value.number))
+                          : value.type == snmp::kCounter64 ? value.counter64
+                                                           : value.unsigned32;
+    } else {
+        const snmp::Value* same =
+            before && !before->gap && before->m_shared ? &before->m_shared->value : nullptr;
+        if (same && same->type == value.type && same->bytes == value.bytes &&
+            same->object == value.object && same->number == value.number &&
+            same->unsigned32 == value.unsigned32 && same->counter64 == value.counter64) {
+            sample.m_shared = before->m_shared;
+        } else {
+            sample.m_shared = std::make_shared<const Sample::Shared>(Sample::Shared{value, {}});
+        }
+    }
     // The rate is taken over the time since the last answer, gaps or not.
     if (m_previous) {
-        const double seconds = (sample.monotonicNs - m_previous->monotonicNs) / 1e9;
-        const Comparison c =
-            compareAnswers(m_previous->value, sample.value, seconds, m_previousUpTime, upTime);
+        const double seconds = (sample.monotonicNs - m_previousNs) / 1e9;
+        const Comparison c = compareAnswers(*m_previous, value, seconds, m_previousUpTime, upTime);
         sample.rate = c.rate;
         sample.change = c.change;
         sample.wrapped = c.wrapped;
@@ -166,7 +231,8 @@ const Sample& Series::add(const Reading& reading, std::optional<std::uint32_t> u
         m_wraps += c.wrapped ? 1 : 0;
         m_restarts += c.restarted ? 1 : 0;
     }
-    m_previous = sample;
+    m_previous = value;
+    m_previousNs = sample.monotonicNs;
     m_previousUpTime = upTime;
     m_samples.push_back(std::move(sample));
     return m_samples.back();

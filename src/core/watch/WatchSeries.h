@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -64,20 +65,39 @@ Comparison compareAnswers(const snmp::Value& before, const snmp::Value& after, d
                           std::optional<std::uint32_t> upTimeAfter);
 
 // One point of a series: an answer, or a gap (a poll without a value for
-// the object: a timeout, an error, noSuchObject, ...).
+// the object: a timeout, an error, noSuchObject, ...). A day of samples at
+// a second is many: a number is kept in the sample itself, a value of
+// another type and a gap's reason are shared with the sample before when
+// they are the same.
 struct Sample {
     qint64 wallMs = 0;
     qint64 monotonicNs = 0;
-    bool gap = false;
-    snmp::Value value;  // answers only
     std::optional<double> rate;
     std::optional<double> change;
+    bool gap = false;
     bool wrapped = false;
     bool restarted = false;
     bool reset = false;
-    QString reason;  // gaps only: why there is no value
 
-    bool drawable() const { return !gap && isDrawable(value.type); }
+    // The answer's value (answers only).
+    snmp::Value value() const;
+    // Why there is no value (gaps only).
+    QString reason() const;
+    std::uint8_t type() const { return m_type; }
+    // The number of a drawable answer, as numberOf gives it.
+    double number() const;
+    bool drawable() const { return !gap && isDrawable(m_type); }
+
+private:
+    friend class Series;
+    struct Shared {
+        snmp::Value value;
+        QString reason;
+    };
+    std::uint8_t m_type = 0;
+    // A number's bits: INTEGER sign-extended, the others as they are.
+    std::uint64_t m_number = 0;
+    std::shared_ptr<const Shared> m_shared;  // a value that is no number, or the reason
 };
 
 // The samples of one object.
@@ -117,7 +137,8 @@ private:
     int m_wraps = 0;
     int m_restarts = 0;
     // The last answer and the sysUpTime of its poll, for the next comparison.
-    std::optional<Sample> m_previous;
+    std::optional<snmp::Value> m_previous;
+    qint64 m_previousNs = 0;
     std::optional<std::uint32_t> m_previousUpTime;
 };
 

@@ -81,7 +81,7 @@ QString WatchTableModel::text(int row, int column) const {
             if (!last) {
                 return QString();
             }
-            return watch::rawValueText(last->value);
+            return watch::rawValueText(last->value());
         case Change:
             return last && last->change ? numberText(*last->change) : QString();
         case Rate: {

@@ -282,7 +282,7 @@ bool WatchWindow::pointOf(const watch::Series& series, const watch::Sample& samp
     if (!sample.drawable()) {
         return false;
     }
-    if (watch::isCounter(sample.value.type)) {
+    if (watch::isCounter(sample.type())) {
         const std::optional<double> rate =
             m_bits->isChecked() ? series.shownRate(sample) : sample.rate;
         if (!rate) {
@@ -291,7 +291,7 @@ bool WatchWindow::pointOf(const watch::Series& series, const watch::Sample& samp
         y = *rate;
         return true;
     }
-    y = watch::numberOf(sample.value);
+    y = sample.number();
     return true;
 }
 
