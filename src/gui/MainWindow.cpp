@@ -54,6 +54,10 @@ public:
         ResultModel::pack(row, m_packed);
         m_window->sync([this] { m_window->m_results->stream(m_packed); });
     }
+    void walkRow(const ResultRow& row, const std::function<void()>& meanwhile) override {
+        ResultModel::pack(row, m_packed);
+        m_window->m_bridge->call([this] { m_window->m_results->stream(m_packed); }, meanwhile);
+    }
     void error(const QString& text, const QString& reason) override {
         m_window->showError(text, reason);
     }

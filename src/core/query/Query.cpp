@@ -15,6 +15,12 @@ namespace orv {
 
 namespace {
 
+bool sameBinding(const snmp::VarBind& a, const snmp::VarBind& b) {
+    return a.name == b.name && a.value.type == b.value.type && a.value.number == b.value.number &&
+           a.value.unsigned32 == b.value.unsigned32 && a.value.counter64 == b.value.counter64 &&
+           a.value.bytes == b.value.bytes && a.value.object == b.value.object;
+}
+
 // The agent's bindings, one by one, until the query ends; each report goes
 // to the observer.
 class QueryRun {
@@ -31,6 +37,8 @@ private:
     void single();
     void walk();
     void addRow(const snmp::VarBind& binding);
+    ResultRow render(const snmp::VarBind& binding) const;
+    void prepareNext();
     void requestFailed();
 
     const QueryRequest& m_request;
@@ -38,6 +46,9 @@ private:
     bool m_wholeTree = false;
     snmp::Oid m_start;
     std::unique_ptr<snmp::Session> m_session;
+    // The walk's next row, named and rendered from the bindings fetched
+    // ahead while the UI thread added the row before it.
+    std::optional<ResultRow> m_prepared;
 };
 
 void QueryRun::run() {
@@ -171,13 +182,33 @@ void QueryRun::walk() {
     }
 }
 
-void QueryRun::addRow(const snmp::VarBind& binding) {
+ResultRow QueryRun::render(const snmp::VarBind& binding) const {
     std::string name;
     if (m_request.mib) {
         m_request.mib->nameOf(binding.name, name);
     }
-    m_observer.row(
-        renderBinding(binding, QString::fromUtf8(name.data(), static_cast<int>(name.size()))));
+    return renderBinding(binding, QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+}
+
+void QueryRun::addRow(const snmp::VarBind& binding) {
+    if (m_request.action != QueryAction::Walk) {
+        m_observer.row(render(binding));
+        return;
+    }
+    std::optional<ResultRow> row;
+    row.swap(m_prepared);
+    if (!row || !sameBinding(row->binding, binding)) {
+        row = render(binding);
+    }
+    m_observer.walkRow(*row, [this] { prepareNext(); });
+}
+
+void QueryRun::prepareNext() {
+    // The binding the next GetNext will be answered with, when it is at
+    // hand: the row is the same as when it is rendered then.
+    if (const snmp::VarBind* next = m_session->nextAhead()) {
+        m_prepared = render(*next);
+    }
 }
 
 void QueryRun::requestFailed() {

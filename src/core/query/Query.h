@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 #include "render/Render.h"
 #include "snmp/SessionOptions.h"
@@ -49,6 +50,13 @@ public:
     virtual void busy() = 0;
     // One binding of the answer, named and rendered.
     virtual void row(const ResultRow& row) = 0;
+    // A row of a walk, with work for the query's thread to do while the row
+    // is being added: `meanwhile` prepares the walk's next row. The row is
+    // added before this returns, as with row(row).
+    virtual void walkRow(const ResultRow& row, const std::function<void()>& meanwhile) {
+        this->row(row);
+        meanwhile();
+    }
     // A failure; returns once the user has seen it. `reason` may be empty.
     virtual void error(const QString& text, const QString& reason) = 0;
     // The requests are over: the busy state ends.

@@ -105,6 +105,8 @@ public:
     Response take();
     // The name of the last binding fetched ahead: where the next GetBulk starts.
     const Oid& lastBuffered() const { return m_buffered.back().name; }
+    // The binding that take() gives next, or null when none is buffered.
+    const VarBind* peek() const { return m_buffered.empty() ? nullptr : &m_buffered.front(); }
 
 private:
     bool m_enabled = true;

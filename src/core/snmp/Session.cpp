@@ -556,6 +556,10 @@ void Session::remember(const Response& response) {
     }
 }
 
+const VarBind* Session::nextAhead() const {
+    return m_readAhead.enabled() ? m_readAhead.peek() : nullptr;
+}
+
 Response Session::fromBuffer() {
     Response response = m_readAhead.take();
     ++m_counts.fromBuffer;

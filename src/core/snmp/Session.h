@@ -94,6 +94,11 @@ public:
     // agent that is slow to answer a GetNext asks for two bindings only).
     // True once the session has given up GetBulk for errors as above.
     bool bulkFallback() const { return m_readAhead.fallback(); }
+    // The binding that a GetNext of the binding this session has just
+    // returned would be answered with from the bindings fetched ahead, or
+    // null when that GetNext would go to the agent. For a caller that
+    // prepares the next row while it waits for something else.
+    const VarBind* nextAhead() const;
 
     // What this session sent, how many GetNexts were answered from bindings
     // fetched ahead, and how many GetBulks were too big for the agent.

@@ -36,8 +36,15 @@ bool spinFor(Ready ready) {
 UiBridge::UiBridge(QObject* parent) : QObject(parent) {}
 
 void UiBridge::call(const std::function<void()>& op) {
+    call(op, std::function<void()>());
+}
+
+void UiBridge::call(const std::function<void()>& op, const std::function<void()>& meanwhile) {
     if (QThread::currentThread() == thread()) {
         op();
+        if (meanwhile) {
+            meanwhile();
+        }
         return;
     }
     Task task;
@@ -55,6 +62,9 @@ void UiBridge::call(const std::function<void()>& op) {
     m_changed.notify_all();
     if (post) {
         QMetaObject::invokeMethod(this, &UiBridge::servePending, Qt::QueuedConnection);
+    }
+    if (meanwhile) {
+        meanwhile();
     }
     if (!spinFor([&task] { return task.done.load(std::memory_order_acquire); })) {
         std::unique_lock<std::mutex> lock(m_mutex);

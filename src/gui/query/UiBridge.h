@@ -24,6 +24,10 @@ public:
     // UI thread itself it runs at once. An exception thrown by `op` is
     // passed back to the caller.
     void call(const std::function<void()>& op);
+    // The same; `meanwhile` runs on the caller's thread once the operation
+    // has been handed over, while the UI thread carries it out (it must not
+    // touch what `op` uses).
+    void call(const std::function<void()>& op, const std::function<void()>& meanwhile);
 
     // UI thread: carries out every operation that is waiting.
     void servePending();
