@@ -108,7 +108,10 @@ QString refusalReason(std::int32_t errorStatus, std::int32_t errorIndex,
     } else if (items.size() == 1) {
         object = items.front().name;
     }
-    const QString what = statusWords(errorStatus);
+    QString what = statusWords(errorStatus);
+    if (!what.endsWith(QLatin1Char('.'))) {
+        what += QLatin1Char('.');
+    }
     const QString nothing =
         QStringLiteral("Nothing was changed: an agent makes all of a Set or none of it.");
     if (object.isEmpty()) {
