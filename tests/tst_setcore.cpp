@@ -7,6 +7,7 @@
 // variation, refusals and failures against snmpd, and the log's lines.
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "TestAgent.h"
@@ -53,6 +54,8 @@ private slots:
     void sendSetRefusals_data();
     void sendSetRefusals();
     void sendSetWrongCommunity();
+    void sendSetV1Refusals_data();
+    void sendSetV1Refusals();
     void sendSetV3ReadOnlyUser();
     void currentValues();
     void setLogHoldsNoSecret();
@@ -729,6 +732,38 @@ void TestSetCore::sendSetWrongCommunity() {
         readOnly.reason.startsWith(QStringLiteral("SNMPv2-MIB::sysContact.0: noAccess. Nothing")),
         qPrintable(readOnly.reason));
     QCOMPARE(getText("SNMPv2-MIB::sysContact.0"), before);
+}
+
+// A v1 agent's own refusals, in its words.
+void TestSetCore::sendSetV1Refusals_data() {
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QStringList>("words");  // one of them
+    QTest::newRow("not writable") << "SNMPv2-MIB::sysDescr.0" << int(orv::snmp::kOctetString)
+                                  << QStringList{"noSuchName", "readOnly"};
+    QTest::newRow("a number for a string")
+        << "SNMPv2-MIB::sysContact.0" << int(orv::snmp::kInteger) << QStringList{"badValue"};
+}
+
+void TestSetCore::sendSetV1Refusals() {
+    QFETCH(QString, object);
+    QFETCH(int, tag);
+    QFETCH(QStringList, words);
+    orv::SetTarget target = snmpdTarget(QStringLiteral("private"));
+    target.writeOptions.version = orv::snmp::Version::V1;
+    target.readOptions.version = orv::snmp::Version::V1;
+    Value value = textValue("v1");
+    value.type = static_cast<std::uint8_t>(tag);
+    value.number = 1;
+    const orv::SetOutcome outcome =
+        orv::sendSet(target, {item(object.toLatin1().constData(), value)});
+    QVERIFY(outcome.kind == orv::SetOutcome::Kind::Refused);
+    const bool named = std::any_of(words.begin(), words.end(), [&](const QString& word) {
+        return outcome.reason.startsWith(object + QStringLiteral(": ") + word) ||
+               outcome.reason.startsWith(object + QStringLiteral(": (") + word);
+    });
+    QVERIFY2(named, qPrintable(outcome.reason));
+    QVERIFY(outcome.reason.contains(QStringLiteral("Nothing was changed")));
 }
 
 // An SNMPv3 user that may only read: the Set is refused, nothing changes.

@@ -45,6 +45,10 @@ namespace {
 
 // The community that may write; "public" may only read.
 const QString kWrite = QStringLiteral("w-secret-7");
+// SNMPv3: a user that may write and one that may only read, with the same
+// passphrases.
+const QString kAuthPass = QStringLiteral("set test auth pass");
+const QString kPrivPass = QStringLiteral("set test priv pass");
 
 QString accessibleName(QObject* object) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
@@ -88,6 +92,8 @@ private slots:
     void refusalInWords();
     void writeCommunityOfTheSettings();
     void startsFromTheSelectedRow();
+    void v3Users();
+    void noAnswerInWords();
 
 private:
     // What one Set through the window showed.
@@ -120,9 +126,13 @@ void TestSetDialog::initTestCase() {
     QVERIFY(m_state.isValid());
     qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
     QVERIFY(gui.setUp());
-    m_agent = TestAgent::startSnmpd({QStringLiteral("!sysContact"), QStringLiteral("!sysLocation"),
-                                     QStringLiteral("!sysName"),
-                                     QStringLiteral("rwcommunity %1 127.0.0.1").arg(kWrite)});
+    m_agent = TestAgent::startSnmpd(
+        {QStringLiteral("!sysContact"), QStringLiteral("!sysLocation"), QStringLiteral("!sysName"),
+         QStringLiteral("rwcommunity %1 127.0.0.1").arg(kWrite),
+         QStringLiteral("createUser setwriter SHA-256 \"%1\" AES \"%2\"").arg(kAuthPass, kPrivPass),
+         QStringLiteral("rwuser setwriter priv"),
+         QStringLiteral("createUser setreader SHA-256 \"%1\" AES \"%2\"").arg(kAuthPass, kPrivPass),
+         QStringLiteral("rouser setreader priv")});
     QVERIFY2(m_agent, qPrintable(TestAgent::lastStartError()));
 }
 
@@ -718,6 +728,82 @@ void TestSetDialog::startsFromTheSelectedRow() {
         {});
     QVERIFY(run.valueShown);
     QVERIFY(!run.confirmShown);
+}
+
+// SNMPv3: the Set goes with the user in the User box and the agent's keys; a
+// user that may only read is refused in words.
+void TestSetDialog::v3Users() {
+    useAgent(QStringLiteral("setwriter"), QStringLiteral("sysName.0"));
+    const int result = gui.withDialog<orv::AgentSettingsDialog>(
+        "actAgentSettings", [](orv::AgentSettingsDialog* dialog) {
+            using orv::test::findByName;
+            findByName<QComboBox>(dialog, "cboVersion")->setCurrentText(QStringLiteral("v3"));
+            findByName<QComboBox>(dialog, "cboSecurityLevel")
+                ->setCurrentText(QStringLiteral("authPriv"));
+            findByName<QComboBox>(dialog, "cboAuthProtocol")
+                ->setCurrentText(QStringLiteral("SHA-256"));
+            findByName<QComboBox>(dialog, "cboPrivProtocol")->setCurrentText(QStringLiteral("AES"));
+            QTest::keyClicks(findByName<QLineEdit>(dialog, "edtAuthPassphrase"), kAuthPass);
+            QTest::keyClicks(findByName<QLineEdit>(dialog, "edtPrivPassphrase"), kPrivPass);
+            QTest::mouseClick(findByName<QPushButton>(dialog, "btnOK"), Qt::LeftButton);
+        });
+    QCOMPARE(result, int(QDialog::Accepted));
+    const QString name = QStringLiteral("v3-%1").arg(QDateTime::currentMSecsSinceEpoch());
+    auto setName = [this](const QString& text) {
+        return runSet(
+            [&](SetValueDialog* dialog) {
+                dialog->valueField(0)->setEditText(text);
+                QTest::mouseClick(orv::test::findByName<QPushButton>(dialog, "btnOK"),
+                                  Qt::LeftButton);
+            },
+            [](SetConfirmDialog* dialog) {
+                QTest::mouseClick(dialog->sendButton(), Qt::LeftButton);
+            });
+    };
+    SetRun run = setName(name);
+    QVERIFY(run.confirmShown);
+    QCOMPARE(run.messages, QStringList());
+    QCOMPARE(agentText("SNMPv2-MIB::sysName.0"), name.toUtf8());
+    QCOMPARE(gui.results()->row(gui.results()->count() - 1).value, name);
+
+    gui.box("cboCommunity")->setEditText(QStringLiteral("setreader"));
+    run = setName(QStringLiteral("never set by a reader"));
+    QCOMPARE(run.messages.size(), 1);
+    QVERIFY2(run.messages.front().contains(QStringLiteral("refused the Set. | "
+                                                          "SNMPv2-MIB::sysName.0: ")),
+             qPrintable(run.messages.front()));
+    QCOMPARE(agentText("SNMPv2-MIB::sysName.0"), name.toUtf8());
+}
+
+// A write community the agent does not know: no answer, said in words (and
+// what to check), logged as such; the community appears nowhere.
+void TestSetDialog::noAnswerInWords() {
+    gui.window()->setQuerySettings({300, 0});
+    useAgent(QStringLiteral("public"), QStringLiteral("sysContact.0"));
+    const QString wrong = QStringLiteral("wrong-write-community");
+    gui.withDialog<orv::AgentSettingsDialog>(
+        "actAgentSettings", [&](orv::AgentSettingsDialog* dialog) {
+            QTest::keyClicks(orv::test::findByName<QLineEdit>(dialog, "edtWriteCommunity"), wrong);
+            QTest::mouseClick(orv::test::findByName<QPushButton>(dialog, "btnOK"), Qt::LeftButton);
+        });
+    const QByteArray before = agentText("SNMPv2-MIB::sysContact.0");
+    const SetRun run = runSet(
+        [](SetValueDialog* dialog) {
+            dialog->valueField(0)->setEditText(QStringLiteral("no answer"));
+            QTest::mouseClick(orv::test::findByName<QPushButton>(dialog, "btnOK"), Qt::LeftButton);
+        },
+        [](SetConfirmDialog* dialog) { QTest::mouseClick(dialog->sendButton(), Qt::LeftButton); });
+    QVERIFY(run.confirmShown);
+    QCOMPARE(run.messages.size(), 1);
+    const QString message = run.messages.front();
+    QVERIFY2(message.startsWith(m_agent->address() + QStringLiteral(" did not answer the Set. | ")),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("the write community may be wrong")),
+             qPrintable(message));
+    QVERIFY(!message.contains(wrong));
+    QCOMPARE(agentText("SNMPv2-MIB::sysContact.0"), before);
+    QVERIFY(logLines().back().split('\t').at(5).startsWith("no answer: "));
+    QVERIFY(!readAll(orv::setLogPath()).contains(wrong.toUtf8()));
 }
 
 QTEST_MAIN(TestSetDialog)
