@@ -185,8 +185,7 @@ TestSetDialog::SetRun TestSetDialog::runSet(const std::function<void(SetValueDia
     if (!QTest::qWaitFor([this] { return !setCommands()->isSetting(); }, 30000)) {
         qWarning("the Set did not end");
     }
-    // The message boxes of its end, if any, are taken in.
-    QTest::qWait(50);
+    // Its message boxes were shown, and closed, before it ended.
     return run;
 }
 
@@ -261,6 +260,24 @@ void TestSetDialog::command() {
     gui.statusLine()->setSimpleText(QStringLiteral("Ready"));
     gui.window()->updateCommandState(set);
     QVERIFY(set->isEnabled());
+
+    // The key, typed where the object was just typed, opens the dialog.
+    bool shown = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (auto* d = qobject_cast<SetValueDialog*>(QApplication::activeModalWidget())) {
+            shown = true;
+            QCOMPARE(d->objectField(0)->text(), QStringLiteral("sysContact.0"));
+            d->reject();
+        }
+    });
+    poll.start(5);
+    QLineEdit* edit = gui.box("cboOid")->lineEdit();
+    edit->setFocus();
+    QVERIFY(QTest::qWaitFor([edit] { return edit->hasFocus(); }));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(QTest::qWaitFor([&] { return shown; }, 5000));
+    QCOMPARE(gui.box("cboOid")->currentText(), QStringLiteral("sysContact.0"));
 }
 
 // "Read only" in Agent Settings: Set is disabled for that agent, and its
