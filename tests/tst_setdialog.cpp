@@ -94,6 +94,7 @@ private slots:
     void startsFromTheSelectedRow();
     void v3Users();
     void noAnswerInWords();
+    void emptyCommunity();
 
 private:
     // What one Set through the window showed.
@@ -821,6 +822,16 @@ void TestSetDialog::noAnswerInWords() {
     QCOMPARE(agentText("SNMPv2-MIB::sysContact.0"), before);
     QVERIFY(logLines().back().split('\t').at(5).startsWith("no answer: "));
     QVERIFY(!readAll(orv::setLogPath()).contains(wrong.toUtf8()));
+}
+
+// An empty Community box: said at once, before any dialog, nothing sent.
+void TestSetDialog::emptyCommunity() {
+    useAgent(QString(), QStringLiteral("sysContact.0"));
+    const SetRun run = runSet([](SetValueDialog*) {}, {});
+    QVERIFY(!run.valueShown);
+    QCOMPARE(run.messages,
+             QStringList{"Type the community (for an SNMPv3 agent, the user) first: the values "
+                         "are read with it before and after the Set. | "});
 }
 
 QTEST_MAIN(TestSetDialog)

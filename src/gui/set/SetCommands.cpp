@@ -82,6 +82,14 @@ void SetCommands::onWorker(std::function<Result()> job, std::function<void(const
 void SetCommands::startSet() {
     const QString agent = m_sources.agent();
     const QString community = m_sources.community();
+    if (community.isEmpty()) {
+        // The values are read with it before the Set, and read back after.
+        tell(m_window, QMessageBox::Warning,
+             QStringLiteral("Type the community (for an SNMPv3 agent, the user) first: the "
+                            "values are read with it before and after the Set."),
+             QString());
+        return;
+    }
     const snmp::VarBind current = m_sources.currentBinding();
     QString objectText;
     if (!current.name.empty()) {
