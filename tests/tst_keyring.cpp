@@ -185,6 +185,7 @@ private slots:
     void withoutSecretService();
     void storeAndReadBack();
     void rememberedThroughTheWindow();
+    void writeCommunityRemembered();
     void okWaitsOnceForTheKeyring();
     void failedRemovalIsReported();
     void slowKeyringOneDeadline_data();
@@ -446,6 +447,61 @@ void TestKeyring::rememberedThroughTheWindow() {
     const GuiFixture::Outcome again =
         gui.runQuery("actGet", agent, kUser, QStringLiteral("sysName.0"));
     QCOMPARE(again.texts(), QStringList());
+}
+
+// A v2c agent's write community with "Remember passphrases": in the
+// keyring under an entry of its own, never in the settings file; found there
+// by the next run's Set and shown again by the dialog; cleared, the keyring
+// forgets it.
+void TestKeyring::writeCommunityRemembered() {
+    QString error;
+    QVERIFY2(startKeyring(&error), qPrintable(error));
+    const QString agent = QStringLiteral("192.0.2.24");
+    const QString write = QStringLiteral("write community kept in the keyring");
+    QVERIFY(gui.openWindow(true));
+    gui.box("cboAgent")->setEditText(agent);
+    int result =
+        gui.withDialog<AgentSettingsDialog>("actAgentSettings", [&](AgentSettingsDialog* dialog) {
+            using orv::test::findByName;
+            findByName<QComboBox>(dialog, "cboVersion")->setCurrentIndex(1);
+            auto* remember = findByName<QCheckBox>(dialog, "chkRemember");
+            QVERIFY(remember->isEnabled());
+            remember->setChecked(true);
+            QTest::keyClicks(findByName<QLineEdit>(dialog, "edtWriteCommunity"), write);
+            MessageCatcher catcher;
+            QTest::mouseClick(findByName<QPushButton>(dialog, "btnOK"), Qt::LeftButton);
+            QCOMPARE(catcher.texts(), QStringList());
+        });
+    QCOMPARE(result, int(QDialog::Accepted));
+    PassphraseStore other;
+    const std::optional<Secret> kept = other.loadWriteCommunityFromKeyring(agent, &error);
+    QVERIFY2(kept, qPrintable(error));
+    QVERIFY(*kept == secretOf(write));
+    gui.closeWindow();
+    const QByteArray file = readAll(gui.storePath());
+    QVERIFY(file.contains("\\192.0.2.24]"));
+    QVERIFY(!file.contains(write.toUtf8()));
+    AgentSettings v2c;
+    v2c.rememberPassphrases = true;
+    PassphraseStore nextRun;
+    QVERIFY(nextRun.writeCommunityForSet(agent, v2c) == secretOf(write));
+
+    QVERIFY(gui.openWindow(true));
+    gui.box("cboAgent")->setEditText(agent);
+    result =
+        gui.withDialog<AgentSettingsDialog>("actAgentSettings", [&](AgentSettingsDialog* dialog) {
+            using orv::test::findByName;
+            auto* field = findByName<QLineEdit>(dialog, "edtWriteCommunity");
+            QCOMPARE(field->text(), write);
+            field->clear();
+            MessageCatcher catcher;
+            QTest::mouseClick(findByName<QPushButton>(dialog, "btnOK"), Qt::LeftButton);
+            QCOMPARE(catcher.texts(), QStringList());
+        });
+    QCOMPARE(result, int(QDialog::Accepted));
+    PassphraseStore last;
+    QVERIFY(!last.loadWriteCommunityFromKeyring(agent, &error));
+    QCOMPARE(error, QStringLiteral("The keyring holds no write community of this agent."));
 }
 
 // OK with "Remember passphrases" ticked, the keyring gone quiet after the

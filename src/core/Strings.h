@@ -150,6 +150,10 @@ inline QString maxRepetitions() {
 inline QString rememberPassphrases() {
     return QStringLiteral("RememberPassphrases");
 }
+// 1: no Set is sent to the agent.
+inline QString readOnly() {
+    return QStringLiteral("ReadOnly");
+}
 // The MIB tree panel: shown or hidden, its width, and the node selected last
 // (dotted, with a leading dot); written once the panel has been shown.
 inline QString showMibTree() {

@@ -2,7 +2,7 @@
 // bar, action tool bar and status line, and the query they run. It creates the
 // features that have commands of their own (the results' tools, the results
 // file, the detail dialog, the MIB modules and tree, the agents' settings, the
-// notifications, the watches), gives their commands their
+// notifications, the watches, the Set), gives their commands their
 // menu places, and wires them together.
 #pragma once
 
@@ -45,6 +45,7 @@ class RegStore;
 class ResultModel;
 class ResultTools;
 class ResultsFileCommands;
+class SetCommands;
 class QueryThread;
 class StatusLine;
 class UiBridge;
@@ -205,6 +206,7 @@ private:
     AgentCommands* m_agents = nullptr;
     NotificationCommands* m_notify = nullptr;
     WatchCommands* m_watch = nullptr;
+    SetCommands* m_set = nullptr;
 
     // The worker of the most recently started query.
     QPointer<QueryThread> m_queryThread;

@@ -27,6 +27,7 @@
 #include "results/ResultTools.h"
 #include "results/ResultView.h"
 #include "results/ResultsFileCommands.h"
+#include "set/SetCommands.h"
 #include "watch/WatchCommands.h"
 #include "widgets/BandGrip.h"
 #include "widgets/InputBox.h"
@@ -96,8 +97,10 @@ void MainWindow::createCommands() {
     m_optionsAction = newCommand("actOptions", QStringLiteral("&Options..."),
                                  QStringLiteral("SnmpMgrOpen settings."), QKeySequence(),
                                  &MainWindow::showOptions);
+    // Not while a Set is in progress either.
     m_runAction = newCommand("actRun", QStringLiteral("&Run"), QString(), QKeySequence(Qt::Key_F9),
-                             &MainWindow::run, idle);
+                             &MainWindow::run,
+                             [this, idle] { return idle() && !(m_set && m_set->isSetting()); });
     m_stopAction =
         newCommand("actStop", QStringLiteral("Sto&p"), QString(), QKeySequence(Qt::Key_Escape),
                    &MainWindow::stop, [this] { return isBusy(); });
@@ -130,6 +133,34 @@ void MainWindow::createCommands() {
          [this] { return m_tools && m_tools->listHasSelection(); },
          [this](const QString& a, const QString& c) { return m_agents->sessionOptions(a, c); },
          [this] { return m_querySettings; }},
+        this);
+
+    m_set = new SetCommands(
+        *m_commands, m_mibTree,
+        {[this] { return m_agentBox->currentText(); },
+         [this] { return m_communityBox->currentText(); },
+         [this] { return m_oidBox->currentText(); },
+         [this] {
+             // The binding of the list's current row, while the list is the view shown.
+             if (m_list && m_tools && m_tools->shownView() == m_list) {
+                 const QModelIndex current = m_list->currentIndex();
+                 if (current.isValid() && m_results->hasBinding(current.row())) {
+                     return m_results->binding(current.row());
+                 }
+             }
+             return snmp::VarBind{};
+         },
+         [this](const QString& a, const QString& c) { return m_agents->sessionOptions(a, c); },
+         [this](const QString& a, const QString& c) { return m_agents->writeSessionOptions(a, c); },
+         [this](const QString& a) { return m_agents->isReadOnly(a); },
+         [this] { return m_querySettings; }, [this] { return !isBusy() && !isQueryRunning(); },
+         [this](const QList<ResultRow>& rows) {
+             // The rows read back, added to the list as a query's rows are.
+             for (const ResultRow& row : rows) {
+                 m_results->append(row);
+             }
+             m_list->scrollToBottom();
+         }},
         this);
 
     m_runAction->setIcon(QIcon(drawPicture(Picture::Run)));
@@ -254,6 +285,7 @@ void MainWindow::createMenus() {
     addSeparator(m_actionMenu, "N7");
     m_actionMenu->addAction(m_agents->settingsCommand());
     m_actionMenu->addAction(m_watch->watchCommand());
+    m_actionMenu->addAction(m_set->setCommand());
 
     m_helpMenu = addMenu("miHelp", QStringLiteral("&Help"), QStringLiteral("Help topics."));
     m_helpMenu->addAction(m_mib->modulesCommand());

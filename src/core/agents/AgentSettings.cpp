@@ -75,7 +75,7 @@ bool AgentSettings::operator==(const AgentSettings& other) const {
     return version == other.version && securityLevel == other.securityLevel &&
            authProtocol == other.authProtocol && privProtocol == other.privProtocol &&
            contextName == other.contextName && maxRepetitions == other.maxRepetitions &&
-           rememberPassphrases == other.rememberPassphrases;
+           rememberPassphrases == other.rememberPassphrases && readOnly == other.readOnly;
 }
 
 snmp::SessionOptions AgentSettings::sessionOptions(const QString& communityOrUser,
@@ -139,6 +139,9 @@ AgentSettings readAgentSettings(RegStore& store, const QString& agentText) {
     if (const std::optional<qint32> remember = readNumber(store, str::rememberPassphrases())) {
         settings.rememberPassphrases = *remember == 1;
     }
+    if (const std::optional<qint32> readOnly = readNumber(store, str::readOnly())) {
+        settings.readOnly = *readOnly == 1;
+    }
     store.closeKey();
     return settings;
 }
@@ -162,6 +165,7 @@ bool writeAgentSettings(RegStore& store, const QString& agentText, const AgentSe
                            ? snmp::kDefaultMaxRepetitions
                            : std::min(settings.maxRepetitions, snmp::ReadAhead::kMaxRepetitions));
     store.writeInteger(str::rememberPassphrases(), settings.rememberPassphrases ? 1 : 0);
+    store.writeInteger(str::readOnly(), settings.readOnly ? 1 : 0);
     store.closeKey();
     return true;
 }

@@ -1,9 +1,11 @@
 // Each agent's SNMP settings in the settings store: the version, the SNMPv3
-// security level, protocols and context, and the GetBulk size cap of walks.
+// security level, protocols and context, the GetBulk size cap of walks, and
+// whether values may be set.
 // Kept under a key of their own per agent text, below
 // "\Software\Tessarow\Orvane\Agents\", and found the way the input history
 // finds a text: two agent texts are the same agent when they are equal
-// upper-cased by the user's locale. Passphrases are never kept here.
+// upper-cased by the user's locale. Passphrases and write communities are
+// never kept here.
 #pragma once
 
 #include <QString>
@@ -25,6 +27,8 @@ struct AgentSettings {
     // Whether the passphrases are kept in the desktop's keyring (they never
     // are here); otherwise only in memory until the program ends.
     bool rememberPassphrases = false;
+    // No Set goes to this agent: Action > Set... is disabled for it.
+    bool readOnly = false;
 
     bool operator==(const AgentSettings& other) const;
     bool operator!=(const AgentSettings& other) const { return !(*this == other); }

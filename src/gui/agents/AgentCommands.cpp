@@ -45,6 +45,24 @@ snmp::SessionOptions AgentCommands::sessionOptions(const QString& agent,
                                    std::move(secrets.privacy));
 }
 
+snmp::SessionOptions AgentCommands::writeSessionOptions(const QString& agent,
+                                                        const QString& community) const {
+    snmp::SessionOptions options = sessionOptions(agent, community);
+    if (options.version != snmp::Version::V3) {
+        const snmp::Secret write =
+            m_passphrases->writeCommunityForSet(agent, readAgentSettings(*m_store, agent));
+        if (!write.empty()) {
+            options.community.assign(write.data(), write.size());
+        }
+    }
+    return options;
+}
+
+bool AgentCommands::isReadOnly(const QString& agent) const {
+    return m_store && hasAgentSettings(*m_store, agent) &&
+           readAgentSettings(*m_store, agent).readOnly;
+}
+
 void AgentCommands::showSettings() {
     QPointer<AgentSettingsDialog> form(
         new AgentSettingsDialog(m_window, m_agentBox->currentText(), *m_store, *m_passphrases));

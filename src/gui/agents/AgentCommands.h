@@ -39,6 +39,11 @@ public:
     // How a query talks to `agent`: its settings in the store, `community` as
     // community or user, and its passphrases.
     snmp::SessionOptions sessionOptions(const QString& agent, const QString& community) const;
+    // How a Set talks to `agent`: as sessionOptions, but for v1 and v2c with
+    // the agent's write community when it has one (else `community`).
+    snmp::SessionOptions writeSessionOptions(const QString& agent, const QString& community) const;
+    // Whether the agent's settings say "Read only" (no Set).
+    bool isReadOnly(const QString& agent) const;
 
     PassphraseStore* passphrases() const { return m_passphrases; }
 

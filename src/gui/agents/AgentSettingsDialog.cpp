@@ -102,6 +102,15 @@ AgentSettingsDialog::AgentSettingsDialog(QWidget* owner, const QString& agentTex
     m_maxRepetitions->setObjectName(QStringLiteral("edtMaxRepetitions"));
     m_maxRepetitions->setRange(0, snmp::ReadAhead::kMaxRepetitions);
     m_maxRepetitions->setSpecialValueText(QStringLiteral("0 (GetNext only)"));
+    m_writeCommunity = newPassphraseEdit(this, "edtWriteCommunity");
+    m_writeCommunity->setPlaceholderText(QStringLiteral("(the Community box's text)"));
+    m_writeCommunity->setToolTip(
+        QStringLiteral("The community of Sets to a v1 or v2c agent; kept as the passphrases "
+                       "are, never in the settings file."));
+    m_readOnly = new QCheckBox(QStringLiteral("Read &only"), this);
+    m_readOnly->setObjectName(QStringLiteral("chkReadOnly"));
+    m_readOnly->setAccessibleName(accessibleCaption(m_readOnly->text()));
+    m_readOnly->setToolTip(QStringLiteral("No value is set on this agent: Set is disabled."));
     m_remember = new QCheckBox(QStringLiteral("Re&member passphrases"), this);
     m_remember->setObjectName(QStringLiteral("chkRemember"));
     m_remember->setAccessibleName(accessibleCaption(m_remember->text()));
@@ -128,6 +137,8 @@ AgentSettingsDialog::AgentSettingsDialog(QWidget* owner, const QString& agentTex
     addRow("lblPrivPassphrase", QStringLiteral("Privacy pass&phrase:"), m_privPassphrase);
     addRow("lblContextName", QStringLiteral("&Context name:"), m_contextName);
     addRow("lblMaxRepetitions", QStringLiteral("Ma&x repetitions:"), m_maxRepetitions);
+    addRow("lblWriteCommunity", QStringLiteral("&Write community:"), m_writeCommunity);
+    form->addRow(m_readOnly);
     form->addRow(m_remember);
     form->addRow(m_keyringNote);
 
@@ -162,6 +173,18 @@ AgentSettingsDialog::AgentSettingsDialog(QWidget* owner, const QString& agentTex
             m_passphrases.keep(m_agentText, *found);
         }
     }
+    if (!m_passphrases.hasWriteCommunity(m_agentText) && m_stored.rememberPassphrases &&
+        m_stored.version != Version::V3 && keyring) {
+        if (std::optional<snmp::Secret> found =
+                m_passphrases.loadWriteCommunityFromKeyring(m_agentText, nullptr)) {
+            m_passphrases.keepWriteCommunity(m_agentText, *found);
+        }
+    }
+    // The write community is shown (hidden as a passphrase) so that it can
+    // be changed or cleared.
+    const snmp::Secret write = m_passphrases.writeCommunity(m_agentText);
+    m_writeCommunity->setText(
+        QString::fromUtf8(write.data(), static_cast<qsizetype>(write.size())));
     const PassphraseStore::Passphrases known = m_passphrases.passphrases(m_agentText);
     m_hasAuthPassphrase = !known.authentication.empty();
     m_hasPrivPassphrase = !known.privacy.empty();
@@ -188,6 +211,7 @@ void AgentSettingsDialog::showSettings(const AgentSettings& settings) {
     m_contextName->setText(settings.contextName);
     m_maxRepetitions->setValue(settings.maxRepetitions);
     m_remember->setChecked(settings.rememberPassphrases);
+    m_readOnly->setChecked(settings.readOnly);
 }
 
 AgentSettings AgentSettingsDialog::settings() const {
@@ -199,6 +223,7 @@ AgentSettings AgentSettingsDialog::settings() const {
     s.contextName = m_contextName->text();
     s.maxRepetitions = m_maxRepetitions->value();
     s.rememberPassphrases = m_remember->isEnabled() && m_remember->isChecked();
+    s.readOnly = m_readOnly->isChecked();
     return s;
 }
 
@@ -215,7 +240,9 @@ void AgentSettingsDialog::updateEnabling() {
     m_contextName->setEnabled(v3);
     // SNMPv1 has no GetBulk.
     m_maxRepetitions->setEnabled(s.version != Version::V1);
-    m_remember->setEnabled(auth && m_passphrases.keyringAvailable());
+    // v1 and v2c: a write community of their own for Sets.
+    m_writeCommunity->setEnabled(!v3);
+    m_remember->setEnabled((auth || !v3) && m_passphrases.keyringAvailable());
 }
 
 QString AgentSettingsDialog::problem() {
@@ -300,6 +327,30 @@ bool AgentSettingsDialog::save() {
             }
         }
         m_passphrases.keep(m_agentText, next);
+    } else {
+        // The write community, kept as the passphrases are: in memory, and
+        // in the keyring when remembered.
+        const snmp::Secret write = secretOf(m_writeCommunity);
+        const PassphraseStore::Step keyringStep(m_passphrases);
+        QString error;
+        if (s.rememberPassphrases) {
+            const bool kept =
+                write.empty()
+                    ? m_passphrases.removeWriteCommunityFromKeyring(m_agentText, &error)
+                    : m_passphrases.saveWriteCommunityToKeyring(m_agentText, write, &error);
+            if (!kept) {
+                return refuse(
+                    QStringLiteral("The write community could not be stored in the keyring."),
+                    error);
+            }
+        } else if (m_stored.rememberPassphrases && m_passphrases.keyringAvailable()) {
+            if (!m_passphrases.removeWriteCommunityFromKeyring(m_agentText, &error)) {
+                return refuse(
+                    QStringLiteral("The write community could not be removed from the keyring."),
+                    error);
+            }
+        }
+        m_passphrases.keepWriteCommunity(m_agentText, write);
     }
     if (!writeAgentSettings(m_store, m_agentText, s)) {
         return refuse(QStringLiteral("The settings of this agent could not be stored."));
@@ -319,6 +370,7 @@ void AgentSettingsDialog::accept() {
     }
     m_authPassphrase->clear();
     m_privPassphrase->clear();
+    m_writeCommunity->clear();
     QDialog::accept();
 }
 

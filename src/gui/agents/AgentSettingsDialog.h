@@ -1,8 +1,10 @@
 // The Agent Settings dialog: the SNMP version of one agent text and, for
 // SNMPv3, the user's security level, protocols, passphrases and context;
 // the GetBulk size cap of walks; whether the passphrases are remembered in
-// the desktop's keyring. OK checks the passphrases, then writes the settings
-// into the window's store and hands the passphrases to the passphrase store.
+// the desktop's keyring; for v1 and v2c the write community of Sets; whether
+// the agent is read only (no Set). OK checks the passphrases, then writes the
+// settings into the window's store and hands the passphrases and the write
+// community to the passphrase store.
 #pragma once
 
 #include <QDialog>
@@ -64,6 +66,8 @@ private:
     QLineEdit* m_privPassphrase = nullptr;
     QLineEdit* m_contextName = nullptr;
     QSpinBox* m_maxRepetitions = nullptr;
+    QLineEdit* m_writeCommunity = nullptr;
+    QCheckBox* m_readOnly = nullptr;
     QCheckBox* m_remember = nullptr;
     QLabel* m_keyringNote = nullptr;
     QDialogButtonBox* m_buttons = nullptr;

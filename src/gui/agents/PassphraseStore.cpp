@@ -259,4 +259,98 @@ PassphraseStore::Passphrases PassphraseStore::forQuery(const QString& agentText,
     return Passphrases();
 }
 
+QString PassphraseStore::writeCommunityKey(const QString& agentText) {
+    return agentSettingsKey(agentText) + QStringLiteral("WriteCommunity");
+}
+
+bool PassphraseStore::hasWriteCommunity(const QString& agentText) const {
+    return m_writeCommunities.contains(agentSettingsKey(agentText));
+}
+
+snmp::Secret PassphraseStore::writeCommunity(const QString& agentText) const {
+    return m_writeCommunities.value(agentSettingsKey(agentText));
+}
+
+void PassphraseStore::keepWriteCommunity(const QString& agentText, const snmp::Secret& community) {
+    if (community.empty()) {
+        m_writeCommunities.remove(agentSettingsKey(agentText));
+    } else {
+        m_writeCommunities.insert(agentSettingsKey(agentText), community);
+    }
+}
+
+bool PassphraseStore::saveWriteCommunityToKeyring(const QString& agentText,
+                                                  const snmp::Secret& community, QString* error) {
+    const Step step(*this);
+    auto* job = new QKeychain::WritePasswordJob(serviceName());
+    job->setKey(writeCommunityKey(agentText));
+    QByteArray bytes(community.data(), static_cast<qsizetype>(community.size()));
+    job->setBinaryData(bytes);
+    wipe(bytes);
+    const std::shared_ptr<JobOutcome> outcome = runJob(job, m_deadline);
+    if (!outcome->finished || outcome->error != QKeychain::NoError) {
+        if (error) {
+            *error = outcome->finished ? describe(outcome->error, outcome->errorText)
+                                       : noAnswer(m_timeoutMs);
+        }
+        return false;
+    }
+    return true;
+}
+
+std::optional<snmp::Secret> PassphraseStore::loadWriteCommunityFromKeyring(const QString& agentText,
+                                                                           QString* error) {
+    const Step step(*this);
+    auto* job = new QKeychain::ReadPasswordJob(serviceName());
+    job->setKey(writeCommunityKey(agentText));
+    const std::shared_ptr<JobOutcome> outcome = runJob(job, m_deadline);
+    if (!outcome->finished || outcome->error != QKeychain::NoError) {
+        wipe(outcome->data);
+        if (error) {
+            *error = !outcome->finished ? noAnswer(m_timeoutMs)
+                     : outcome->error == QKeychain::EntryNotFound
+                         ? QStringLiteral("The keyring holds no write community of this agent.")
+                         : describe(outcome->error, outcome->errorText);
+        }
+        return std::nullopt;
+    }
+    snmp::Secret secret(outcome->data.constData(), static_cast<std::size_t>(outcome->data.size()));
+    wipe(outcome->data);
+    return secret;
+}
+
+bool PassphraseStore::removeWriteCommunityFromKeyring(const QString& agentText, QString* error) {
+    const Step step(*this);
+    auto* job = new QKeychain::DeletePasswordJob(serviceName());
+    job->setKey(writeCommunityKey(agentText));
+    const std::shared_ptr<JobOutcome> outcome = runJob(job, m_deadline);
+    if (!outcome->finished ||
+        (outcome->error != QKeychain::NoError && outcome->error != QKeychain::EntryNotFound)) {
+        if (error) {
+            *error = outcome->finished ? describe(outcome->error, outcome->errorText)
+                                       : noAnswer(m_timeoutMs);
+        }
+        return false;
+    }
+    return true;
+}
+
+snmp::Secret PassphraseStore::writeCommunityForSet(const QString& agentText,
+                                                   const AgentSettings& settings) {
+    if (settings.version == snmp::Version::V3) {
+        return snmp::Secret();
+    }
+    if (hasWriteCommunity(agentText)) {
+        return writeCommunity(agentText);
+    }
+    const Step step(*this);
+    if (settings.rememberPassphrases && keyringAvailable()) {
+        if (std::optional<snmp::Secret> found = loadWriteCommunityFromKeyring(agentText, nullptr)) {
+            keepWriteCommunity(agentText, *found);
+            return std::move(*found);
+        }
+    }
+    return snmp::Secret();
+}
+
 }  // namespace orv

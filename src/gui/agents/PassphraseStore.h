@@ -1,4 +1,5 @@
-// The SNMPv3 passphrases of the agents. They are held in memory for the
+// The SNMPv3 passphrases of the agents, and the write communities of v1 and
+// v2c agents (kept the same way). They are held in memory for the
 // program's run, per agent text (matched as the agent settings are), and for
 // an agent whose settings say so, also in the desktop's Secret Service
 // through QtKeychain, under the service "Orvane" and the agent's settings
@@ -95,10 +96,31 @@ public:
     // type it.
     Passphrases forQuery(const QString& agentText, const AgentSettings& settings);
 
+    // The write community of a v1 or v2c agent: in memory for this run, and
+    // in the keyring (entry: the settings key with "WriteCommunity" added)
+    // when its settings remember passphrases. Empty: the agent's Set uses
+    // the Community box's text.
+    static QString writeCommunityKey(const QString& agentText);
+    bool hasWriteCommunity(const QString& agentText) const;
+    snmp::Secret writeCommunity(const QString& agentText) const;
+    // An empty one is forgotten.
+    void keepWriteCommunity(const QString& agentText, const snmp::Secret& community);
+    bool saveWriteCommunityToKeyring(const QString& agentText, const snmp::Secret& community,
+                                     QString* error);
+    // Nothing, with the reason, on failure or when there is no entry.
+    std::optional<snmp::Secret> loadWriteCommunityFromKeyring(const QString& agentText,
+                                                              QString* error);
+    bool removeWriteCommunityFromKeyring(const QString& agentText, QString* error);
+    // The write community a Set to the agent uses under `settings`: the one
+    // in memory; when there is none and the settings remember passphrases,
+    // the keyring's (kept in memory from then on); else empty.
+    snmp::Secret writeCommunityForSet(const QString& agentText, const AgentSettings& settings);
+
 private:
     enum class Probe { NotAsked, Answers, Fails };
 
     QHash<QString, Passphrases> m_memory;
+    QHash<QString, snmp::Secret> m_writeCommunities;
     Probe m_probe = Probe::NotAsked;
     QString m_problem;
     int m_timeoutMs = 5000;
