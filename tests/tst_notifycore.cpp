@@ -22,6 +22,7 @@
 
 #include "SessionRequest.h"
 #include "TestAgent.h"
+#include "TrapSender.h"
 #include "mib/MibFolders.h"
 #include "mib/MibTree.h"
 #include "notify/Notification.h"
@@ -48,7 +49,17 @@ using orv::snmp::Value;
 using orv::snmp::VarBind;
 using orv::snmp::VarBindList;
 using orv::snmp::Version;
+using orv::test::BoundSocket;
+using orv::test::kAuthPass;
+using orv::test::kDeadlineMs;
+using orv::test::kPrivPass;
+using orv::test::kSenderEngine;
+using orv::test::kUser;
+using orv::test::Send;
+using orv::test::SendResult;
 using orv::test::TestAgent;
+using orv::test::V3Lines;
+using orv::test::WaitUntil;
 
 namespace {
 
@@ -69,17 +80,10 @@ QString Dotted(const Oid& oid) {
     return parts.join(QLatin1Char('.'));
 }
 
-// How long a sender or a delivery may take at most on a busy machine.
-constexpr int kDeadlineMs = 15000;
-
 const QString kEnterprise = QStringLiteral("1.3.6.1.4.1.8072.2.3");
 const QString kObject = QStringLiteral("1.3.6.1.4.1.8072.2.3.2.1");
 
-// The SNMPv3 user of the tests, and the engine ID its traps come from.
-const QString kUser = QStringLiteral("trapper");
-const QString kAuthPass = QStringLiteral("authentication of trapper");
-const QString kPrivPass = QStringLiteral("privacy of trapper");
-const QString kSenderEngine = QStringLiteral("0x80001f8880a1b2c3d4e5f60718");
+// Another engine than kSenderEngine.
 const QString kOtherEngine = QStringLiteral("0x80001f888099887766554433");
 
 std::string EngineBytes(const QString& hex) {
@@ -101,60 +105,6 @@ TrapUser User(SecurityLevel level, const std::vector<std::string>& engines) {
     return user;
 }
 
-// The snmp.conf lines that make snmptrap and snmpinform send as the user:
-// the passphrases go into a file of a private folder, never on a command line.
-QStringList V3Lines(const QString& level, const QString& authPass, const QString& user = kUser) {
-    return {QStringLiteral("defSecurityName %1").arg(user),
-            QStringLiteral("defSecurityLevel %1").arg(level),
-            QStringLiteral("defAuthType SHA-256"),
-            QStringLiteral("defAuthPassphrase %1").arg(authPass),
-            QStringLiteral("defPrivType AES"),
-            QStringLiteral("defPrivPassphrase %1").arg(kPrivPass)};
-}
-
-// One run of net-snmp's snmptrap or snmpinform, with a configuration of its
-// own (no user or system snmp.conf, no MIB modules).
-struct SendResult {
-    bool finished = false;
-    int exitCode = -1;
-    QString output;
-};
-
-SendResult Send(const QString& tool, const QStringList& args, const QStringList& confLines = {}) {
-    SendResult result;
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
-        result.output = QStringLiteral("no folder for the sender");
-        return result;
-    }
-    QFile conf(dir.filePath(QStringLiteral("snmp.conf")));
-    if (!conf.open(QIODevice::WriteOnly) ||
-        !conf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        result.output = QStringLiteral("no configuration for the sender");
-        return result;
-    }
-    conf.write((confLines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    conf.close();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), dir.path());
-    env.insert(QStringLiteral("SNMPCONFPATH"), dir.path());
-    env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), dir.filePath(QStringLiteral("state")));
-    env.insert(QStringLiteral("MIBS"), QString());
-    env.insert(QStringLiteral("MIBDIRS"), dir.filePath(QStringLiteral("mibs")));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStandardPaths::findExecutable(tool), args);
-    result.finished = process.waitForFinished(kDeadlineMs);
-    if (!result.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.output = QString::fromLocal8Bit(process.readAll());
-    return result;
-}
-
 // Waits until `count` notifications have been delivered (or the deadline
 // has passed) and returns those that were.
 std::vector<Notification> Collect(NotificationReceiver& receiver, std::size_t count) {
@@ -169,19 +119,6 @@ std::vector<Notification> Collect(NotificationReceiver& receiver, std::size_t co
         }
     }
     return all;
-}
-
-// Waits until `condition` holds or the deadline has passed.
-template <typename Condition>
-bool WaitUntil(Condition condition) {
-    QDeadlineTimer deadline(kDeadlineMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QTest::qWait(5);
-    }
-    return true;
 }
 
 std::uint64_t TotalDrops(const DropCounts& d) {
@@ -205,30 +142,6 @@ long QueuedBytes(quint16 port) {
     }
     return -1;
 }
-
-// A UDP socket of this test bound to 127.0.0.1:port, as another program would hold it.
-class BoundSocket {
-public:
-    explicit BoundSocket(quint16 port) {
-        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_bound = m_fd >= 0 &&
-                  bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~BoundSocket() {
-        if (m_fd >= 0) {
-            close(m_fd);
-        }
-    }
-    bool bound() const { return m_bound; }
-
-private:
-    int m_fd = -1;
-    bool m_bound = false;
-};
 
 // The variable whose presence makes this program the child that checks a
 // bind below 1024 without the privilege.
@@ -306,8 +219,7 @@ bool TestNotifyCore::startOnLoopback(NotificationReceiver& receiver, ReceiverSet
 }
 
 QString TestNotifyCore::target(const QString& scheme) const {
-    return scheme == QLatin1String("udp6") ? QStringLiteral("udp6:[::1]:%1").arg(m_port)
-                                           : QStringLiteral("udp:127.0.0.1:%1").arg(m_port);
+    return orv::test::Target(m_port, scheme);
 }
 
 void TestNotifyCore::v1Translation_data() {
