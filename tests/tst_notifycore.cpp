@@ -143,6 +143,78 @@ long QueuedBytes(quint16 port) {
     return -1;
 }
 
+// BER of the test's own making: a tag, its length (short or long form) and
+// the body.
+QByteArray Tlv(quint8 tag, const QByteArray& body) {
+    QByteArray out(1, char(tag));
+    const int n = body.size();
+    if (n < 0x80) {
+        out += char(n);
+    } else if (n < 0x100) {
+        out += char(0x81);
+        out += char(n);
+    } else {
+        out += char(0x82);
+        out += char(n >> 8);
+        out += char(n & 0xff);
+    }
+    return out + body;
+}
+
+QByteArray BerOid(const QString& dotted) {
+    const Oid oid = O(dotted);
+    QByteArray body(1, char(40 * oid[0] + oid[1]));
+    for (std::size_t i = 2; i < oid.size(); ++i) {
+        QByteArray sub(1, char(oid[i] & 0x7f));
+        for (std::uint32_t rest = oid[i] >> 7; rest; rest >>= 7) {
+            sub.prepend(char(0x80 | (rest & 0x7f)));
+        }
+        body += sub;
+    }
+    return Tlv(0x06, body);
+}
+
+// The bindings of a trap: sysUpTime.0 = 0 and snmpTrapOID.0 = kEnterprise.0.10.
+QByteArray TrapBindings() {
+    return Tlv(0x30, Tlv(0x30, BerOid(QStringLiteral("1.3.6.1.2.1.1.3.0")) +
+                                   Tlv(0x43, QByteArray(1, '\0'))) +
+                         Tlv(0x30, BerOid(QStringLiteral("1.3.6.1.6.3.1.1.4.1.0")) +
+                                       BerOid(kEnterprise + QStringLiteral(".0.10"))));
+}
+
+// An SNMPv2-Trap-PDU of request ID 1 with `bindings`.
+QByteArray TrapPdu(const QByteArray& bindings = TrapBindings()) {
+    return Tlv(0xa7, QByteArray::fromHex("020101020100020100") + bindings);
+}
+
+// An SNMPv2c message of `community` around `pdu`.
+QByteArray V2cMessage(const QByteArray& pdu = TrapPdu(), const QByteArray& community = "public") {
+    return Tlv(0x30, QByteArray::fromHex("020101") + Tlv(0x04, community) + pdu);
+}
+
+// An SNMPv3 message with the header fields given, the security parameters
+// as they come (the body of their OCTET STRING) and a plain scoped PDU
+// around a trap.
+QByteArray V3Message(quint8 flags, quint8 securityModel, const QByteArray& securityParameters) {
+    const QByteArray header = Tlv(0x30, QByteArray::fromHex("020400003039020300ffe3") +
+                                            Tlv(0x04, QByteArray(1, char(flags))) +
+                                            Tlv(0x02, QByteArray(1, char(securityModel))));
+    const QByteArray scoped = Tlv(0x30, Tlv(0x04, {}) + Tlv(0x04, {}) + TrapPdu());
+    return Tlv(0x30,
+               QByteArray::fromHex("020103") + header + Tlv(0x04, securityParameters) + scoped);
+}
+
+// Sends `datagram` from `fd` to 127.0.0.1:port.
+bool SendDatagram(int fd, quint16 port, const QByteArray& datagram) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return sendto(fd, datagram.constData(), std::size_t(datagram.size()), 0,
+                  reinterpret_cast<const sockaddr*>(&address),
+                  sizeof address) == ssize_t(datagram.size());
+}
+
 // The variable whose presence makes this program the child that checks a
 // bind below 1024 without the privilege.
 constexpr char kUnprivilegedChild[] = "ORVANE_NOTIFY_UNPRIVILEGED";
@@ -181,6 +253,8 @@ private slots:
     void namedWhileMibLoads();
     void communityFilter();
     void undecodableCounted();
+    void hostileDatagram_data();
+    void hostileDatagram();
     void portInUse();
     void portBelow1024();
     void stopAndStartAgain();
@@ -976,6 +1050,131 @@ void TestNotifyCore::undecodableCounted() {
     QCOMPARE(got.size(), std::size_t(1));
     QCOMPARE(Dotted(got.front().trapOid), kEnterprise + QStringLiteral(".0.10"));
     QCOMPARE(receiver.drops().notDecodable, 3u);
+}
+
+void TestNotifyCore::hostileDatagram_data() {
+    // What a datagram that is no notification of ours changes: the counter
+    // named (nothing else is counted or delivered).
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QString>("counter");
+    const QString notDecodable = QStringLiteral("notDecodable");
+    QTest::newRow("text") << QByteArray("not an SNMP message") << notDecodable;
+    QTest::newRow("empty") << QByteArray() << notDecodable;
+    QTest::newRow("zero bytes") << QByteArray(64, '\0') << notDecodable;
+
+    // A good SNMPv2c trap cut short: in the message's header, in the
+    // community, at and in the PDU's header, before and in the bindings, and
+    // short of its last byte.
+    const QByteArray trap = V2cMessage();
+    for (int cut : {1, 2, 9, 13, 14, 17, 24, 33, 55, int(trap.size()) - 1}) {
+        QTest::addRow("first %d of %d bytes", cut, int(trap.size()))
+            << trap.left(cut) << notDecodable;
+    }
+
+    // Lengths the datagram cannot hold.
+    const QByteArray body = trap.mid(2);
+    QTest::newRow("huge length") << QByteArray::fromHex("30847fffffff") + body << notDecodable;
+    QTest::newRow("length of all ones")
+        << QByteArray::fromHex("3084ffffffff") + body << notDecodable;
+    QTest::newRow("eight bytes of length")
+        << QByteArray::fromHex("3088ffffffffffffffff") + body << notDecodable;
+    QTest::newRow("nine bytes of length")
+        << QByteArray::fromHex("3089010000000000000000") + body << notDecodable;
+    QTest::newRow("indefinite length")
+        << QByteArray::fromHex("3080") + body + QByteArray(2, '\0') << notDecodable;
+    QTest::newRow("length cut short") << QByteArray::fromHex("3084000000") << notDecodable;
+
+    // The message's length right, a length inside it beyond the datagram.
+    const QByteArray version = QByteArray::fromHex("020101");
+    const QByteArray community = Tlv(0x04, "public");
+    QTest::newRow("community beyond")
+        << Tlv(0x30, version + QByteArray::fromHex("047f") + "public" + TrapPdu()) << notDecodable;
+    QTest::newRow("PDU beyond") << Tlv(0x30, version + community + QByteArray::fromHex("a77f") +
+                                                 TrapPdu().mid(2))
+                                << notDecodable;
+    QTest::newRow("PDU of a huge length")
+        << Tlv(0x30, version + community + QByteArray::fromHex("a7847fffffff") + TrapPdu().mid(2))
+        << notDecodable;
+    QTest::newRow("bindings beyond")
+        << V2cMessage(TrapPdu(QByteArray::fromHex("307f") + TrapBindings().mid(2))) << notDecodable;
+    QByteArray nameBeyond = TrapBindings();
+    nameBeyond[5] = char(0x7f);  // the length of sysUpTime.0's name
+    QTest::newRow("name beyond") << V2cMessage(TrapPdu(nameBeyond)) << notDecodable;
+    QByteArray requestIdBeyond = TrapPdu();
+    requestIdBeyond[3] = char(0x7f);
+    QTest::newRow("request ID beyond") << V2cMessage(requestIdBeyond) << notDecodable;
+    QTest::newRow("unknown version")
+        << Tlv(0x30, QByteArray::fromHex("020107") + community + TrapPdu()) << notDecodable;
+
+    QTest::newRow("unknown PDU type") << V2cMessage(Tlv(0xbf, TrapPdu().mid(2))) << notDecodable;
+    QTest::newRow("binding of an unknown type")
+        << V2cMessage(TrapPdu(Tlv(
+               0x30, Tlv(0x30, BerOid(QStringLiteral("1.3.6.1.2.1.1.3.0")) + Tlv(0x9f, "abc")))))
+        << notDecodable;
+
+    // PDUs that are no notification, and notifications in a message of a
+    // version that has no such PDU.
+    QTest::newRow("GetRequest") << V2cMessage(Tlv(0xa0, TrapPdu().mid(2))) << notDecodable;
+    QTest::newRow("SetRequest") << V2cMessage(Tlv(0xa3, TrapPdu().mid(2))) << notDecodable;
+    QTest::newRow("Response") << V2cMessage(Tlv(0xa2, TrapPdu().mid(2))) << notDecodable;
+    QTest::newRow("Report") << V2cMessage(Tlv(0xa8, TrapPdu().mid(2))) << notDecodable;
+    const QByteArray v1 = QByteArray::fromHex("020100");
+    QTest::newRow("v1 message, SNMPv2-Trap-PDU")
+        << Tlv(0x30, v1 + community + TrapPdu()) << notDecodable;
+    QTest::newRow("v1 message, InformRequest")
+        << Tlv(0x30, v1 + community + Tlv(0xa6, TrapPdu().mid(2))) << notDecodable;
+    // enterprise, agent-addr 127.0.0.1, generic 6, specific 0, time-stamp 0
+    const QByteArray v1Trap =
+        Tlv(0xa4, BerOid(kEnterprise) + QByteArray::fromHex("40047f000001020106020100430100") +
+                      TrapBindings());
+    QTest::newRow("v2c message, SNMPv1 Trap-PDU") << V2cMessage(v1Trap) << notDecodable;
+    QTest::newRow("v1 Trap-PDU, agent-addr of 5 bytes")
+        << Tlv(0x30, v1 + community +
+                         Tlv(0xa4, BerOid(kEnterprise) +
+                                       QByteArray::fromHex("40057f00000101020106020100430100") +
+                                       TrapBindings()))
+        << notDecodable;
+
+    // SNMPv3 messages whose security parameters are no USM's.
+    const QByteArray junk = QByteArray::fromHex("deadbeef00ff7f80deadbeef00ff7f80");
+    QTest::newRow("v3 junk security parameters") << V3Message(0x00, 3, junk) << notDecodable;
+    QTest::newRow("v3 junk, reportable") << V3Message(0x04, 3, junk) << notDecodable;
+    QTest::newRow("v3 no security parameters") << V3Message(0x00, 3, {}) << notDecodable;
+    QTest::newRow("v3 security parameters beyond")
+        << V3Message(0x00, 3, QByteArray::fromHex("307f04000400")) << notDecodable;
+    QTest::newRow("v3 engine ID beyond")
+        << V3Message(0x00, 3, Tlv(0x30, QByteArray::fromHex("047f0201000201000400")))
+        << notDecodable;
+    QTest::newRow("v3 unknown security model") << V3Message(0x00, 99, junk) << notDecodable;
+}
+
+void TestNotifyCore::hostileDatagram() {
+    // The datagram, then a good trap from the same socket: the receiver reads
+    // them in that order, so once the trap is in, the datagram has been read.
+    QFETCH(QByteArray, datagram);
+    QFETCH(QString, counter);
+    NotificationReceiver receiver;
+    ReceiverSettings settings;
+    settings.users = {User(SecurityLevel::AuthPriv, {EngineBytes(kSenderEngine)})};
+    QVERIFY2(startOnLoopback(receiver, settings), receiver.lastError().c_str());
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    QVERIFY(fd >= 0);
+    const bool sent = SendDatagram(fd, m_port, datagram) &&
+                      SendDatagram(fd, m_port, V2cMessage(TrapPdu(), "afterwards"));
+    close(fd);
+    QVERIFY(sent);
+    const std::vector<Notification> got = Collect(receiver, 1);
+    QCOMPARE(got.size(), std::size_t(1));
+    QCOMPARE(got.front().community, std::string("afterwards"));
+    QCOMPARE(Dotted(got.front().trapOid), kEnterprise + QStringLiteral(".0.10"));
+    QVERIFY(receiver.isListening());
+    const DropCounts drops = receiver.drops();
+    QCOMPARE(drops.notDecodable, counter == QLatin1String("notDecodable") ? 1u : 0u);
+    QCOMPARE(drops.unknownUser, counter == QLatin1String("unknownUser") ? 1u : 0u);
+    QCOMPARE(drops.wrongDigest, counter == QLatin1String("wrongDigest") ? 1u : 0u);
+    QCOMPARE(drops.badCommunity, 0u);
+    QCOMPARE(receiver.duplicateInforms(), 0u);
+    QVERIFY(receiver.take().empty());
 }
 
 void TestNotifyCore::portInUse() {

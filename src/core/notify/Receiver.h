@@ -74,9 +74,11 @@ struct DropCounts {
     std::uint64_t badCommunity = 0;  // v1/v2c with a community outside the filter
     std::uint64_t unknownUser = 0;   // v3 of a user unknown for its engine
     std::uint64_t wrongDigest = 0;   // v3 whose authentication failed
-    // Not an SNMP message that could be read, or an SNMPv3 one that USM
-    // could not take for another reason: a level its user lacks, a part it
-    // could not decrypt, a time outside the sender's window.
+    // Not an SNMP message that could be read, no notification (a request,
+    // a response, a notification in a message of a version without it), or
+    // an SNMPv3 message that USM could not take for another reason: a level
+    // its user lacks, a part it could not decrypt, a time outside the
+    // sender's window.
     std::uint64_t notDecodable = 0;
 };
 

@@ -69,6 +69,14 @@ int afterParse(netsnmp_session* session, netsnmp_pdu* pdu, int result) {
     }
     switch (result) {
         case SNMPERR_SUCCESS:
+            // A request, response or report sent to this port (net-snmp
+            // drops a response or report that answers no request of the
+            // session before the callback), or a notification in a message
+            // of a version without it (an InformRequest in SNMPv1): read,
+            // but nothing this receiver takes, and not answered.
+            if (!isNotification(*pdu)) {
+                ++counters.notDecodable;
+            }
             return 1;
         case SNMPERR_USM_UNKNOWNENGINEID:
         case SNMPERR_USM_NOTINTIMEWINDOW:
@@ -122,8 +130,8 @@ int onMessage(int op, netsnmp_session* session, int, netsnmp_pdu* pdu, void* mag
     if (session && session->s_snmp_errno == SNMPERR_USM_AUTHENTICATIONFAILURE) {
         return 1;
     }
-    if (pdu->command != SNMP_MSG_TRAP && pdu->command != SNMP_MSG_TRAP2 &&
-        pdu->command != SNMP_MSG_INFORM) {
+    // What is no notification afterParse has counted.
+    if (!isNotification(*pdu)) {
         return 1;
     }
     NotificationReceiver::State& state = *listener->state;
