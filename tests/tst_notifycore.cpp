@@ -25,6 +25,7 @@
 #include "TrapSender.h"
 #include "mib/MibFolders.h"
 #include "mib/MibTree.h"
+#include "notify/DatagramReader.h"
 #include "notify/Notification.h"
 #include "notify/NotificationStore.h"
 #include "notify/Receiver.h"
@@ -255,6 +256,8 @@ private slots:
     void undecodableCounted();
     void hostileDatagram_data();
     void hostileDatagram();
+    void datagramReader_data();
+    void datagramReader();
     void portInUse();
     void portBelow1024();
     void stopAndStartAgain();
@@ -1145,6 +1148,13 @@ void TestNotifyCore::hostileDatagram_data() {
     QTest::newRow("v3 engine ID beyond")
         << V3Message(0x00, 3, Tlv(0x30, QByteArray::fromHex("047f0201000201000400")))
         << notDecodable;
+    // An SNMPv3 trap with the reportable flag from an engine unknown here:
+    // no Report goes back for a trap, so it is counted.
+    QTest::newRow("v3 reportable trap, no engine ID")
+        << V3Message(0x04, 3,
+                     Tlv(0x30, QByteArray::fromHex("040002010002010004000400"
+                                                   "0400")))
+        << notDecodable;
     QTest::newRow("v3 unknown security model") << V3Message(0x00, 99, junk) << notDecodable;
 }
 
@@ -1175,6 +1185,52 @@ void TestNotifyCore::hostileDatagram() {
     QCOMPARE(drops.badCommunity, 0u);
     QCOMPARE(receiver.duplicateInforms(), 0u);
     QVERIFY(receiver.take().empty());
+}
+
+void TestNotifyCore::datagramReader_data() {
+    hostileDatagram_data();
+}
+
+void TestNotifyCore::datagramReader() {
+    // The reading of datagrams that come from elsewhere than the network
+    // (the fuzz target's) is the receiver's: a hostile datagram is counted
+    // as the receiver counts it, and neither delivered nor answered; then a
+    // good trap is delivered, an inform delivered and answered, and the same
+    // inform again answered and counted as come again.
+    QFETCH(QByteArray, datagram);
+    QFETCH(QString, counter);
+    ReceiverSettings settings;
+    settings.users = {User(SecurityLevel::AuthPriv, {EngineBytes(kSenderEngine)})};
+    orv::notify::detail::DatagramReader reader(settings);
+    QVERIFY2(reader.error().empty(), reader.error().c_str());
+
+    const auto hostile = reader.read(datagram.toStdString());
+    QVERIFY(hostile.notifications.empty());
+    QCOMPARE(hostile.drops.notDecodable, counter == QLatin1String("notDecodable") ? 1u : 0u);
+    QCOMPARE(hostile.drops.unknownUser, counter == QLatin1String("unknownUser") ? 1u : 0u);
+    QCOMPARE(hostile.drops.wrongDigest, counter == QLatin1String("wrongDigest") ? 1u : 0u);
+    QCOMPARE(hostile.drops.badCommunity, 0u);
+    QCOMPARE(hostile.answers, std::size_t(0));
+
+    const auto trap = reader.read(V2cMessage(TrapPdu(), "afterwards").toStdString(), 16300);
+    QCOMPARE(trap.notifications.size(), std::size_t(1));
+    const Notification& n = trap.notifications.front();
+    QCOMPARE(n.community, std::string("afterwards"));
+    QCOMPARE(n.sourceAddress, std::string("127.0.0.1"));
+    QCOMPARE(n.sourcePort, quint16(16300));
+    QCOMPARE(Dotted(n.trapOid), kEnterprise + QStringLiteral(".0.10"));
+    QCOMPARE(TotalDrops(trap.drops), 0u);
+    QCOMPARE(trap.answers, std::size_t(0));
+
+    const std::string inform = V2cMessage(Tlv(0xa6, TrapPdu().mid(2))).toStdString();
+    const auto first = reader.read(inform);
+    QCOMPARE(first.notifications.size(), std::size_t(1));
+    QCOMPARE(first.notifications.front().kind, NotificationKind::Inform);
+    QCOMPARE(first.answers, std::size_t(1));
+    const auto again = reader.read(inform);
+    QVERIFY(again.notifications.empty());
+    QCOMPARE(again.duplicates, 1u);
+    QCOMPARE(again.answers, std::size_t(1));
 }
 
 void TestNotifyCore::portInUse() {
