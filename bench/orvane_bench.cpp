@@ -59,7 +59,8 @@
 // each for 10 s, until a rate is not held. A rate is held when the sender kept
 // its pace, the receiver dropped nothing, and every trap sent is in the
 // window's list within 2 s after the last (its rows, and those the list let go
-// beyond the 100,000 it keeps). A line for each rate, then:
+// beyond the 100,000 it keeps). A line for each rate (with the UI thread's
+// CPU time as a share of one core), then:
 // traps-per-s-no-loss the highest rate held (0: not even the first)
 // traps-stall-ms      the longest lateness of the 5 ms timer while the rates
 //                     held were sent and listed
@@ -466,6 +467,14 @@ int watchBench(const char* agent, const char* community) {
     return 0;
 }
 
+// CPU time of the calling thread, in seconds.
+double threadCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // The sender of --traps: one net-snmp session of SNMPv2c to 127.0.0.1:port,
 // used from one thread at a time.
 class TrapSender {
@@ -631,6 +640,9 @@ int trapsBench() {
     StallTimer stall;
     for (int rate = 1000; rate <= 256000; rate *= 2) {
         const long before = listed();
+        const double cpuBefore = threadCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
         stall.start();
         // The sender on its thread; the UI thread runs its event loop (which
         // sleeps between events, as the program's does) until it is done.
@@ -656,14 +668,15 @@ int trapsBench() {
         loop.exec();
         check.stop();
         stall.stop();
+        const double uiCpu = (threadCpuSeconds() - cpuBefore) / (wall.nsecsElapsed() / 1e9);
         const long got = listed() - before;
         const bool paced = sent == long(rate) * kSeconds && elapsed < kSeconds + 0.5;
         const bool ok = paced && got == sent && dropped() == 0;
         std::printf(
             "rate=%d sent=%ld seconds=%.2f listed=%ld receiver-drops=%llu stall-ms=%.1f "
-            "held=%d\n",
+            "ui-cpu-percent=%.0f held=%d\n",
             rate, sent, elapsed, got, static_cast<unsigned long long>(dropped()), stall.longestMs(),
-            ok ? 1 : 0);
+            uiCpu * 100.0, ok ? 1 : 0);
         std::fflush(stdout);
         if (!ok) {
             break;

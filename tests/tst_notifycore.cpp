@@ -261,6 +261,7 @@ private slots:
     void portInUse();
     void portBelow1024();
     void stopAndStartAgain();
+    void readyAgainSoonAfterTake();
 
 private:
     // Starts `receiver` on 127.0.0.1 at a free port with `settings`.
@@ -1329,6 +1330,35 @@ void TestNotifyCore::stopAndStartAgain() {
              V3Lines(QStringLiteral("authPriv"), kAuthPass));
     QVERIFY2(sent.finished && sent.exitCode == 0, qPrintable(sent.output));
     QCOMPARE(Collect(receiver, 1).size(), std::size_t(1));
+}
+
+void TestNotifyCore::readyAgainSoonAfterTake() {
+    // A notification that comes right after a take is signalled all the
+    // same (later, from this thread), once, and taken with the next take.
+    NotificationReceiver receiver;
+    QVERIFY2(startOnLoopback(receiver, ReceiverSettings{}), receiver.lastError().c_str());
+    QSignalSpy ready(&receiver, &NotificationReceiver::notificationsReady);
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    QVERIFY(fd >= 0);
+    std::vector<Notification> got;
+    for (const char* community : {"first", "second", "third"}) {
+        const int before = ready.count();
+        if (!SendDatagram(fd, m_port, V2cMessage(TrapPdu(), community))) {
+            break;
+        }
+        if (!WaitUntil([&] { return ready.count() > before; })) {
+            break;
+        }
+        for (Notification& n : receiver.take()) {
+            got.push_back(std::move(n));
+        }
+    }
+    close(fd);
+    QCOMPARE(got.size(), std::size_t(3));
+    QCOMPARE(got[0].community, std::string("first"));
+    QCOMPARE(got[1].community, std::string("second"));
+    QCOMPARE(got[2].community, std::string("third"));
+    QCOMPARE(ready.count(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestNotifyCore)

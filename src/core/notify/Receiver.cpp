@@ -1,5 +1,8 @@
 #include "notify/Receiver.h"
 
+#include <QMetaMethod>
+#include <QTimer>
+
 #include <net-snmp/library/large_fd_set.h>
 #include <net-snmp/library/snmpusm.h>
 
@@ -79,6 +82,7 @@ std::vector<Notification> NotificationReceiver::take() {
     std::vector<Notification> out;
     out.swap(m_waiting);
     m_signalled = false;
+    m_lastTake = std::chrono::steady_clock::now();
     return out;
 }
 
@@ -87,6 +91,7 @@ void NotificationReceiver::deliver(std::vector<Notification>& batch) {
         return;
     }
     bool signal = false;
+    std::chrono::milliseconds wait{0};
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         if (m_waiting.empty()) {
@@ -97,11 +102,29 @@ void NotificationReceiver::deliver(std::vector<Notification>& batch) {
         }
         signal = !m_signalled;
         m_signalled = true;
+        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - m_lastTake);
+        wait = std::chrono::milliseconds(kReadyGapMs) - since;
     }
     batch.clear();
-    if (signal) {
-        emit notificationsReady();
+    if (!signal) {
+        return;
     }
+    if (wait.count() <= 0 ||
+        !isSignalConnected(QMetaMethod::fromSignal(&NotificationReceiver::notificationsReady))) {
+        emit notificationsReady();
+        return;
+    }
+    // Too soon after the last take: the owner's thread signals when the gap
+    // is up (a timer needs the event loop of the thread it runs in).
+    const int waitMs = static_cast<int>(wait.count());
+    QMetaObject::invokeMethod(
+        this,
+        [this, waitMs] {
+            QTimer::singleShot(waitMs, Qt::PreciseTimer, this,
+                               [this] { emit notificationsReady(); });
+        },
+        Qt::QueuedConnection);
 }
 
 bool NotificationReceiver::start(const ReceiverSettings& settings) {
