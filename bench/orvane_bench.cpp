@@ -28,18 +28,6 @@
 // With "--table-stream" the table view is shown before Run, so that stall-ms
 // is the longest stall while the walk streams into the table view.
 //
-//   orvane_bench --watch <agent> <community>
-//
-// opens 10 Watch windows of 20 objects each (snmpd's snmp group counters) at
-// a 1 s interval, 100 ms apart, and lets them poll for 30 s, then 30 s more:
-// watch-cpu-percent the process's CPU time over the first 30 s (all its
-//                   threads), as a share of one core
-// watch-stall-ms    the longest lateness of the 5 ms timer over the next 30 s
-//                   (the timer's own wake-ups are kept out of the CPU time)
-// watch-samples     the samples the windows took in over the first 30 s
-//
-//   orvane_bench <agent> <user> <oid> --v3-layer
-//
 //   orvane_bench --mib-tree <folder> <text>
 //
 // loads the program's and the system's MIB modules and those of <folder> into
@@ -62,6 +50,21 @@
 //                   (the timer's own wake-ups are kept out of the CPU time)
 // watch-samples     the samples the windows took in over the first 30 s
 //
+//   orvane_bench --traps
+//
+// listens through the Notifications window (its command's receiver, on
+// 127.0.0.1 and ::1 at a free high port) and sends it SNMPv2c traps
+// (IF-MIB::linkDown with three bindings) from a thread of its own over one
+// net-snmp session, paced at rising rates (1,000, 2,000, 4,000 ... a second),
+// each for 10 s, until a rate is not held. A rate is held when the sender kept
+// its pace, the receiver dropped nothing, and every trap sent is in the
+// window's list within 2 s after the last (its rows, and those the list let go
+// beyond the 100,000 it keeps). A line for each rate (with the UI thread's
+// CPU time as a share of one core), then:
+// traps-per-s-no-loss the highest rate held (0: not even the first)
+// traps-stall-ms      the longest lateness of the 5 ms timer while the rates
+//                     held were sent and listed
+//
 //   orvane_bench <agent> <user> <oid> --v3-layer
 //
 // walks through the SNMP layer alone (as layer-ms above, no window) with
@@ -80,26 +83,38 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
 
 #include "Application.h"
 #include "MainWindow.h"
 #include "mib/MibLoader.h"
 #include "mib/MibTree.h"
 #include "mib/MibTreePanel.h"
+#include "notify/NotificationCommands.h"
+#include "notify/NotificationsWindow.h"
 #include "query/UiBridge.h"
 #include "render/Render.h"
 #include "results/ResultModel.h"
 #include "results/ResultTools.h"
 #include "results/ResultView.h"
 #include "results/TableModel.h"
+#include "snmp/Library.h"
 #include "snmp/Oid.h"
 #include "snmp/Session.h"
 #include "watch/WatchPoller.h"
@@ -228,6 +243,36 @@ protected:
     }
 };
 
+// The longest lateness of a 5 ms timer on the UI thread while it runs: how
+// long at most the thread was kept from its events.
+class StallTimer {
+public:
+    StallTimer() {
+        m_tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_stall = qMax(m_stall, now - m_last - kTickMs * 1000000LL);
+            m_last = now;
+        });
+    }
+    // Starts watching, the longest stall afresh.
+    void start() {
+        m_stall = 0;
+        m_clock.start();
+        m_last = 0;
+        m_tick.start(kTickMs);
+    }
+    void stop() { m_tick.stop(); }
+    double longestMs() const { return m_stall / 1e6; }
+
+private:
+    static constexpr int kTickMs = 5;
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_stall = 0;
+};
+
 }  // namespace
 
 // The SNMPv3 walk of --v3-layer: the passphrases from standard input.
@@ -294,17 +339,8 @@ int mibTreeBench(const QString& folder, const QString& text) {
 
     QElapsedTimer clock;
     clock.start();
-    constexpr int kTickMs = 5;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    qint64 lastTick = clock.nsecsElapsed();
-    qint64 stall = 0;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        stall = qMax(stall, now - lastTick - kTickMs * 1000000LL);
-        lastTick = now;
-    });
-    tick.start(kTickMs);
+    StallTimer stall;
+    stall.start();
     // Until the panel has been painted (again).
     auto untilPainted = [&] {
         const int before = painted.paints;
@@ -336,12 +372,12 @@ int mibTreeBench(const QString& folder, const QString& text) {
         // The user's pace between two keys.
         QTest::qWait(30);
     }
-    tick.stop();
+    stall.stop();
     std::printf(
         "mib-nodes=%d mib-tree-open-ms=%.1f mib-index-ms=%.1f mib-search-ms=%.1f "
         "mib-search-matches=%d mib-stall-ms=%.1f\n",
         panel->indexSize(), (opened - open) / 1e6, (indexed - opened) / 1e6, longest / 1e6,
-        panel->matchCount(), stall / 1e6);
+        panel->matchCount(), stall.longestMs());
     std::fflush(stdout);
     return 0;
 }
@@ -394,17 +430,7 @@ int watchBench(const char* agent, const char* community) {
     QTest::qWait(1500);
 
     QElapsedTimer clock;
-    clock.start();
-    constexpr int kTickMs = 5;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    qint64 lastTick = 0;
-    qint64 stall = 0;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        stall = qMax(stall, now - lastTick - kTickMs * 1000000LL);
-        lastTick = now;
-    });
+    StallTimer stall;
     auto samples = [&] {
         long long count = 0;
         for (const auto& window : windows) {
@@ -430,15 +456,237 @@ int watchBench(const char* agent, const char* community) {
     const double cpu = processCpuSeconds() - cpuBefore;
     const double wall = clock.nsecsElapsed() / 1e9;
     const long long taken = samples() - samplesBefore;
-    lastTick = clock.nsecsElapsed();
-    tick.start(kTickMs);
+    stall.start();
     runFor(kSeconds);
-    tick.stop();
+    stall.stop();
     std::printf("watch-cpu-percent=%.2f watch-stall-ms=%.1f watch-samples=%lld\n",
-                cpu / wall * 100.0, stall / 1e6, taken);
+                cpu / wall * 100.0, stall.longestMs(), taken);
     std::fflush(stdout);
     windows.clear();
     orv::watch::WatchPoller::waitForStoppedThreads(std::chrono::seconds(10));
+    return 0;
+}
+
+// CPU time of the calling thread, in seconds.
+double threadCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The sender of --traps: one net-snmp session of SNMPv2c to 127.0.0.1:port,
+// used from one thread at a time.
+class TrapSender {
+public:
+    explicit TrapSender(quint16 port) {
+        std::string peer = "udp:127.0.0.1:" + std::to_string(port);
+        std::string community = "public";
+        auto lock = orv::snmp::detail::lockNetSnmp();
+        netsnmp_session s;
+        snmp_sess_init(&s);
+        s.version = SNMP_VERSION_2c;
+        s.peername = peer.data();
+        s.community = reinterpret_cast<u_char*>(community.data());
+        s.community_len = community.size();
+        m_handle = snmp_sess_open(&s);
+    }
+    ~TrapSender() {
+        if (m_handle) {
+            auto lock = orv::snmp::detail::lockNetSnmp();
+            snmp_sess_close(m_handle);
+        }
+    }
+    TrapSender(const TrapSender&) = delete;
+    TrapSender& operator=(const TrapSender&) = delete;
+    bool isOpen() const { return m_handle != nullptr; }
+
+    // Sends `rate` traps a second for `seconds`, paced by the clock: those
+    // due are sent each time the thread wakes, every 100 us or so. The traps
+    // sent; `elapsed` the seconds it took.
+    long send(int rate, int seconds, double& elapsed) {
+        using Clock = std::chrono::steady_clock;
+        const long total = long(rate) * seconds;
+        long sent = 0;
+        const Clock::time_point start = Clock::now();
+        while (sent < total) {
+            const double since = std::chrono::duration<double>(Clock::now() - start).count();
+            const long due = std::min(total, long(since * rate) + 1);
+            if (sent < due) {
+                auto lock = orv::snmp::detail::lockNetSnmp();
+                for (; sent < due; ++sent) {
+                    if (!sendOne(sent)) {
+                        break;
+                    }
+                }
+                if (sent < due) {
+                    break;
+                }
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        }
+        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        return sent;
+    }
+
+private:
+    // IF-MIB::linkDown of interface n % 48 + 1: sysUpTime.0, snmpTrapOID.0,
+    // ifIndex, ifAdminStatus and ifOperStatus. With the library's lock held.
+    bool sendOne(long n) {
+        static const oid sysUpTime0[] = {1, 3, 6, 1, 2, 1, 1, 3, 0};
+        static const oid snmpTrapOid0[] = {1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0};
+        static const oid linkDown[] = {1, 3, 6, 1, 6, 3, 1, 1, 5, 3};
+        const long index = n % 48 + 1;
+        const oid ifIndex[] = {1, 3, 6, 1, 2, 1, 2, 2, 1, 1, oid(index)};
+        const oid ifAdminStatus[] = {1, 3, 6, 1, 2, 1, 2, 2, 1, 7, oid(index)};
+        const oid ifOperStatus[] = {1, 3, 6, 1, 2, 1, 2, 2, 1, 8, oid(index)};
+        netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_TRAP2);
+        if (!pdu) {
+            return false;
+        }
+        const u_long ticks = static_cast<u_long>(n);
+        const long up = 1;
+        const long down = 2;
+        snmp_pdu_add_variable(pdu, sysUpTime0, OID_LENGTH(sysUpTime0), ASN_TIMETICKS, &ticks,
+                              sizeof ticks);
+        snmp_pdu_add_variable(pdu, snmpTrapOid0, OID_LENGTH(snmpTrapOid0), ASN_OBJECT_ID, linkDown,
+                              sizeof linkDown);
+        snmp_pdu_add_variable(pdu, ifIndex, OID_LENGTH(ifIndex), ASN_INTEGER, &index, sizeof index);
+        snmp_pdu_add_variable(pdu, ifAdminStatus, OID_LENGTH(ifAdminStatus), ASN_INTEGER, &up,
+                              sizeof up);
+        snmp_pdu_add_variable(pdu, ifOperStatus, OID_LENGTH(ifOperStatus), ASN_INTEGER, &down,
+                              sizeof down);
+        if (snmp_sess_send(m_handle, pdu) == 0) {
+            snmp_free_pdu(pdu);
+            return false;
+        }
+        return true;
+    }
+
+    void* m_handle = nullptr;
+};
+
+// A UDP port of 127.0.0.1 that was free a moment ago; 0 when none.
+quint16 freeUdpPort() {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    quint16 port = 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+    return port;
+}
+
+// The Notifications window of --traps.
+int trapsBench() {
+    orv::initialiseApplication();
+    orv::ApplicationMib mib;
+    while (mib.loader().isLoading() || !mib.loader().catalog()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    auto form = std::make_unique<orv::MainWindow>(mib.tree(), mib.loader());
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get())) {
+        std::fprintf(stderr, "the main window was not shown\n");
+        return 1;
+    }
+    auto* commands = form->findChild<orv::NotificationCommands*>();
+    orv::NotificationsWindow* window = commands ? commands->showWindow() : nullptr;
+    auto* list = window ? part<QTableView>(window, "lstNotifications") : nullptr;
+    if (!list) {
+        std::fprintf(stderr, "no Notifications window\n");
+        return 1;
+    }
+    quint16 port = 0;
+    for (int attempt = 0; attempt < 5 && !commands->isListening(); ++attempt) {
+        port = freeUdpPort();
+        commands->setPort(port);
+        commands->setLoopbackOnly(true);
+        commands->listen();
+    }
+    if (!commands->isListening()) {
+        std::fprintf(stderr, "not listening: %s\n", qPrintable(commands->lastError()));
+        return 1;
+    }
+    QTest::qWait(200);
+    TrapSender sender(port);
+    if (!sender.isOpen()) {
+        std::fprintf(stderr, "the sender's session did not open\n");
+        return 1;
+    }
+    // Every notification taken in so far: the list's rows and those the
+    // list let go to keep to its limit.
+    auto listed = [&] {
+        return static_cast<long>(list->model()->rowCount()) +
+               static_cast<long>(commands->store().dropped());
+    };
+    auto dropped = [&] {
+        const orv::notify::DropCounts d = commands->drops();
+        return d.badCommunity + d.unknownUser + d.wrongDigest + d.notDecodable;
+    };
+
+    constexpr int kSeconds = 10;
+    constexpr int kGraceMs = 2000;
+    int held = 0;
+    double heldStallMs = 0;
+    StallTimer stall;
+    for (int rate = 1000; rate <= 256000; rate *= 2) {
+        const long before = listed();
+        const double cpuBefore = threadCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        stall.start();
+        // The sender on its thread; the UI thread runs its event loop (which
+        // sleeps between events, as the program's does) until it is done.
+        QEventLoop loop;
+        long sent = 0;
+        double elapsed = 0;
+        std::thread thread([&] {
+            sent = sender.send(rate, kSeconds, elapsed);
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        });
+        loop.exec();
+        thread.join();
+        // Then until every trap is listed, or the grace time has passed.
+        QElapsedTimer grace;
+        grace.start();
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (listed() - before >= sent || grace.elapsed() > kGraceMs) {
+                loop.quit();
+            }
+        });
+        check.start(10);
+        loop.exec();
+        check.stop();
+        stall.stop();
+        const double uiCpu = (threadCpuSeconds() - cpuBefore) / (wall.nsecsElapsed() / 1e9);
+        const long got = listed() - before;
+        const bool paced = sent == long(rate) * kSeconds && elapsed < kSeconds + 0.5;
+        const bool ok = paced && got == sent && dropped() == 0;
+        std::printf(
+            "rate=%d sent=%ld seconds=%.2f listed=%ld receiver-drops=%llu stall-ms=%.1f "
+            "ui-cpu-percent=%.0f held=%d\n",
+            rate, sent, elapsed, got, static_cast<unsigned long long>(dropped()), stall.longestMs(),
+            uiCpu * 100.0, ok ? 1 : 0);
+        std::fflush(stdout);
+        if (!ok) {
+            break;
+        }
+        held = rate;
+        heldStallMs = qMax(heldStallMs, stall.longestMs());
+    }
+    commands->stopListening();
+    std::printf("traps-per-s-no-loss=%d traps-stall-ms=%.1f\n", held, heldStallMs);
+    std::fflush(stdout);
     return 0;
 }
 
@@ -446,6 +694,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     if (argc == 5 && QByteArray(argv[4]) == "--v3-layer") {
         return v3LayerWalk(argv[1], argv[2], QString::fromLocal8Bit(argv[3]));
+    }
+    if (argc == 2 && QByteArray(argv[1]) == "--traps") {
+        return trapsBench();
     }
     if (argc == 4 && QByteArray(argv[1]) == "--watch") {
         return watchBench(argv[2], argv[3]);
@@ -522,16 +773,7 @@ int main(int argc, char* argv[]) {
         }
         lastRow = now;
     });
-    constexpr int kTickMs = 5;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    qint64 lastTick = 0;
-    qint64 stall = 0;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        stall = qMax(stall, now - lastTick - kTickMs * 1000000LL);
-        lastTick = now;
-    });
+    StallTimer stall;
 
     // The table view's state is remembered from run to run: each run sets its own.
     if (tableStream != tools->isTableViewShown() && !form->execute(tableView)) {
@@ -543,7 +785,7 @@ int main(int argc, char* argv[]) {
     resetPeak();
     const qint64 rssBefore = statusBytes("VmRSS:");
     clock.start();
-    tick.start(kTickMs);
+    stall.start();
     if (!form->execute(run)) {
         std::fprintf(stderr, "Run did not run\n");
         return 1;
@@ -553,14 +795,15 @@ int main(int argc, char* argv[]) {
     }
     const qint64 walkNs = clock.nsecsElapsed();
     const int walkPaints = painted.paints;
-    tick.stop();
+    stall.stop();
+    const double walkStallMs = stall.longestMs();
     QCoreApplication::processEvents();
     const qint64 peak = statusBytes("VmHWM:");
 
     std::printf(
         "startup-ms=%.0f walk-ms=%.1f rows=%d first-row-ms=%.1f stall-ms=%.1f "
         "rss-growth=%lld",
-        startupMs, walkNs / 1e6, model->count(), firstRow / 1e6, stall / 1e6,
+        startupMs, walkNs / 1e6, model->count(), firstRow / 1e6, walkStallMs,
         static_cast<long long>(peak - rssBefore));
     if (results) {
         // Copy of every row, then the list as tables, the timer still watching the UI thread.
@@ -576,9 +819,7 @@ int main(int argc, char* argv[]) {
         }
         const double copyMs = step.nsecsElapsed() / 1e6;
         QCoreApplication::processEvents();
-        stall = 0;
-        lastTick = clock.nsecsElapsed();
-        tick.start(kTickMs);
+        stall.start();
         step.restart();
         if (!form->execute(tableView)) {
             std::fprintf(stderr, "As Table did not run\n");
@@ -588,9 +829,9 @@ int main(int argc, char* argv[]) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }
         const double tableMs = step.nsecsElapsed() / 1e6;
-        tick.stop();
+        stall.stop();
         std::printf(" copy-ms=%.1f table-view-ms=%.1f table-stall-ms=%.1f table-rows=%d", copyMs,
-                    tableMs, stall / 1e6, tools->tableModel()->rowCount());
+                    tableMs, stall.longestMs(), tools->tableModel()->rowCount());
     }
     if (parts) {
         int rows = 0;

@@ -33,6 +33,7 @@
 #include "MainWindow.h"
 #include "ModalHelpers.h"
 #include "TestAgent.h"
+#include "TrapSender.h"
 #include "mib/MibLoader.h"
 #include "notify/NotificationCommands.h"
 #include "notify/NotificationModel.h"
@@ -41,82 +42,26 @@
 
 using orv::NotificationCommands;
 using orv::NotificationsWindow;
+using orv::test::BoundSocket;
 using orv::test::GuiFixture;
+using orv::test::kAuthPass;
+using orv::test::kDeadlineMs;
+using orv::test::kPrivPass;
+using orv::test::kSenderEngine;
+using orv::test::kUser;
 using orv::test::ModalDriver;
+using orv::test::Send;
+using orv::test::SendResult;
+using orv::test::Target;
 using orv::test::TestAgent;
+using orv::test::V3Lines;
 
 namespace {
-
-constexpr int kDeadlineMs = 15000;
 
 const QString kEnterprise = QStringLiteral("1.3.6.1.4.1.99999.1");
 const QString kIfIndex3 = QStringLiteral("1.3.6.1.2.1.2.2.1.1.3");
 const QString kLinkDown = QStringLiteral("1.3.6.1.6.3.1.1.5.3");
 const QString kLinkUp = QStringLiteral("1.3.6.1.6.3.1.1.5.4");
-
-struct SendResult {
-    bool finished = false;
-    int exitCode = -1;
-    QString output;
-    bool ok() const { return finished && exitCode == 0; }
-};
-
-// One run of snmptrap or snmpinform with a configuration of its own (no
-// user or system snmp.conf, no MIB modules).
-SendResult Send(const QString& tool, const QStringList& args, const QStringList& confLines = {}) {
-    SendResult result;
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
-        result.output = QStringLiteral("no folder for the sender");
-        return result;
-    }
-    // SNMPv3 passphrases go into a file of a private folder, never on a command line.
-    QFile conf(dir.filePath(QStringLiteral("snmp.conf")));
-    if (!conf.open(QIODevice::WriteOnly) ||
-        !conf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        result.output = QStringLiteral("no configuration for the sender");
-        return result;
-    }
-    conf.write((confLines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    conf.close();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), dir.path());
-    env.insert(QStringLiteral("SNMPCONFPATH"), dir.path());
-    env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), dir.filePath(QStringLiteral("state")));
-    env.insert(QStringLiteral("MIBS"), QString());
-    env.insert(QStringLiteral("MIBDIRS"), dir.filePath(QStringLiteral("mibs")));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStandardPaths::findExecutable(tool), args);
-    result.finished = process.waitForFinished(kDeadlineMs);
-    if (!result.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.output = QString::fromLocal8Bit(process.readAll());
-    return result;
-}
-
-// The SNMPv3 user of the tests, and the engine ID its traps come from.
-const QString kUser = QStringLiteral("trapper");
-const QString kAuthPass = QStringLiteral("authentication of trapper");
-const QString kPrivPass = QStringLiteral("privacy of trapper");
-const QString kSenderEngine = QStringLiteral("0x80001f8880a1b2c3d4e5f60718");
-
-QStringList V3Lines(const QString& authPass) {
-    return {QStringLiteral("defSecurityName %1").arg(kUser),
-            QStringLiteral("defSecurityLevel authPriv"),
-            QStringLiteral("defAuthType SHA-256"),
-            QStringLiteral("defAuthPassphrase %1").arg(authPass),
-            QStringLiteral("defPrivType AES"),
-            QStringLiteral("defPrivPassphrase %1").arg(kPrivPass)};
-}
-
-QString Target(quint16 port) {
-    return QStringLiteral("udp:127.0.0.1:%1").arg(port);
-}
 
 // An SNMPv2c trap of `community` to the port: linkUp with ifIndex.3.
 SendResult SendV2cTrap(quint16 port, const QString& community) {
@@ -125,30 +70,6 @@ SendResult SendV2cTrap(quint16 port, const QString& community) {
         {QStringLiteral("-v2c"), QStringLiteral("-c"), community, Target(port),
          QStringLiteral("4321"), kLinkUp, kIfIndex3, QStringLiteral("i"), QStringLiteral("3")});
 }
-
-// A UDP socket of this test bound to 127.0.0.1:port, as another program would hold it.
-class BoundSocket {
-public:
-    explicit BoundSocket(quint16 port) {
-        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_bound = m_fd >= 0 &&
-                  bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~BoundSocket() {
-        if (m_fd >= 0) {
-            close(m_fd);
-        }
-    }
-    bool bound() const { return m_bound; }
-
-private:
-    int m_fd = -1;
-    bool m_bound = false;
-};
 
 QString cell(const QTableView* list, int row, int column) {
     return list->model()->index(row, column).data().toString();

@@ -29,6 +29,7 @@
 
 #include "SessionRequest.h"
 #include "TestAgent.h"
+#include "TrapSender.h"
 #include "mib/MibFolders.h"
 #include "mib/MibTree.h"
 #include "notify/Receiver.h"
@@ -52,7 +53,12 @@ using orv::snmp::Value;
 using orv::snmp::VarBind;
 using orv::snmp::VarBindList;
 using orv::snmp::Version;
+using orv::test::kAuthPass;
+using orv::test::kPrivPass;
+using orv::test::kUser;
+using orv::test::Send;
 using orv::test::TestAgent;
+using orv::test::V3Lines;
 
 namespace {
 
@@ -65,10 +71,7 @@ constexpr int kDeadlineMs = 120000;
 constexpr int kRounds = 10;
 constexpr int kMinQueryRounds = 20;
 
-// The receiver's user, and the engine its traps come from.
-const QString kUser = QStringLiteral("trapper");
-const QString kAuthPass = QStringLiteral("authentication of trapper");
-const QString kPrivPass = QStringLiteral("privacy of trapper");
+// The engine the receiver's user's traps come from.
 const QString kSenderEngine = QStringLiteral("0x80001f8880a1b2c3d4e5f60719");
 // snmpd's users: one of the same name with other passphrases, and another.
 const QString kAgentAuth = QStringLiteral("trapper at the agent: authentication");
@@ -252,32 +255,16 @@ void TestNotifyConcurrencyCore::cleanupTestCase() {
     m_agent.reset();
 }
 
-// One run of snmptrap or snmpinform with the snmp.conf lines given (the
-// passphrases stay in a private file): true when it exits 0.
+// One run of snmptrap or snmpinform with the snmp.conf lines given, in the
+// test's own folder (which keeps the senders' state from one run to the
+// next): true when it exits 0.
 bool TestNotifyConcurrencyCore::send(const QString& tool, const QStringList& args,
                                      const QStringList& confLines) {
-    QFile conf(m_dir->filePath(QStringLiteral("snmp.conf")));
-    if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        !conf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        return false;
+    const orv::test::SendResult sent = Send(tool, args, confLines, m_dir->path());
+    if (!sent.ok()) {
+        qWarning("%s: %s", qPrintable(tool), qPrintable(sent.output));
     }
-    conf.write((confLines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    conf.close();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), m_dir->path());
-    env.insert(QStringLiteral("SNMPCONFPATH"), m_dir->path());
-    env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), m_dir->filePath(QStringLiteral("state")));
-    env.insert(QStringLiteral("MIBS"), QString());
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStandardPaths::findExecutable(tool), args);
-    const bool finished = process.waitForFinished(kDeadlineMs);
-    if (!finished || process.exitCode() != 0) {
-        qWarning("%s: %s", qPrintable(tool), process.readAll().constData());
-        return false;
-    }
-    return true;
+    return sent.ok();
 }
 
 // The threads in a new process of this program (see the top of the file);
@@ -302,14 +289,9 @@ void TestNotifyConcurrencyCore::receiverBesideQueries() {
     }
     QVERIFY2(output.contains("listening\n"), output.constData());
 
-    const QString target = QStringLiteral("udp:127.0.0.1:%1").arg(port);
+    const QString target = orv::test::Target(port);
     const QStringList v2c{QStringLiteral("defCommunity public")};
-    const QStringList v3{QStringLiteral("defSecurityName %1").arg(kUser),
-                         QStringLiteral("defSecurityLevel authPriv"),
-                         QStringLiteral("defAuthType SHA-256"),
-                         QStringLiteral("defAuthPassphrase %1").arg(kAuthPass),
-                         QStringLiteral("defPrivType AES"),
-                         QStringLiteral("defPrivPassphrase %1").arg(kPrivPass)};
+    const QStringList v3 = V3Lines(QStringLiteral("authPriv"), kAuthPass);
     for (int i = 0; i < kRounds; ++i) {
         const QString upTime = QString::number(i);
         QVERIFY(send(QStringLiteral("snmptrap"), {QStringLiteral("-v2c"), target, upTime, kTrapOid},

@@ -22,8 +22,10 @@
 
 #include "SessionRequest.h"
 #include "TestAgent.h"
+#include "TrapSender.h"
 #include "mib/MibFolders.h"
 #include "mib/MibTree.h"
+#include "notify/DatagramReader.h"
 #include "notify/Notification.h"
 #include "notify/NotificationStore.h"
 #include "notify/Receiver.h"
@@ -48,7 +50,17 @@ using orv::snmp::Value;
 using orv::snmp::VarBind;
 using orv::snmp::VarBindList;
 using orv::snmp::Version;
+using orv::test::BoundSocket;
+using orv::test::kAuthPass;
+using orv::test::kDeadlineMs;
+using orv::test::kPrivPass;
+using orv::test::kSenderEngine;
+using orv::test::kUser;
+using orv::test::Send;
+using orv::test::SendResult;
 using orv::test::TestAgent;
+using orv::test::V3Lines;
+using orv::test::WaitUntil;
 
 namespace {
 
@@ -69,17 +81,10 @@ QString Dotted(const Oid& oid) {
     return parts.join(QLatin1Char('.'));
 }
 
-// How long a sender or a delivery may take at most on a busy machine.
-constexpr int kDeadlineMs = 15000;
-
 const QString kEnterprise = QStringLiteral("1.3.6.1.4.1.8072.2.3");
 const QString kObject = QStringLiteral("1.3.6.1.4.1.8072.2.3.2.1");
 
-// The SNMPv3 user of the tests, and the engine ID its traps come from.
-const QString kUser = QStringLiteral("trapper");
-const QString kAuthPass = QStringLiteral("authentication of trapper");
-const QString kPrivPass = QStringLiteral("privacy of trapper");
-const QString kSenderEngine = QStringLiteral("0x80001f8880a1b2c3d4e5f60718");
+// Another engine than kSenderEngine.
 const QString kOtherEngine = QStringLiteral("0x80001f888099887766554433");
 
 std::string EngineBytes(const QString& hex) {
@@ -101,60 +106,6 @@ TrapUser User(SecurityLevel level, const std::vector<std::string>& engines) {
     return user;
 }
 
-// The snmp.conf lines that make snmptrap and snmpinform send as the user:
-// the passphrases go into a file of a private folder, never on a command line.
-QStringList V3Lines(const QString& level, const QString& authPass, const QString& user = kUser) {
-    return {QStringLiteral("defSecurityName %1").arg(user),
-            QStringLiteral("defSecurityLevel %1").arg(level),
-            QStringLiteral("defAuthType SHA-256"),
-            QStringLiteral("defAuthPassphrase %1").arg(authPass),
-            QStringLiteral("defPrivType AES"),
-            QStringLiteral("defPrivPassphrase %1").arg(kPrivPass)};
-}
-
-// One run of net-snmp's snmptrap or snmpinform, with a configuration of its
-// own (no user or system snmp.conf, no MIB modules).
-struct SendResult {
-    bool finished = false;
-    int exitCode = -1;
-    QString output;
-};
-
-SendResult Send(const QString& tool, const QStringList& args, const QStringList& confLines = {}) {
-    SendResult result;
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
-        result.output = QStringLiteral("no folder for the sender");
-        return result;
-    }
-    QFile conf(dir.filePath(QStringLiteral("snmp.conf")));
-    if (!conf.open(QIODevice::WriteOnly) ||
-        !conf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        result.output = QStringLiteral("no configuration for the sender");
-        return result;
-    }
-    conf.write((confLines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    conf.close();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), dir.path());
-    env.insert(QStringLiteral("SNMPCONFPATH"), dir.path());
-    env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), dir.filePath(QStringLiteral("state")));
-    env.insert(QStringLiteral("MIBS"), QString());
-    env.insert(QStringLiteral("MIBDIRS"), dir.filePath(QStringLiteral("mibs")));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStandardPaths::findExecutable(tool), args);
-    result.finished = process.waitForFinished(kDeadlineMs);
-    if (!result.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.output = QString::fromLocal8Bit(process.readAll());
-    return result;
-}
-
 // Waits until `count` notifications have been delivered (or the deadline
 // has passed) and returns those that were.
 std::vector<Notification> Collect(NotificationReceiver& receiver, std::size_t count) {
@@ -169,19 +120,6 @@ std::vector<Notification> Collect(NotificationReceiver& receiver, std::size_t co
         }
     }
     return all;
-}
-
-// Waits until `condition` holds or the deadline has passed.
-template <typename Condition>
-bool WaitUntil(Condition condition) {
-    QDeadlineTimer deadline(kDeadlineMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QTest::qWait(5);
-    }
-    return true;
 }
 
 std::uint64_t TotalDrops(const DropCounts& d) {
@@ -206,29 +144,77 @@ long QueuedBytes(quint16 port) {
     return -1;
 }
 
-// A UDP socket of this test bound to 127.0.0.1:port, as another program would hold it.
-class BoundSocket {
-public:
-    explicit BoundSocket(quint16 port) {
-        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_bound = m_fd >= 0 &&
-                  bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+// BER of the test's own making: a tag, its length (short or long form) and
+// the body.
+QByteArray Tlv(quint8 tag, const QByteArray& body) {
+    QByteArray out(1, char(tag));
+    const int n = body.size();
+    if (n < 0x80) {
+        out += char(n);
+    } else if (n < 0x100) {
+        out += char(0x81);
+        out += char(n);
+    } else {
+        out += char(0x82);
+        out += char(n >> 8);
+        out += char(n & 0xff);
     }
-    ~BoundSocket() {
-        if (m_fd >= 0) {
-            close(m_fd);
-        }
-    }
-    bool bound() const { return m_bound; }
+    return out + body;
+}
 
-private:
-    int m_fd = -1;
-    bool m_bound = false;
-};
+QByteArray BerOid(const QString& dotted) {
+    const Oid oid = O(dotted);
+    QByteArray body(1, char(40 * oid[0] + oid[1]));
+    for (std::size_t i = 2; i < oid.size(); ++i) {
+        QByteArray sub(1, char(oid[i] & 0x7f));
+        for (std::uint32_t rest = oid[i] >> 7; rest; rest >>= 7) {
+            sub.prepend(char(0x80 | (rest & 0x7f)));
+        }
+        body += sub;
+    }
+    return Tlv(0x06, body);
+}
+
+// The bindings of a trap: sysUpTime.0 = 0 and snmpTrapOID.0 = kEnterprise.0.10.
+QByteArray TrapBindings() {
+    return Tlv(0x30, Tlv(0x30, BerOid(QStringLiteral("1.3.6.1.2.1.1.3.0")) +
+                                   Tlv(0x43, QByteArray(1, '\0'))) +
+                         Tlv(0x30, BerOid(QStringLiteral("1.3.6.1.6.3.1.1.4.1.0")) +
+                                       BerOid(kEnterprise + QStringLiteral(".0.10"))));
+}
+
+// An SNMPv2-Trap-PDU of request ID 1 with `bindings`.
+QByteArray TrapPdu(const QByteArray& bindings = TrapBindings()) {
+    return Tlv(0xa7, QByteArray::fromHex("020101020100020100") + bindings);
+}
+
+// An SNMPv2c message of `community` around `pdu`.
+QByteArray V2cMessage(const QByteArray& pdu = TrapPdu(), const QByteArray& community = "public") {
+    return Tlv(0x30, QByteArray::fromHex("020101") + Tlv(0x04, community) + pdu);
+}
+
+// An SNMPv3 message with the header fields given, the security parameters
+// as they come (the body of their OCTET STRING) and a plain scoped PDU
+// around a trap.
+QByteArray V3Message(quint8 flags, quint8 securityModel, const QByteArray& securityParameters) {
+    const QByteArray header = Tlv(0x30, QByteArray::fromHex("020400003039020300ffe3") +
+                                            Tlv(0x04, QByteArray(1, char(flags))) +
+                                            Tlv(0x02, QByteArray(1, char(securityModel))));
+    const QByteArray scoped = Tlv(0x30, Tlv(0x04, {}) + Tlv(0x04, {}) + TrapPdu());
+    return Tlv(0x30,
+               QByteArray::fromHex("020103") + header + Tlv(0x04, securityParameters) + scoped);
+}
+
+// Sends `datagram` from `fd` to 127.0.0.1:port.
+bool SendDatagram(int fd, quint16 port, const QByteArray& datagram) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return sendto(fd, datagram.constData(), std::size_t(datagram.size()), 0,
+                  reinterpret_cast<const sockaddr*>(&address),
+                  sizeof address) == ssize_t(datagram.size());
+}
 
 // The variable whose presence makes this program the child that checks a
 // bind below 1024 without the privilege.
@@ -269,9 +255,14 @@ private slots:
     void namedWhileMibLoads();
     void communityFilter();
     void undecodableCounted();
+    void hostileDatagram_data();
+    void hostileDatagram();
+    void datagramReader_data();
+    void datagramReader();
     void portInUse();
     void portBelow1024();
     void stopAndStartAgain();
+    void readyAgainSoonAfterTake();
 
 private:
     // Starts `receiver` on 127.0.0.1 at a free port with `settings`.
@@ -307,8 +298,7 @@ bool TestNotifyCore::startOnLoopback(NotificationReceiver& receiver, ReceiverSet
 }
 
 QString TestNotifyCore::target(const QString& scheme) const {
-    return scheme == QLatin1String("udp6") ? QStringLiteral("udp6:[::1]:%1").arg(m_port)
-                                           : QStringLiteral("udp:127.0.0.1:%1").arg(m_port);
+    return orv::test::Target(m_port, scheme);
 }
 
 void TestNotifyCore::v1Translation_data() {
@@ -1125,6 +1115,184 @@ void TestNotifyCore::undecodableCounted() {
     QCOMPARE(receiver.drops().notDecodable, 3u);
 }
 
+void TestNotifyCore::hostileDatagram_data() {
+    // What a datagram that is no notification of ours changes: the counter
+    // named (nothing else is counted or delivered).
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QString>("counter");
+    const QString notDecodable = QStringLiteral("notDecodable");
+    QTest::newRow("text") << QByteArray("not an SNMP message") << notDecodable;
+    QTest::newRow("empty") << QByteArray() << notDecodable;
+    QTest::newRow("zero bytes") << QByteArray(64, '\0') << notDecodable;
+
+    // A good SNMPv2c trap cut short: in the message's header, in the
+    // community, at and in the PDU's header, before and in the bindings, and
+    // short of its last byte.
+    const QByteArray trap = V2cMessage();
+    for (int cut : {1, 2, 9, 13, 14, 17, 24, 33, 55, int(trap.size()) - 1}) {
+        QTest::addRow("first %d of %d bytes", cut, int(trap.size()))
+            << trap.left(cut) << notDecodable;
+    }
+
+    // Lengths the datagram cannot hold.
+    const QByteArray body = trap.mid(2);
+    QTest::newRow("huge length") << QByteArray::fromHex("30847fffffff") + body << notDecodable;
+    QTest::newRow("length of all ones")
+        << QByteArray::fromHex("3084ffffffff") + body << notDecodable;
+    QTest::newRow("eight bytes of length")
+        << QByteArray::fromHex("3088ffffffffffffffff") + body << notDecodable;
+    QTest::newRow("nine bytes of length")
+        << QByteArray::fromHex("3089010000000000000000") + body << notDecodable;
+    QTest::newRow("indefinite length")
+        << QByteArray::fromHex("3080") + body + QByteArray(2, '\0') << notDecodable;
+    QTest::newRow("length cut short") << QByteArray::fromHex("3084000000") << notDecodable;
+
+    // The message's length right, a length inside it beyond the datagram.
+    const QByteArray version = QByteArray::fromHex("020101");
+    const QByteArray community = Tlv(0x04, "public");
+    QTest::newRow("community beyond")
+        << Tlv(0x30, version + QByteArray::fromHex("047f") + "public" + TrapPdu()) << notDecodable;
+    QTest::newRow("PDU beyond") << Tlv(0x30, version + community + QByteArray::fromHex("a77f") +
+                                                 TrapPdu().mid(2))
+                                << notDecodable;
+    QTest::newRow("PDU of a huge length")
+        << Tlv(0x30, version + community + QByteArray::fromHex("a7847fffffff") + TrapPdu().mid(2))
+        << notDecodable;
+    QTest::newRow("bindings beyond")
+        << V2cMessage(TrapPdu(QByteArray::fromHex("307f") + TrapBindings().mid(2))) << notDecodable;
+    QByteArray nameBeyond = TrapBindings();
+    nameBeyond[5] = char(0x7f);  // the length of sysUpTime.0's name
+    QTest::newRow("name beyond") << V2cMessage(TrapPdu(nameBeyond)) << notDecodable;
+    QByteArray requestIdBeyond = TrapPdu();
+    requestIdBeyond[3] = char(0x7f);
+    QTest::newRow("request ID beyond") << V2cMessage(requestIdBeyond) << notDecodable;
+    QTest::newRow("unknown version")
+        << Tlv(0x30, QByteArray::fromHex("020107") + community + TrapPdu()) << notDecodable;
+
+    QTest::newRow("unknown PDU type") << V2cMessage(Tlv(0xbf, TrapPdu().mid(2))) << notDecodable;
+    QTest::newRow("binding of an unknown type")
+        << V2cMessage(TrapPdu(Tlv(
+               0x30, Tlv(0x30, BerOid(QStringLiteral("1.3.6.1.2.1.1.3.0")) + Tlv(0x9f, "abc")))))
+        << notDecodable;
+
+    // PDUs that are no notification, and notifications in a message of a
+    // version that has no such PDU.
+    QTest::newRow("GetRequest") << V2cMessage(Tlv(0xa0, TrapPdu().mid(2))) << notDecodable;
+    QTest::newRow("SetRequest") << V2cMessage(Tlv(0xa3, TrapPdu().mid(2))) << notDecodable;
+    QTest::newRow("Response") << V2cMessage(Tlv(0xa2, TrapPdu().mid(2))) << notDecodable;
+    QTest::newRow("Report") << V2cMessage(Tlv(0xa8, TrapPdu().mid(2))) << notDecodable;
+    const QByteArray v1 = QByteArray::fromHex("020100");
+    QTest::newRow("v1 message, SNMPv2-Trap-PDU")
+        << Tlv(0x30, v1 + community + TrapPdu()) << notDecodable;
+    QTest::newRow("v1 message, InformRequest")
+        << Tlv(0x30, v1 + community + Tlv(0xa6, TrapPdu().mid(2))) << notDecodable;
+    // enterprise, agent-addr 127.0.0.1, generic 6, specific 0, time-stamp 0
+    const QByteArray v1Trap =
+        Tlv(0xa4, BerOid(kEnterprise) + QByteArray::fromHex("40047f000001020106020100430100") +
+                      TrapBindings());
+    QTest::newRow("v2c message, SNMPv1 Trap-PDU") << V2cMessage(v1Trap) << notDecodable;
+    QTest::newRow("v1 Trap-PDU, agent-addr of 5 bytes")
+        << Tlv(0x30, v1 + community +
+                         Tlv(0xa4, BerOid(kEnterprise) +
+                                       QByteArray::fromHex("40057f00000101020106020100430100") +
+                                       TrapBindings()))
+        << notDecodable;
+
+    // SNMPv3 messages whose security parameters are no USM's.
+    const QByteArray junk = QByteArray::fromHex("deadbeef00ff7f80deadbeef00ff7f80");
+    QTest::newRow("v3 junk security parameters") << V3Message(0x00, 3, junk) << notDecodable;
+    QTest::newRow("v3 junk, reportable") << V3Message(0x04, 3, junk) << notDecodable;
+    QTest::newRow("v3 no security parameters") << V3Message(0x00, 3, {}) << notDecodable;
+    QTest::newRow("v3 security parameters beyond")
+        << V3Message(0x00, 3, QByteArray::fromHex("307f04000400")) << notDecodable;
+    QTest::newRow("v3 engine ID beyond")
+        << V3Message(0x00, 3, Tlv(0x30, QByteArray::fromHex("047f0201000201000400")))
+        << notDecodable;
+    // An SNMPv3 trap with the reportable flag from an engine unknown here:
+    // no Report goes back for a trap, so it is counted.
+    QTest::newRow("v3 reportable trap, no engine ID")
+        << V3Message(0x04, 3,
+                     Tlv(0x30, QByteArray::fromHex("040002010002010004000400"
+                                                   "0400")))
+        << notDecodable;
+    QTest::newRow("v3 unknown security model") << V3Message(0x00, 99, junk) << notDecodable;
+}
+
+void TestNotifyCore::hostileDatagram() {
+    // The datagram, then a good trap from the same socket: the receiver reads
+    // them in that order, so once the trap is in, the datagram has been read.
+    QFETCH(QByteArray, datagram);
+    QFETCH(QString, counter);
+    NotificationReceiver receiver;
+    ReceiverSettings settings;
+    settings.users = {User(SecurityLevel::AuthPriv, {EngineBytes(kSenderEngine)})};
+    QVERIFY2(startOnLoopback(receiver, settings), receiver.lastError().c_str());
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    QVERIFY(fd >= 0);
+    const bool sent = SendDatagram(fd, m_port, datagram) &&
+                      SendDatagram(fd, m_port, V2cMessage(TrapPdu(), "afterwards"));
+    close(fd);
+    QVERIFY(sent);
+    const std::vector<Notification> got = Collect(receiver, 1);
+    QCOMPARE(got.size(), std::size_t(1));
+    QCOMPARE(got.front().community, std::string("afterwards"));
+    QCOMPARE(Dotted(got.front().trapOid), kEnterprise + QStringLiteral(".0.10"));
+    QVERIFY(receiver.isListening());
+    const DropCounts drops = receiver.drops();
+    QCOMPARE(drops.notDecodable, counter == QLatin1String("notDecodable") ? 1u : 0u);
+    QCOMPARE(drops.unknownUser, counter == QLatin1String("unknownUser") ? 1u : 0u);
+    QCOMPARE(drops.wrongDigest, counter == QLatin1String("wrongDigest") ? 1u : 0u);
+    QCOMPARE(drops.badCommunity, 0u);
+    QCOMPARE(receiver.duplicateInforms(), 0u);
+    QVERIFY(receiver.take().empty());
+}
+
+void TestNotifyCore::datagramReader_data() {
+    hostileDatagram_data();
+}
+
+void TestNotifyCore::datagramReader() {
+    // The reading of datagrams that come from elsewhere than the network
+    // (the fuzz target's) is the receiver's: a hostile datagram is counted
+    // as the receiver counts it, and neither delivered nor answered; then a
+    // good trap is delivered, an inform delivered and answered, and the same
+    // inform again answered and counted as come again.
+    QFETCH(QByteArray, datagram);
+    QFETCH(QString, counter);
+    ReceiverSettings settings;
+    settings.users = {User(SecurityLevel::AuthPriv, {EngineBytes(kSenderEngine)})};
+    orv::notify::detail::DatagramReader reader(settings);
+    QVERIFY2(reader.error().empty(), reader.error().c_str());
+
+    const auto hostile = reader.read(datagram.toStdString());
+    QVERIFY(hostile.notifications.empty());
+    QCOMPARE(hostile.drops.notDecodable, counter == QLatin1String("notDecodable") ? 1u : 0u);
+    QCOMPARE(hostile.drops.unknownUser, counter == QLatin1String("unknownUser") ? 1u : 0u);
+    QCOMPARE(hostile.drops.wrongDigest, counter == QLatin1String("wrongDigest") ? 1u : 0u);
+    QCOMPARE(hostile.drops.badCommunity, 0u);
+    QCOMPARE(hostile.answers, std::size_t(0));
+
+    const auto trap = reader.read(V2cMessage(TrapPdu(), "afterwards").toStdString(), 16300);
+    QCOMPARE(trap.notifications.size(), std::size_t(1));
+    const Notification& n = trap.notifications.front();
+    QCOMPARE(n.community, std::string("afterwards"));
+    QCOMPARE(n.sourceAddress, std::string("127.0.0.1"));
+    QCOMPARE(n.sourcePort, quint16(16300));
+    QCOMPARE(Dotted(n.trapOid), kEnterprise + QStringLiteral(".0.10"));
+    QCOMPARE(TotalDrops(trap.drops), 0u);
+    QCOMPARE(trap.answers, std::size_t(0));
+
+    const std::string inform = V2cMessage(Tlv(0xa6, TrapPdu().mid(2))).toStdString();
+    const auto first = reader.read(inform);
+    QCOMPARE(first.notifications.size(), std::size_t(1));
+    QCOMPARE(first.notifications.front().kind, NotificationKind::Inform);
+    QCOMPARE(first.answers, std::size_t(1));
+    const auto again = reader.read(inform);
+    QVERIFY(again.notifications.empty());
+    QCOMPARE(again.duplicates, 1u);
+    QCOMPARE(again.answers, std::size_t(1));
+}
+
 void TestNotifyCore::portInUse() {
     const quint16 port = TestAgent::freeUdpPort();
     BoundSocket other(port);
@@ -1221,6 +1389,35 @@ void TestNotifyCore::stopAndStartAgain() {
              V3Lines(QStringLiteral("authPriv"), kAuthPass));
     QVERIFY2(sent.finished && sent.exitCode == 0, qPrintable(sent.output));
     QCOMPARE(Collect(receiver, 1).size(), std::size_t(1));
+}
+
+void TestNotifyCore::readyAgainSoonAfterTake() {
+    // A notification that comes right after a take is signalled all the
+    // same (later, from this thread), once, and taken with the next take.
+    NotificationReceiver receiver;
+    QVERIFY2(startOnLoopback(receiver, ReceiverSettings{}), receiver.lastError().c_str());
+    QSignalSpy ready(&receiver, &NotificationReceiver::notificationsReady);
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    QVERIFY(fd >= 0);
+    std::vector<Notification> got;
+    for (const char* community : {"first", "second", "third"}) {
+        const int before = ready.count();
+        if (!SendDatagram(fd, m_port, V2cMessage(TrapPdu(), community))) {
+            break;
+        }
+        if (!WaitUntil([&] { return ready.count() > before; })) {
+            break;
+        }
+        for (Notification& n : receiver.take()) {
+            got.push_back(std::move(n));
+        }
+    }
+    close(fd);
+    QCOMPARE(got.size(), std::size_t(3));
+    QCOMPARE(got[0].community, std::string("first"));
+    QCOMPARE(got[1].community, std::string("second"));
+    QCOMPARE(got[2].community, std::string("third"));
+    QCOMPARE(ready.count(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestNotifyCore)

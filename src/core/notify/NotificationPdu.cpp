@@ -66,6 +66,18 @@ std::string bytesOf(const void* data, std::size_t length) {
     return data && length ? std::string(static_cast<const char*>(data), length) : std::string();
 }
 
+bool isNotification(const snmp_pdu& pdu) {
+    switch (pdu.command) {
+        case SNMP_MSG_TRAP:
+            return pdu.version == SNMP_VERSION_1;
+        case SNMP_MSG_TRAP2:
+        case SNMP_MSG_INFORM:
+            return pdu.version == SNMP_VERSION_2c || pdu.version == SNMP_VERSION_3;
+        default:
+            return false;
+    }
+}
+
 Notification toNotification(const snmp_pdu& pdu) {
     Notification n;
     n.receivedMs = nowMs();

@@ -1,9 +1,11 @@
 #include "notify/Receiver.h"
 
+#include <QMetaMethod>
+#include <QTimer>
+
 #include <net-snmp/library/large_fd_set.h>
 #include <net-snmp/library/snmpusm.h>
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -79,6 +81,7 @@ std::vector<Notification> NotificationReceiver::take() {
     std::vector<Notification> out;
     out.swap(m_waiting);
     m_signalled = false;
+    m_lastTake = std::chrono::steady_clock::now();
     return out;
 }
 
@@ -87,6 +90,7 @@ void NotificationReceiver::deliver(std::vector<Notification>& batch) {
         return;
     }
     bool signal = false;
+    std::chrono::milliseconds wait{0};
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         if (m_waiting.empty()) {
@@ -97,11 +101,29 @@ void NotificationReceiver::deliver(std::vector<Notification>& batch) {
         }
         signal = !m_signalled;
         m_signalled = true;
+        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - m_lastTake);
+        wait = std::chrono::milliseconds(kReadyGapMs) - since;
     }
     batch.clear();
-    if (signal) {
-        emit notificationsReady();
+    if (!signal) {
+        return;
     }
+    if (wait.count() <= 0 ||
+        !isSignalConnected(QMetaMethod::fromSignal(&NotificationReceiver::notificationsReady))) {
+        emit notificationsReady();
+        return;
+    }
+    // Too soon after the last take: the owner's thread signals when the gap
+    // is up (a timer needs the event loop of the thread it runs in).
+    const int waitMs = static_cast<int>(wait.count());
+    QMetaObject::invokeMethod(
+        this,
+        [this, waitMs] {
+            QTimer::singleShot(waitMs, Qt::PreciseTimer, this,
+                               [this] { emit notificationsReady(); });
+        },
+        Qt::QueuedConnection);
 }
 
 bool NotificationReceiver::start(const ReceiverSettings& settings) {
@@ -174,26 +196,15 @@ bool NotificationReceiver::start(const ReceiverSettings& settings) {
         netsnmp_transport* transport =
             netsnmp_transport_open_server("snmptrap", endpoint.spec().c_str());
         const int openErrno = errno;
-        void* handle = nullptr;
+        bool attached = false;
         if (transport) {
-            netsnmp_session s;
-            snmp_sess_init(&s);
-            s.peername = nullptr;
-            s.version = SNMP_DEFAULT_VERSION;  // every version
-            s.callback = detail::onMessage;
-            s.callback_magic = listener.get();
-            // A trap's sender is the authoritative engine, an inform's
-            // receiver: USM tells them apart by the message's reportable flag.
-            s.isAuthoritative = SNMP_SESS_UNKNOWNAUTH;
-            listener->transport = transport;
-            listener->sock = transport->sock;
             // Room for the bursts that come while the thread waits for the
             // library's lock (the kernel caps it at its own maximum).
             const int bufferBytes = 4 << 20;
             setsockopt(transport->sock, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
-            handle = snmp_sess_add(&s, transport, nullptr, detail::afterParse);
+            attached = detail::attachListener(*listener, transport);
         }
-        if (!handle) {
+        if (!attached) {
             lock.unlock();
             m_lastError =
                 transport ? "The listening session on " + endpoint.shown() + " could not be set up."
@@ -203,10 +214,6 @@ bool NotificationReceiver::start(const ReceiverSettings& settings) {
             stop();
             return false;
         }
-        listener->handle = handle;
-        listener->recv = transport->f_recv;
-        transport->f_recv = detail::receive;
-        detail::listenersByTransport()[transport] = listener.get();
         state->listeners.push_back(std::move(listener));
     }
 
@@ -251,11 +258,7 @@ void NotificationReceiver::stop() {
     {
         auto lock = snmp::detail::lockNetSnmp();
         for (auto& listener : m_state->listeners) {
-            detail::listenersByTransport().erase(listener->transport);
-            // Closing the session closes its transport with the original
-            // functions.
-            listener->transport->f_recv = listener->recv;
-            snmp_sess_close(listener->handle);
+            detail::closeListener(*listener);
         }
         m_state->listeners.clear();
         m_state->users.removeAll();
@@ -361,25 +364,7 @@ void NotificationReceiver::run() {
             if (!NETSNMP_LARGE_FD_ISSET(listener->sock, &fds)) {
                 continue;
             }
-            // What is waiting on this socket, up to a round's worth; a
-            // datagram that taught an engine ID is read once more.
-            for (int reads = 0; reads < kReadsPerRound || listener->replay; ++reads) {
-                NETSNMP_LARGE_FD_ZERO(&one);
-                NETSNMP_LARGE_FD_SET(listener->sock, &one);
-                snmp_sess_read2(listener->handle, &one);
-                if (listener->replay) {
-                    continue;
-                }
-                pollfd more{listener->sock, POLLIN, 0};
-                if (poll(&more, 1, 0) <= 0 || !(more.revents & POLLIN)) {
-                    break;
-                }
-            }
-            listener->replay = false;
-            if (listener->learningRecord) {
-                state.users.forget(listener->learningRecord);
-                listener->learningRecord = nullptr;
-            }
+            detail::readRound(*listener, one, kReadsPerRound);
         }
         lock.unlock();
         if (state.tree) {

@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -74,9 +75,11 @@ struct DropCounts {
     std::uint64_t badCommunity = 0;  // v1/v2c with a community outside the filter
     std::uint64_t unknownUser = 0;   // v3 of a user unknown for its engine
     std::uint64_t wrongDigest = 0;   // v3 whose authentication failed
-    // Not an SNMP message that could be read, or an SNMPv3 one that USM
-    // could not take for another reason: a level its user lacks, a part it
-    // could not decrypt, a time outside the sender's window.
+    // Not an SNMP message that could be read, no notification (a request,
+    // a response, a notification in a message of a version without it), or
+    // an SNMPv3 message that USM could not take for another reason: a level
+    // its user lacks, a part it could not decrypt, a time outside the
+    // sender's window.
     std::uint64_t notDecodable = 0;
 };
 
@@ -143,6 +146,9 @@ public:
     // This receiver's engine ID (bytes): the one v3 informs are sent to.
     static std::string localEngineId();
 
+    // The least time from a take to the next notificationsReady.
+    static constexpr int kReadyGapMs = 20;
+
     // Inside the receiver only.
     struct Listener;
     struct State;
@@ -151,7 +157,10 @@ public:
 signals:
     // Notifications wait for take(). Emitted on the listening thread when
     // the first of them comes after a take, so a busy sender costs the owner
-    // one queued call per batch, not one per notification.
+    // one queued call per batch, not one per notification; and while they
+    // keep coming, at most once every kReadyGapMs: one that comes sooner
+    // after a take is signalled from the owner's thread when that time is
+    // up, so a flood is taken in batches of a few milliseconds' worth.
     void notificationsReady();
     // The listening thread stopped on an error of its own (the reason).
     void listeningFailed(const QString& reason);
@@ -174,6 +183,7 @@ private:
     mutable std::mutex m_queueMutex;
     std::vector<Notification> m_waiting;
     bool m_signalled = false;
+    std::chrono::steady_clock::time_point m_lastTake;
 };
 
 }  // namespace orv::notify

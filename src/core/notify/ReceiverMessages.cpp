@@ -1,11 +1,67 @@
 #include "notify/ReceiverState.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "notify/NotificationPdu.h"
 
 namespace orv::notify::detail {
+
+bool attachListener(NotificationReceiver::Listener& listener, netsnmp_transport* transport) {
+    netsnmp_session s;
+    snmp_sess_init(&s);
+    s.peername = nullptr;
+    s.version = SNMP_DEFAULT_VERSION;  // every version
+    s.callback = onMessage;
+    s.callback_magic = &listener;
+    // A trap's sender is the authoritative engine, an inform's receiver:
+    // USM tells them apart by the message's reportable flag.
+    s.isAuthoritative = SNMP_SESS_UNKNOWNAUTH;
+    listener.transport = transport;
+    listener.sock = transport->sock;
+    void* handle = snmp_sess_add(&s, transport, nullptr, afterParse);
+    if (!handle) {
+        return false;
+    }
+    listener.handle = handle;
+    listener.recv = transport->f_recv;
+    transport->f_recv = receive;
+    listenersByTransport()[transport] = &listener;
+    return true;
+}
+
+void closeListener(NotificationReceiver::Listener& listener) {
+    listenersByTransport().erase(listener.transport);
+    // Closing the session closes its transport with the original functions.
+    listener.transport->f_recv = listener.recv;
+    snmp_sess_close(listener.handle);
+    listener.handle = nullptr;
+    listener.transport = nullptr;
+}
+
+void readRound(NotificationReceiver::Listener& listener, netsnmp_large_fd_set& one, int most) {
+    // A datagram that taught an engine ID is read once more, also as the
+    // round's last.
+    for (int reads = 0; reads < most || listener.replay; ++reads) {
+        NETSNMP_LARGE_FD_ZERO(&one);
+        NETSNMP_LARGE_FD_SET(listener.sock, &one);
+        snmp_sess_read2(listener.handle, &one);
+        if (listener.replay) {
+            continue;
+        }
+        pollfd more{listener.sock, POLLIN, 0};
+        if (poll(&more, 1, 0) <= 0 || !(more.revents & POLLIN)) {
+            break;
+        }
+    }
+    listener.replay = false;
+    if (listener.learningRecord) {
+        listener.state->users.forget(listener.learningRecord);
+        listener.learningRecord = nullptr;
+    }
+}
 
 // The listeners by transport, for the receive function, which net-snmp
 // hands only the transport. Under lockNetSnmp.
@@ -57,6 +113,10 @@ int afterParse(netsnmp_session* session, netsnmp_pdu* pdu, int result) {
     NotificationReceiver::State& state = *listener->state;
     NotificationReceiver::Counters& counters = *state.counters;
     const bool reportable = (pdu->flags & SNMP_MSG_FLAG_RPRT_BIT) != 0;
+    // Whether net-snmp answers a message that USM refused with a Report: a
+    // PDU of the confirmed class (an inform), or one it could not read (an
+    // encrypted one) whose message asks for a report. A trap never gets one.
+    const bool answered = SNMP_CMD_CONFIRMED(pdu->command) || (pdu->command == 0 && reportable);
     if (listener->learningRecord) {
         if (result == SNMPERR_SUCCESS) {
             std::lock_guard<std::mutex> lock(counters.learnedMutex);
@@ -69,6 +129,14 @@ int afterParse(netsnmp_session* session, netsnmp_pdu* pdu, int result) {
     }
     switch (result) {
         case SNMPERR_SUCCESS:
+            // A request, response or report sent to this port (net-snmp
+            // drops a response or report that answers no request of the
+            // session before the callback), or a notification in a message
+            // of a version without it (an InformRequest in SNMPv1): read,
+            // but nothing this receiver takes, and not answered.
+            if (!isNotification(*pdu)) {
+                ++counters.notDecodable;
+            }
             return 1;
         case SNMPERR_USM_UNKNOWNENGINEID:
         case SNMPERR_USM_NOTINTIMEWINDOW:
@@ -76,7 +144,7 @@ int afterParse(netsnmp_session* session, netsnmp_pdu* pdu, int result) {
             // The first steps of an SNMPv3 inform: the sender learns this
             // engine's ID and time from the Report net-snmp has sent back,
             // and sends the inform again.
-            if (reportable) {
+            if (answered) {
                 return 1;
             }
             break;
@@ -122,8 +190,8 @@ int onMessage(int op, netsnmp_session* session, int, netsnmp_pdu* pdu, void* mag
     if (session && session->s_snmp_errno == SNMPERR_USM_AUTHENTICATIONFAILURE) {
         return 1;
     }
-    if (pdu->command != SNMP_MSG_TRAP && pdu->command != SNMP_MSG_TRAP2 &&
-        pdu->command != SNMP_MSG_INFORM) {
+    // What is no notification afterParse has counted.
+    if (!isNotification(*pdu)) {
         return 1;
     }
     NotificationReceiver::State& state = *listener->state;

@@ -4,6 +4,7 @@
 // inside snmp_sess_read2, with snmp::detail::lockNetSnmp held.
 #pragma once
 
+#include <net-snmp/library/large_fd_set.h>
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
@@ -118,6 +119,20 @@ struct NotificationReceiver::State {
 };
 
 namespace detail {
+
+// Sets up the listener's server session over `transport` (opened for it):
+// every version, USM's authoritative engine told by each message, the hooks
+// below, and the receive function wrapped. False when net-snmp would not take
+// the session. With lockNetSnmp held.
+bool attachListener(NotificationReceiver::Listener& listener, netsnmp_transport* transport);
+
+// Closes the listener's session and with it its transport. With lockNetSnmp held.
+void closeListener(NotificationReceiver::Listener& listener);
+
+// Reads what waits on the listener's socket, up to `most` datagrams (a
+// datagram that taught an engine ID is read once more); `one` is a set the
+// round may use. With lockNetSnmp held.
+void readRound(NotificationReceiver::Listener& listener, netsnmp_large_fd_set& one, int most);
 
 // The listeners by transport, for the receive function, which net-snmp
 // hands only the transport.
