@@ -84,6 +84,7 @@ private slots:
     void fieldNames();
     void refusedInTheDialog_data();
     void refusedInTheDialog();
+    void whileModulesLoad();
     void hexAndMacEntry();
     void setAndReadBack();
     void refusedBeforeSending();
@@ -458,6 +459,26 @@ void TestSetDialog::refusedInTheDialog() {
 
 // Hex for any OCTET STRING, with or without separators, and a MAC address
 // in the form of its DISPLAY-HINT.
+// While a MIB load is announced the dialog does not wait for it on the UI
+// thread: OK says why it cannot read the object now.
+void TestSetDialog::whileModulesLoad() {
+    SetValueDialog dialog(gui.window(), gui.mibTree(), QStringLiteral("SNMPv2-MIB::sysContact.0"));
+    dialog.show();
+    dialog.typeField(0)->setCurrentText(QStringLiteral("OCTET STRING"));
+    dialog.valueField(0)->setEditText(QStringLiteral("ops"));
+    gui.mibTree().expectLoad();
+    QTest::mouseClick(orv::test::findByName<QPushButton>(&dialog, "btnOK"), Qt::LeftButton);
+    gui.mibTree().loadDone();
+    QVERIFY(dialog.isVisible());
+    QVERIFY(dialog.items().empty());
+    QVERIFY2(dialog.problemLabel(0)->text().contains(QStringLiteral("being loaded")),
+             qPrintable(dialog.problemLabel(0)->text()));
+    // Once the load has ended, the same value goes through.
+    QTest::mouseClick(orv::test::findByName<QPushButton>(&dialog, "btnOK"), Qt::LeftButton);
+    QCOMPARE(dialog.items().size(), std::size_t(1));
+    dialog.reject();
+}
+
 void TestSetDialog::hexAndMacEntry() {
     QVERIFY(loadTestMib());
     SetValueDialog dialog(gui.window(), gui.mibTree(), QStringLiteral("sysContact.0"));

@@ -116,9 +116,10 @@ public:
     // label, a DISPLAY-HINT form of a string (a MAC address "0:1:2:a:b:c")
     // and BITS names are taken as the MIB has them, and the value is checked
     // against the MIB's enumeration, range or size. False, and `reason` in
-    // words, when the text is no such value. Waits for announced loads.
+    // words, when the text is no such value. Waits for announced loads, or
+    // without `wait` says that modules are being loaded.
     bool parseValue(const snmp::Oid& instance, char form, const std::string& text, snmp::Value& out,
-                    std::string& reason) const;
+                    std::string& reason, bool wait = true) const;
 
     // Drops every MIB module that is loaded and loads the modules of every
     // file of `folders` (see the details in MibCatalog.h), holding the tree's

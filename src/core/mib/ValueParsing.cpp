@@ -80,7 +80,7 @@ Lookup MibTree::valueSyntax(const snmp::Oid& instance, ValueSyntax& out, bool wa
 }
 
 bool MibTree::parseValue(const snmp::Oid& instance, char form, const std::string& text,
-                         snmp::Value& out, std::string& reason) const {
+                         snmp::Value& out, std::string& reason, bool wait) const {
     out = snmp::Value{};
     reason.clear();
     if (instance.empty() || instance.size() > MAX_OID_LEN) {
@@ -93,7 +93,11 @@ bool MibTree::parseValue(const snmp::Oid& instance, char form, const std::string
     }
     std::vector<oid> name;
     snmp::detail::toNetSnmp(instance, name);
-    const auto lock = lockForReading(true);
+    const auto lock = lockForReading(wait);
+    if (!lock.owns_lock()) {
+        reason = "The MIB modules are being loaded: try again when they are loaded.";
+        return false;
+    }
     // snmp_add_var reads the MIB tree, and sets the library's last error.
     const auto shared = snmp::detail::lockNetSnmp();
     std::unique_ptr<netsnmp_pdu, void (*)(netsnmp_pdu*)> pdu(snmp_pdu_create(SNMP_MSG_SET),

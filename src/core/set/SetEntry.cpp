@@ -176,7 +176,7 @@ QString enumerationText(const QString& label, std::int64_t number) {
 }
 
 bool readSetEntry(const mib::MibTree& tree, const snmp::Oid& object, const SetEntry& entry,
-                  snmp::Value& out, QString& reason) {
+                  snmp::Value& out, QString& reason, bool wait) {
     out = snmp::Value{};
     reason.clear();
     if (object.empty()) {
@@ -193,7 +193,11 @@ bool readSetEntry(const mib::MibTree& tree, const snmp::Oid& object, const SetEn
         return false;
     }
     mib::ValueSyntax syntax;
-    tree.valueSyntax(object, syntax, true);
+    if (tree.valueSyntax(object, syntax, wait) == mib::Lookup::Loading) {
+        reason =
+            QStringLiteral("The MIB modules are being loaded: try again when they are loaded.");
+        return false;
+    }
     QString text = entry.text;
     // A choice of the enumeration's list: "down (2)" is sent as 2.
     static const QRegularExpression kLabelled(
@@ -235,7 +239,7 @@ bool readSetEntry(const mib::MibTree& tree, const snmp::Oid& object, const SetEn
         form = '=';
     }
     std::string why;
-    if (!tree.parseValue(object, form, text.toStdString(), out, why)) {
+    if (!tree.parseValue(object, form, text.toStdString(), out, why, wait)) {
         reason = QString::fromStdString(why);
         if (!reason.endsWith(QLatin1Char('.'))) {
             reason += QLatin1Char('.');

@@ -37,8 +37,10 @@ struct SetEntry {
 // that is no value of the type, a number outside the MIB's ranges, a string
 // of a size the MIB does not allow, a type other than the MIB's. An
 // enumeration's value may be its label, its number, or "label (number)".
+// Without `wait` (on the UI thread) a MIB load under way is not waited
+// for: the reason then says that modules are being loaded.
 bool readSetEntry(const mib::MibTree& tree, const snmp::Oid& object, const SetEntry& entry,
-                  snmp::Value& out, QString& reason);
+                  snmp::Value& out, QString& reason, bool wait = true);
 
 // How a value read from the agent is typed again: its type's name (empty for
 // a value no type of setTypeNames() carries), hex for octets that are not

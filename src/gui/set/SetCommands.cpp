@@ -94,8 +94,9 @@ void SetCommands::startSet() {
     QString objectText;
     if (!current.name.empty()) {
         std::string name;
-        objectText = m_tree.nameOf(current.name, name) ? QString::fromStdString(name)
-                                                       : oidText(current.name);
+        objectText = m_tree.nameOf(current.name, name, false) == mib::Lookup::Known
+                         ? QString::fromStdString(name)
+                         : oidText(current.name);
     } else {
         objectText = m_sources.oidText();
     }
@@ -169,7 +170,9 @@ void SetCommands::finish(const SetOutcome& outcome) {
         QList<ResultRow> rows;
         for (const snmp::VarBind& binding : outcome.readBack) {
             std::string name;
-            m_tree.nameOf(binding.name, name);
+            // The UI thread does not wait for a MIB load: the row is then
+            // shown without its name.
+            m_tree.nameOf(binding.name, name, false);
             rows << renderBinding(binding, QString::fromStdString(name));
         }
         if (!rows.isEmpty()) {

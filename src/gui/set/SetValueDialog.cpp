@@ -178,7 +178,7 @@ void SetValueDialog::takeSyntax(Row& row, bool keepValue) {
     row.syntaxOf = text;
     row.syntax = mib::ValueSyntax{};
     snmp::Oid object;
-    if (!text.isEmpty() && m_tree.toOid(text.toStdString(), object)) {
+    if (!text.isEmpty() && m_tree.toOid(text.toStdString(), object, false) == mib::Lookup::Known) {
         // Not waiting for a load of the MIB: the user then picks the type.
         m_tree.valueSyntax(object, row.syntax, false);
     }
@@ -246,10 +246,15 @@ bool SetValueDialog::check(Row& row, SetItem& item) {
         row.object->setFocus();
         return false;
     }
-    if (!m_tree.toOid(text.toStdString(), object)) {
-        showProblem(row, QStringLiteral("'%1' is no object: type a MIB name (sysContact.0) or an "
-                                        "OID (.1.3.6.1.2.1.1.4.0).")
-                             .arg(text));
+    // The UI thread does not wait for a MIB load under way.
+    const mib::Lookup found = m_tree.toOid(text.toStdString(), object, false);
+    if (found != mib::Lookup::Known) {
+        showProblem(row, found == mib::Lookup::Loading
+                             ? QStringLiteral("The MIB modules are being loaded: try again when "
+                                              "they are loaded.")
+                             : QStringLiteral("'%1' is no object: type a MIB name (sysContact.0) "
+                                              "or an OID (.1.3.6.1.2.1.1.4.0).")
+                                   .arg(text));
         row.object->setFocus();
         return false;
     }
@@ -259,14 +264,16 @@ bool SetValueDialog::check(Row& row, SetItem& item) {
     const SetEntry entry{typeNameOf(row.type), row.entry->currentIndex() == 1,
                          row.value->currentText()};
     QString reason;
-    if (!readSetEntry(m_tree, object, entry, item.value, reason)) {
+    if (!readSetEntry(m_tree, object, entry, item.value, reason, false)) {
         showProblem(row, reason);
         (entry.typeName.isEmpty() ? static_cast<QWidget*>(row.type) : row.value)->setFocus();
         return false;
     }
     item.object = object;
     std::string name;
-    item.name = m_tree.nameOf(object, name) ? QString::fromStdString(name) : oidText(object);
+    item.name = m_tree.nameOf(object, name, false) == mib::Lookup::Known
+                    ? QString::fromStdString(name)
+                    : oidText(object);
     item.valueText = describeValue(item.value, row.syntax);
     showProblem(row, QString());
     return true;
