@@ -164,26 +164,66 @@ bool PassphraseStore::keyringAvailable() {
     return m_probe == Probe::Answers;
 }
 
+bool PassphraseStore::writeEntry(const QString& key, const snmp::Secret& secret, QString* error) {
+    auto* job = new QKeychain::WritePasswordJob(serviceName());
+    job->setKey(key);
+    QByteArray bytes(secret.data(), static_cast<qsizetype>(secret.size()));
+    job->setBinaryData(bytes);
+    wipe(bytes);
+    const std::shared_ptr<JobOutcome> outcome = runJob(job, m_deadline);
+    if (!outcome->finished || outcome->error != QKeychain::NoError) {
+        if (error) {
+            *error = outcome->finished ? describe(outcome->error, outcome->errorText)
+                                       : noAnswer(m_timeoutMs);
+        }
+        return false;
+    }
+    return true;
+}
+
+std::optional<snmp::Secret> PassphraseStore::readEntry(const QString& key, bool& missing,
+                                                       QString* error) {
+    missing = false;
+    auto* job = new QKeychain::ReadPasswordJob(serviceName());
+    job->setKey(key);
+    const std::shared_ptr<JobOutcome> outcome = runJob(job, m_deadline);
+    if (outcome->finished && outcome->error == QKeychain::EntryNotFound) {
+        missing = true;
+        return std::nullopt;
+    }
+    if (!outcome->finished || outcome->error != QKeychain::NoError) {
+        wipe(outcome->data);
+        if (error) {
+            *error = outcome->finished ? describe(outcome->error, outcome->errorText)
+                                       : noAnswer(m_timeoutMs);
+        }
+        return std::nullopt;
+    }
+    snmp::Secret secret(outcome->data.constData(), static_cast<std::size_t>(outcome->data.size()));
+    wipe(outcome->data);
+    return secret;
+}
+
+bool PassphraseStore::deleteEntry(const QString& key, QString* error) {
+    auto* job = new QKeychain::DeletePasswordJob(serviceName());
+    job->setKey(key);
+    const std::shared_ptr<JobOutcome> outcome = runJob(job, m_deadline);
+    if (!outcome->finished ||
+        (outcome->error != QKeychain::NoError && outcome->error != QKeychain::EntryNotFound)) {
+        if (error) {
+            *error = outcome->finished ? describe(outcome->error, outcome->errorText)
+                                       : noAnswer(m_timeoutMs);
+        }
+        return false;
+    }
+    return true;
+}
+
 bool PassphraseStore::saveToKeyring(const QString& agentText, const Passphrases& passphrases,
                                     QString* error) {
     const Step step(*this);
-    for (const bool privacy : {false, true}) {
-        const snmp::Secret& secret = privacy ? passphrases.privacy : passphrases.authentication;
-        auto* job = new QKeychain::WritePasswordJob(serviceName());
-        job->setKey(keyringKey(agentText, privacy));
-        QByteArray bytes(secret.data(), static_cast<qsizetype>(secret.size()));
-        job->setBinaryData(bytes);
-        wipe(bytes);
-        const std::shared_ptr<JobOutcome> outcome = runJob(job, m_deadline);
-        if (!outcome->finished || outcome->error != QKeychain::NoError) {
-            if (error) {
-                *error = outcome->finished ? describe(outcome->error, outcome->errorText)
-                                           : noAnswer(m_timeoutMs);
-            }
-            return false;
-        }
-    }
-    return true;
+    return writeEntry(keyringKey(agentText, false), passphrases.authentication, error) &&
+           writeEntry(keyringKey(agentText, true), passphrases.privacy, error);
 }
 
 std::optional<PassphraseStore::Passphrases> PassphraseStore::loadFromKeyring(
@@ -192,24 +232,16 @@ std::optional<PassphraseStore::Passphrases> PassphraseStore::loadFromKeyring(
     Passphrases found;
     bool any = false;
     for (const bool privacy : {false, true}) {
-        auto* job = new QKeychain::ReadPasswordJob(serviceName());
-        job->setKey(keyringKey(agentText, privacy));
-        const std::shared_ptr<JobOutcome> outcome = runJob(job, m_deadline);
-        if (outcome->finished && outcome->error == QKeychain::EntryNotFound) {
+        bool missing = false;
+        std::optional<snmp::Secret> secret =
+            readEntry(keyringKey(agentText, privacy), missing, error);
+        if (missing) {
             continue;
         }
-        if (!outcome->finished || outcome->error != QKeychain::NoError) {
-            wipe(outcome->data);
-            if (error) {
-                *error = outcome->finished ? describe(outcome->error, outcome->errorText)
-                                           : noAnswer(m_timeoutMs);
-            }
+        if (!secret) {
             return std::nullopt;
         }
-        snmp::Secret secret(outcome->data.constData(),
-                            static_cast<std::size_t>(outcome->data.size()));
-        wipe(outcome->data);
-        (privacy ? found.privacy : found.authentication) = std::move(secret);
+        (privacy ? found.privacy : found.authentication) = std::move(*secret);
         any = true;
     }
     if (!any) {
@@ -223,20 +255,8 @@ std::optional<PassphraseStore::Passphrases> PassphraseStore::loadFromKeyring(
 
 bool PassphraseStore::removeFromKeyring(const QString& agentText, QString* error) {
     const Step step(*this);
-    for (const bool privacy : {false, true}) {
-        auto* job = new QKeychain::DeletePasswordJob(serviceName());
-        job->setKey(keyringKey(agentText, privacy));
-        const std::shared_ptr<JobOutcome> outcome = runJob(job, m_deadline);
-        if (!outcome->finished ||
-            (outcome->error != QKeychain::NoError && outcome->error != QKeychain::EntryNotFound)) {
-            if (error) {
-                *error = outcome->finished ? describe(outcome->error, outcome->errorText)
-                                           : noAnswer(m_timeoutMs);
-            }
-            return false;
-        }
-    }
-    return true;
+    return deleteEntry(keyringKey(agentText, false), error) &&
+           deleteEntry(keyringKey(agentText, true), error);
 }
 
 PassphraseStore::Passphrases PassphraseStore::forQuery(const QString& agentText,
@@ -282,57 +302,23 @@ void PassphraseStore::keepWriteCommunity(const QString& agentText, const snmp::S
 bool PassphraseStore::saveWriteCommunityToKeyring(const QString& agentText,
                                                   const snmp::Secret& community, QString* error) {
     const Step step(*this);
-    auto* job = new QKeychain::WritePasswordJob(serviceName());
-    job->setKey(writeCommunityKey(agentText));
-    QByteArray bytes(community.data(), static_cast<qsizetype>(community.size()));
-    job->setBinaryData(bytes);
-    wipe(bytes);
-    const std::shared_ptr<JobOutcome> outcome = runJob(job, m_deadline);
-    if (!outcome->finished || outcome->error != QKeychain::NoError) {
-        if (error) {
-            *error = outcome->finished ? describe(outcome->error, outcome->errorText)
-                                       : noAnswer(m_timeoutMs);
-        }
-        return false;
-    }
-    return true;
+    return writeEntry(writeCommunityKey(agentText), community, error);
 }
 
 std::optional<snmp::Secret> PassphraseStore::loadWriteCommunityFromKeyring(const QString& agentText,
                                                                            QString* error) {
     const Step step(*this);
-    auto* job = new QKeychain::ReadPasswordJob(serviceName());
-    job->setKey(writeCommunityKey(agentText));
-    const std::shared_ptr<JobOutcome> outcome = runJob(job, m_deadline);
-    if (!outcome->finished || outcome->error != QKeychain::NoError) {
-        wipe(outcome->data);
-        if (error) {
-            *error = !outcome->finished ? noAnswer(m_timeoutMs)
-                     : outcome->error == QKeychain::EntryNotFound
-                         ? QStringLiteral("The keyring holds no write community of this agent.")
-                         : describe(outcome->error, outcome->errorText);
-        }
-        return std::nullopt;
+    bool missing = false;
+    std::optional<snmp::Secret> community = readEntry(writeCommunityKey(agentText), missing, error);
+    if (missing && error) {
+        *error = QStringLiteral("The keyring holds no write community of this agent.");
     }
-    snmp::Secret secret(outcome->data.constData(), static_cast<std::size_t>(outcome->data.size()));
-    wipe(outcome->data);
-    return secret;
+    return community;
 }
 
 bool PassphraseStore::removeWriteCommunityFromKeyring(const QString& agentText, QString* error) {
     const Step step(*this);
-    auto* job = new QKeychain::DeletePasswordJob(serviceName());
-    job->setKey(writeCommunityKey(agentText));
-    const std::shared_ptr<JobOutcome> outcome = runJob(job, m_deadline);
-    if (!outcome->finished ||
-        (outcome->error != QKeychain::NoError && outcome->error != QKeychain::EntryNotFound)) {
-        if (error) {
-            *error = outcome->finished ? describe(outcome->error, outcome->errorText)
-                                       : noAnswer(m_timeoutMs);
-        }
-        return false;
-    }
-    return true;
+    return deleteEntry(writeCommunityKey(agentText), error);
 }
 
 snmp::Secret PassphraseStore::writeCommunityForSet(const QString& agentText,

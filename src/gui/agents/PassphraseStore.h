@@ -119,6 +119,12 @@ public:
 private:
     enum class Probe { NotAsked, Answers, Fails };
 
+    // One keyring entry, within the current step's time. A read of an entry
+    // that is not there gives nothing with `missing` set.
+    bool writeEntry(const QString& key, const snmp::Secret& secret, QString* error);
+    std::optional<snmp::Secret> readEntry(const QString& key, bool& missing, QString* error);
+    bool deleteEntry(const QString& key, QString* error);
+
     QHash<QString, Passphrases> m_memory;
     QHash<QString, snmp::Secret> m_writeCommunities;
     Probe m_probe = Probe::NotAsked;
