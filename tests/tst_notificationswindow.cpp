@@ -178,6 +178,8 @@ private slots:
     void v3Users();
     void learnEngineIds_data();
     void learnEngineIds();
+    void communityFilter_data();
+    void communityFilter();
 
 private:
     NotificationCommands* commands() const;
@@ -755,6 +757,76 @@ void TestNotificationsWindow::learnEngineIds() {
                                  kDeadlineMs);
         QCOMPARE(window->shownCount(), 0);
     }
+}
+
+void TestNotificationsWindow::communityFilter_data() {
+    // The communities as typed; a trap of each community sent, and whether it is listed.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QList<bool>>("listed");
+    QTest::newRow("empty: every community")
+        << QString() << QStringList{"public", "other"} << QList<bool>{true, true};
+    QTest::newRow("commas") << QStringLiteral("allowed,second")
+                            << QStringList{"allowed", "refused", "second"}
+                            << QList<bool>{true, false, true};
+    QTest::newRow("spaces and commas")
+        << QStringLiteral("  allowed ,  second  ") << QStringList{"refused", "second", "Allowed"}
+        << QList<bool>{false, true, false};
+}
+
+// The Communities setting: only SNMPv1 and SNMPv2c notifications of the
+// communities typed are listed; the others are counted as bad community.
+// The setting is kept in the store and shown again after a restart.
+void TestNotificationsWindow::communityFilter() {
+    QFETCH(QString, typed);
+    QFETCH(QStringList, sent);
+    QFETCH(QList<bool>, listed);
+    NotificationsWindow* window = openNotifications();
+    QVERIFY(window);
+    auto* communities = orv::test::findByName<QLineEdit>(window, "edtCommunities");
+    QVERIFY(communities);
+    QCOMPARE(QAccessible::queryAccessibleInterface(communities)->text(QAccessible::Name),
+             QStringLiteral("Communities"));
+    QTest::keyClicks(communities, typed);
+    QVERIFY(listen(window));
+    // Taken at Listen: not to be changed while listening.
+    QVERIFY(!communities->isEnabled());
+
+    QStringList expected;
+    int refused = 0;
+    for (int i = 0; i < sent.size(); ++i) {
+        const SendResult result = SendV2cTrap(m_port, sent[i]);
+        QVERIFY2(result.ok(), qPrintable(result.output));
+        if (listed[i]) {
+            expected << sent[i];
+        } else {
+            ++refused;
+        }
+        // One at a time: each is listed or counted before the next goes.
+        QTRY_VERIFY_WITH_TIMEOUT(window->shownCount() == expected.size() &&
+                                     window->dropsText().startsWith(
+                                         QStringLiteral("Dropped: %1 bad community,").arg(refused)),
+                                 kDeadlineMs);
+    }
+    for (int r = 0; r < expected.size(); ++r) {
+        QCOMPARE(cell(list(window), r, 3), expected[r]);
+    }
+
+    // Kept across a restart, and in effect again at once.
+    QVERIFY(gui.openWindow(true));
+    QVERIFY(commands()->isListening());
+    QCOMPARE(commands()->communities(), typed);
+    window = openNotifications();
+    QVERIFY(window);
+    QCOMPARE(orv::test::findByName<QLineEdit>(window, "edtCommunities")->text(), typed);
+    if (!listed.contains(false)) {
+        return;
+    }
+    const QString refusedCommunity = sent[int(listed.indexOf(false))];
+    QVERIFY(SendV2cTrap(m_port, refusedCommunity).ok());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window->dropsText().startsWith(QStringLiteral("Dropped: 1 bad community,")), kDeadlineMs);
+    QCOMPARE(window->shownCount(), 0);
 }
 
 QTEST_MAIN(TestNotificationsWindow)

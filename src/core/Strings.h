@@ -188,6 +188,11 @@ inline QString notifyUser(int i) {
 inline QString notifyLearnEngineIds() {
     return QStringLiteral("NotifyLearnEngineIds");
 }
+// The communities that SNMPv1 and SNMPv2c notifications are taken in with,
+// as typed (separated by commas or spaces; empty: every community).
+inline QString notifyCommunities() {
+    return QStringLiteral("NotifyCommunities");
+}
 inline QString historyItem(int i) {
     return QStringLiteral("Item%1").arg(i);
 }

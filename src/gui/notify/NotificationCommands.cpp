@@ -2,8 +2,11 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QWidget>
+
+#include <algorithm>
 
 #include "Strings.h"
 #include "commands/CommandSet.h"
@@ -106,6 +109,7 @@ bool NotificationCommands::listen() {
     settings.port = m_port;
     settings.scope = m_loopbackOnly ? notify::ListenScope::Loopback : notify::ListenScope::All;
     settings.learnEngineIds = m_learnEngineIds;
+    settings.communities = communityList(m_communities);
     const QStringList incomplete = usersWithoutPassphrases();
     for (const notify::TrapUser& user : m_users) {
         if (!incomplete.contains(QString::fromStdString(user.credentials.securityName))) {
@@ -120,6 +124,18 @@ bool NotificationCommands::listen() {
     }
     emit listeningChanged();
     return ok;
+}
+
+std::vector<std::string> NotificationCommands::communityList(const QString& text) {
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    std::vector<std::string> communities;
+    for (const QString& community : text.split(separators, Qt::SkipEmptyParts)) {
+        const std::string bytes = community.toStdString();
+        if (std::find(communities.begin(), communities.end(), bytes) == communities.end()) {
+            communities.push_back(bytes);
+        }
+    }
+    return communities;
 }
 
 void NotificationCommands::stopListening() {
@@ -183,6 +199,9 @@ void NotificationCommands::read(const RegStore& store) {
     if (store.valueExists(str::notifyLoopbackOnly())) {
         m_loopbackOnly = store.readBool(str::notifyLoopbackOnly());
     }
+    if (store.valueExists(str::notifyCommunities())) {
+        m_communities = store.readString(str::notifyCommunities());
+    }
     if (store.valueExists(str::notifyLearnEngineIds())) {
         m_learnEngineIds = store.readBool(str::notifyLearnEngineIds());
     }
@@ -208,6 +227,7 @@ void NotificationCommands::write(RegStore& store) const {
     store.writeInteger(str::notifyPort(), m_port);
     store.writeBool(str::notifyLoopbackOnly(), m_loopbackOnly);
     store.writeBool(str::notifyListening(), m_receiver.isListening());
+    store.writeString(str::notifyCommunities(), m_communities);
     store.writeBool(str::notifyLearnEngineIds(), m_learnEngineIds);
     // The users without their passphrases; values past the count are not read.
     int i = 0;

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "notify/NotificationStore.h"
@@ -55,6 +56,16 @@ public:
         m_loopbackOnly = on;
         m_used = true;
     }
+
+    // The communities of SNMPv1 and SNMPv2c notifications that are taken in,
+    // as typed: separated by commas or spaces; empty takes every community.
+    // The others are dropped and counted. Taken at the next listen.
+    const QString& communities() const { return m_communities; }
+    void setCommunities(const QString& text) {
+        m_communities = text;
+        m_used = true;
+    }
+    static std::vector<std::string> communityList(const QString& text);
 
     // Starts listening; false with the reason in lastError() (the port
     // cannot be bound: why in words and what to do).
@@ -104,6 +115,7 @@ private:
     QPointer<NotificationsWindow> m_notificationsWindow;
     std::uint16_t m_port = 162;
     bool m_loopbackOnly = false;
+    QString m_communities;
     std::vector<notify::TrapUser> m_users;
     bool m_learnEngineIds = false;
     bool m_used = false;  // listened at least once in this run or an earlier one

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -96,6 +97,16 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
                             QStringLiteral("Loopback only (127.0.0.1 and ::1)")});
     m_addressBox->setCurrentIndex(m_notifications.loopbackOnly() ? 1 : 0);
     nameByLabel(addressLabel, m_addressBox);
+    QLabel* communitiesLabel = newLabel(this, "lblCommunities", QStringLiteral("Co&mmunities:"));
+    m_communitiesEdit = new QLineEdit(this);
+    m_communitiesEdit->setObjectName(QStringLiteral("edtCommunities"));
+    m_communitiesEdit->setText(m_notifications.communities());
+    m_communitiesEdit->setPlaceholderText(
+        QStringLiteral("every community; or some, separated by commas or spaces"));
+    m_communitiesEdit->setToolTip(
+        QStringLiteral("SNMPv1 and SNMPv2c notifications of other communities are dropped "
+                       "and counted."));
+    nameByLabel(communitiesLabel, m_communitiesEdit);
     m_listenButton =
         newButton(this, "btnListen", QStringLiteral("&Listen"),
                   QStringLiteral("Listens for traps and informs on the port and addresses."));
@@ -166,14 +177,21 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
     m_closeButton = newButton(this, "btnClose", QStringLiteral("Close"),
                               QStringLiteral("Closes this window; listening goes on."));
 
-    auto* listening = new QHBoxLayout;
-    listening->addWidget(portLabel);
-    listening->addWidget(m_portEdit);
-    listening->addWidget(addressLabel);
-    listening->addWidget(m_addressBox, 1);
-    listening->addWidget(m_listenButton);
-    listening->addWidget(m_stopButton);
-    listening->addWidget(m_usersButton);
+    // The port, the addresses and the buttons on one row; the communities
+    // below, as wide as the addresses reach.
+    auto* listening = new QGridLayout;
+    listening->addWidget(portLabel, 0, 0);
+    listening->addWidget(m_portEdit, 0, 1);
+    listening->addWidget(addressLabel, 0, 2);
+    listening->addWidget(m_addressBox, 0, 3);
+    listening->addWidget(communitiesLabel, 1, 0);
+    listening->addWidget(m_communitiesEdit, 1, 1, 1, 3);
+    listening->setColumnStretch(3, 1);
+    auto* listenButtons = new QHBoxLayout;
+    listenButtons->addWidget(m_listenButton);
+    listenButtons->addWidget(m_stopButton);
+    listenButtons->addWidget(m_usersButton);
+    listening->addLayout(listenButtons, 0, 4);
     auto* filter = new QHBoxLayout;
     filter->addWidget(filterLabel);
     filter->addWidget(m_filterEdit, 1);
@@ -194,7 +212,8 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
     resize(900, 520);
 
     setTabOrder(m_portEdit, m_addressBox);
-    setTabOrder(m_addressBox, m_listenButton);
+    setTabOrder(m_addressBox, m_communitiesEdit);
+    setTabOrder(m_communitiesEdit, m_listenButton);
     setTabOrder(m_listenButton, m_stopButton);
     setTabOrder(m_stopButton, m_usersButton);
     setTabOrder(m_usersButton, m_filterEdit);
@@ -208,6 +227,8 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
             [this](int port) { m_notifications.setPort(static_cast<std::uint16_t>(port)); });
     connect(m_addressBox, &QComboBox::currentIndexChanged, this,
             [this](int index) { m_notifications.setLoopbackOnly(index == 1); });
+    connect(m_communitiesEdit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_notifications.setCommunities(text); });
     connect(m_listenButton, &QPushButton::clicked, this, [this] { m_notifications.listen(); });
     connect(m_stopButton, &QPushButton::clicked, this, [this] { m_notifications.stopListening(); });
     connect(m_usersButton, &QPushButton::clicked, this, [this] { editUsers(); });
@@ -307,6 +328,7 @@ void NotificationsWindow::showState() {
     m_stopButton->setEnabled(listening);
     m_portEdit->setEnabled(!listening);
     m_addressBox->setEnabled(!listening);
+    m_communitiesEdit->setEnabled(!listening);
 }
 
 void NotificationsWindow::showDrops() {

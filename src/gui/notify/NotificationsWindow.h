@@ -1,8 +1,8 @@
 // The Notifications window: the traps and informs received, newest last,
-// with Listen and Stop, the port and the addresses listened on, why a port
-// could not be bound, the counts of what was dropped, the SNMPv3 users (in
-// their own dialog, NotifyUsersDialog); a filter, Copy and
-// Export of the rows shown; and below the list, the selected notification's
+// with Listen and Stop, the port and the addresses listened on, the
+// communities taken in, why a port could not be bound, the counts of what
+// was dropped, the SNMPv3 users (in their own dialog, NotifyUsersDialog); a
+// filter, Copy, Export and Save of the rows shown; and below the list, the selected notification's
 // bindings as the result list renders them and what the MIB says of it.
 // The receiver and the notifications belong to NotificationCommands: closing
 // the window does not stop listening.
@@ -66,6 +66,7 @@ private:
     // The window's parts; their object names are the layout's.
     QSpinBox* m_portEdit = nullptr;
     QComboBox* m_addressBox = nullptr;
+    QLineEdit* m_communitiesEdit = nullptr;
     QPushButton* m_listenButton = nullptr;
     QPushButton* m_stopButton = nullptr;
     QPushButton* m_usersButton = nullptr;
