@@ -38,6 +38,7 @@
 #include "notify/NotificationModel.h"
 #include "notify/NotificationStore.h"
 #include "notify/NotificationsWindow.h"
+#include "widgets/StatusLine.h"
 
 using orv::NotificationCommands;
 using orv::NotificationsWindow;
@@ -180,6 +181,7 @@ private slots:
     void learnEngineIds();
     void communityFilter_data();
     void communityFilter();
+    void resumeFailureShownAtOnce();
 
 private:
     NotificationCommands* commands() const;
@@ -827,6 +829,38 @@ void TestNotificationsWindow::communityFilter() {
     QTRY_VERIFY_WITH_TIMEOUT(
         window->dropsText().startsWith(QStringLiteral("Dropped: 1 bad community,")), kDeadlineMs);
     QCOMPARE(window->shownCount(), 0);
+}
+
+// Listening was on at the last exit and the port is taken by another
+// program at the next start: the main window's status line says so at once,
+// before the Notifications window is opened; the window gives the whole reason.
+void TestNotificationsWindow::resumeFailureShownAtOnce() {
+    NotificationsWindow* window = openNotifications();
+    QVERIFY(window);
+    QVERIFY(listen(window));
+    const quint16 port = m_port;
+    gui.closeWindow();
+    BoundSocket held(port);
+    QVERIFY(held.bound());
+
+    QVERIFY(gui.openWindow(true));
+    QVERIFY(!commands()->isListening());
+    QVERIFY(!gui.window()->findChild<NotificationsWindow*>());
+    const QString expected =
+        QStringLiteral(
+            "Listening for notifications did not resume: UDP port %1 on 127.0.0.1 is in use by "
+            "another program, such as snmptrapd.")
+            .arg(port);
+    QTRY_VERIFY2(gui.statusLine()->shownText().startsWith(expected),
+                 qPrintable(gui.statusLine()->shownText()));
+    // What a screen reader reads of the status line.
+    QVERIFY(gui.statusLine()->accessibleDescription().startsWith(expected));
+
+    window = openNotifications();
+    QVERIFY(window);
+    QVERIFY2(window->stateText().contains(QStringLiteral("in use by another program")),
+             qPrintable(window->stateText()));
+    QVERIFY(orv::test::findByName<QPushButton>(window, "btnListen")->isEnabled());
 }
 
 QTEST_MAIN(TestNotificationsWindow)

@@ -214,9 +214,11 @@ void NotificationCommands::read(const RegStore& store) {
             m_users.push_back(std::move(user));
         }
     }
-    if (store.valueExists(str::notifyListening()) && store.readBool(str::notifyListening())) {
-        // A failure shows in the window when it is opened.
-        listen();
+    if (store.valueExists(str::notifyListening()) && store.readBool(str::notifyListening()) &&
+        !listen()) {
+        // Said at once, not only when the window is opened.
+        emit resumeFailed(QStringLiteral("Listening for notifications did not resume: ") +
+                          m_lastError.simplified());
     }
 }
 

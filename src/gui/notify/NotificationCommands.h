@@ -103,6 +103,10 @@ signals:
     void notificationsAdded();
     // Listening started or stopped, or failed to start.
     void listeningChanged();
+    // Listening was on at the last exit and could not start again when the
+    // store was read: what happened, as one line for the main window's
+    // status line (the window shows the whole reason).
+    void resumeFailed(const QString& text);
 
 private:
     void takeNotifications();
