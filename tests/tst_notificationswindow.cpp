@@ -182,6 +182,7 @@ private slots:
     void communityFilter_data();
     void communityFilter();
     void resumeFailureShownAtOnce();
+    void saveList();
 
 private:
     NotificationCommands* commands() const;
@@ -861,6 +862,96 @@ void TestNotificationsWindow::resumeFailureShownAtOnce() {
     QVERIFY2(window->stateText().contains(QStringLiteral("in use by another program")),
              qPrintable(window->stateText()));
     QVERIFY(orv::test::findByName<QPushButton>(window, "btnListen")->isEnabled());
+}
+
+// Save: the rows shown, each with every binding on a line of its own, as a
+// text file; from the button or Ctrl+S; ".txt" added as the results file's
+// rule adds ".orv"; a file replaced as a whole; a file that cannot be
+// written said in a message box.
+void TestNotificationsWindow::saveList() {
+    NotificationsWindow* window = openNotifications();
+    QVERIFY(window);
+    QVERIFY(listen(window));
+    QVERIFY(SendV2cTrap(m_port, QStringLiteral("first")).ok());
+    QVERIFY(SendV2cTrap(m_port, QStringLiteral("second")).ok());
+    QTRY_COMPARE_WITH_TIMEOUT(window->shownCount(), 2, kDeadlineMs);
+    auto* save = orv::test::findByName<QPushButton>(window, "btnSave");
+    QVERIFY(save);
+    QCOMPARE(save->text(), QStringLiteral("Sa&ve..."));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto readLines = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>();
+    };
+    {
+        ModalDriver driver(false);
+        driver.add(orv::test::chooseFile(dir.filePath(QStringLiteral("traps"))));
+        save->click();
+        QCOMPARE(driver.seen(), 1);
+        QVERIFY(driver.unexpected.isEmpty());
+    }
+    const QString path = dir.filePath(QStringLiteral("traps.txt"));
+    QList<QByteArray> lines = readLines(path);
+    // Each row: its columns but the bindings, then sysUpTime.0, snmpTrapOID.0
+    // and ifIndex.3, each as a results file writes a row; nothing after the
+    // last CR LF.
+    QCOMPARE(lines.size(), 2 * 4 + 1);
+    QVERIFY(lines.last().isEmpty());
+    for (int r = 0; r < 2; ++r) {
+        const QList<QByteArray>& row = lines;
+        const int at = 4 * r;
+        const QByteArray head = cell(list(window), r, 0).toUtf8() + '\t' +
+                                cell(list(window), r, 1).toUtf8() + "\tSNMPv2c\t" +
+                                (r == 0 ? "first" : "second") + "\tIF-MIB::linkUp\r";
+        QCOMPARE(row[at], head);
+        QVERIFY2(row[at + 1].startsWith(
+                     "\t.1.3.6.1.2.1.1.3.0 = SNMPv2-MIB::sysUpTime.0 = TimeTicks = 4321 ("),
+                 row[at + 1].constData());
+        QCOMPARE(row[at + 2], QByteArray("\t.1.3.6.1.6.3.1.1.4.1.0 = SNMPv2-MIB::snmpTrapOID.0 = "
+                                         "OBJECT IDENTIFIER = .1.3.6.1.6.3.1.1.5.4\r"));
+        QCOMPARE(row[at + 3],
+                 QByteArray("\t.1.3.6.1.2.1.2.2.1.1.3 = IF-MIB::ifIndex.3 = INTEGER = 3\r"));
+    }
+
+    // Ctrl+S, with the filter on: the rows shown only.
+    orv::test::findByName<QLineEdit>(window, "edtFilter")->setText(QStringLiteral("second"));
+    QCOMPARE(window->shownCount(), 1);
+    const QString filtered = dir.filePath(QStringLiteral("filtered.txt"));
+    // (The file dialog would offer the last file, which it selects once it
+    // has read the folder, over the name the test types.)
+    QVERIFY(QFile::remove(path));
+    {
+        ModalDriver driver(false);
+        driver.add(orv::test::chooseFile(filtered));
+        QVERIFY(orv::test::giveKeyboard(window));
+        list(window)->setFocus();
+        QTest::keyClick(list(window), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(driver.seen(), 1);
+        QVERIFY(driver.unexpected.isEmpty());
+    }
+    lines = readLines(filtered);
+    QCOMPARE(lines.size(), 4 + 1);
+    QVERIFY(lines[0].contains("\tsecond\t"));
+    // An existing file is replaced as a whole.
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(10000, 'x'));
+    }
+    QVERIFY(window->saveTo(path));
+    QCOMPARE(readLines(path), lines);
+
+    // A file that cannot be written: the reason in a message box; the
+    // file of the last save stays as it was.
+    orv::test::MessageCatcher catcher;
+    QVERIFY(!window->saveTo(dir.filePath(QStringLiteral("no such folder/x.txt"))));
+    QCOMPARE(catcher.messages.size(), 1);
+    QVERIFY(catcher.messages[0].isErrorBox());
+    QVERIFY2(catcher.texts().join(QString()).contains(QStringLiteral("Invalid filename")),
+             qPrintable(catcher.texts().join(QLatin1Char('|'))));
+    QCOMPARE(readLines(path), lines);
 }
 
 QTEST_MAIN(TestNotificationsWindow)

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -23,16 +22,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include "Strings.h"
 #include "mib/MibNodeIndex.h"
 #include "mib/MibTree.h"
 #include "notify/NotificationCommands.h"
 #include "notify/NotificationModel.h"
+#include "notify/NotificationsFile.h"
 #include "notify/NotifyUsersDialog.h"
 #include "render/Render.h"
 #include "results/ResultsFile.h"
+#include "results/RowsCopy.h"
 #include "results/TableText.h"
 #include "widgets/ChoiceBox.h"
 #include "widgets/WindowUtil.h"
@@ -174,6 +173,15 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
                              QStringLiteral("Copies the selected rows, or all rows shown."));
     m_exportButton = newButton(this, "btnExport", QStringLiteral("&Export..."),
                                QStringLiteral("Exports the rows shown to a CSV file."));
+    m_saveButton = newButton(this, "btnSave", QStringLiteral("Sa&ve..."),
+                             QStringLiteral("Saves the rows shown, with their bindings, to a text "
+                                            "file (Ctrl+S)."));
+    // Ctrl+S anywhere in the window, as Save in the main window.
+    auto* saveKey = new QAction(this);
+    saveKey->setShortcut(QKeySequence::Save);
+    saveKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(saveKey);
+    connect(saveKey, &QAction::triggered, this, [this] { saveText(); });
     m_closeButton = newButton(this, "btnClose", QStringLiteral("Close"),
                               QStringLiteral("Closes this window; listening goes on."));
 
@@ -198,6 +206,7 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_copyButton);
     buttons->addWidget(m_exportButton);
+    buttons->addWidget(m_saveButton);
     buttons->addStretch(1);
     buttons->addWidget(m_closeButton);
     auto* layout = new QVBoxLayout(this);
@@ -221,7 +230,8 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
     setTabOrder(m_list, m_detailText);
     setTabOrder(m_detailText, m_copyButton);
     setTabOrder(m_copyButton, m_exportButton);
-    setTabOrder(m_exportButton, m_closeButton);
+    setTabOrder(m_exportButton, m_saveButton);
+    setTabOrder(m_saveButton, m_closeButton);
 
     connect(m_portEdit, &QSpinBox::valueChanged, this,
             [this](int port) { m_notifications.setPort(static_cast<std::uint16_t>(port)); });
@@ -239,6 +249,7 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
     connect(m_filter, &QAbstractItemModel::modelReset, this, [this] { showDetailOfCurrent(); });
     connect(m_copyButton, &QPushButton::clicked, this, [this] { copySelected(); });
     connect(m_exportButton, &QPushButton::clicked, this, [this] { exportCsv(); });
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { saveText(); });
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::close);
     connect(&m_notifications, &NotificationCommands::notificationsAdded, this,
             [this] { showNotifications(); });
@@ -261,11 +272,7 @@ int NotificationsWindow::shownCount() const {
 }
 
 QList<int> NotificationsWindow::selectedRows() const {
-    QList<int> rows;
-    for (const QModelIndex& index : m_list->selectionModel()->selectedRows()) {
-        rows << index.row();
-    }
-    std::sort(rows.begin(), rows.end());
+    QList<int> rows = selectedRowsOf(*m_list);
     if (rows.isEmpty()) {
         for (int r = 0; r < m_filter->rowCount(); ++r) {
             rows << r;
@@ -302,7 +309,7 @@ void NotificationsWindow::editUsers() {
 }
 
 void NotificationsWindow::copySelected() {
-    QApplication::clipboard()->setText(selectedText());
+    copyRows(*m_list, WithoutSelection::AllRows);
 }
 
 void NotificationsWindow::showState() {
@@ -365,12 +372,12 @@ void NotificationsWindow::showDetailOfCurrent() {
         m_detailText->clear();
         return;
     }
-    const int row = m_filter->mapToSource(current).row();
-    if (row < 0 || static_cast<std::size_t>(row) >= m_notifications.store().size()) {
+    const notify::Notification* shown = notificationAt(current.row());
+    if (!shown) {
         m_detailText->clear();
         return;
     }
-    const notify::Notification& n = m_notifications.store().at(static_cast<std::size_t>(row));
+    const notify::Notification& n = *shown;
     QStringList lines;
     for (std::size_t i = 0; i < n.bindings.size(); ++i) {
         const QString name =
@@ -395,6 +402,14 @@ void NotificationsWindow::showDetailOfCurrent() {
     m_detailText->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
+const notify::Notification* NotificationsWindow::notificationAt(int shownRow) const {
+    const int row = m_filter->mapToSource(m_filter->index(shownRow, 0)).row();
+    if (row < 0 || static_cast<std::size_t>(row) >= m_notifications.store().size()) {
+        return nullptr;
+    }
+    return &m_notifications.store().at(static_cast<std::size_t>(row));
+}
+
 bool NotificationsWindow::exportTo(const QString& path) {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     try {
@@ -406,6 +421,47 @@ bool NotificationsWindow::exportTo(const QString& path) {
     }
     QApplication::restoreOverrideCursor();
     return true;
+}
+
+bool NotificationsWindow::saveTo(const QString& path) {
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    try {
+        saveNotifications(path, *m_filter, [this](int row) { return notificationAt(row); });
+    } catch (const ResultsFileError& e) {
+        QApplication::restoreOverrideCursor();
+        showExceptionReport(this, e.text());
+        return false;
+    }
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+void NotificationsWindow::saveText() {
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("SaveDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setWindowTitle(QStringLiteral("Save"));
+    dialog.setNameFilter(QStringLiteral("Text Files (*.txt)"));
+    dialog.selectFile(m_saveFileName.isEmpty() ? QStringLiteral("notifications.txt")
+                                               : m_saveFileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    const QString chosen = dialog.selectedFiles().constFirst();
+    const QString name = fileNameWithExtension(chosen, QStringLiteral(".txt"));
+    // The dialog asked about the name as typed only.
+    if (name != chosen && QFileInfo::exists(name)) {
+        const QString text = QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                 .arg(QDir::toNativeSeparators(name));
+        if (QMessageBox::question(this, str::appTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::No) != QMessageBox::Yes) {
+            return;
+        }
+    }
+    m_saveFileName = name;
+    saveTo(name);
 }
 
 void NotificationsWindow::exportCsv() {

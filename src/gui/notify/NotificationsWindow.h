@@ -23,6 +23,10 @@ class QTableView;
 
 namespace orv {
 
+namespace notify {
+struct Notification;
+}
+
 class NotificationCommands;
 class NotificationModel;
 
@@ -46,6 +50,9 @@ public:
     // Writes the rows shown to `path` as CSV; false (and a message box with
     // the reason) on failure.
     bool exportTo(const QString& path);
+    // Writes the rows shown to `path` as text, each with its bindings (see
+    // saveNotifications); false (and a message box with the reason) on failure.
+    bool saveTo(const QString& path);
 
 private:
     void showState();
@@ -56,12 +63,16 @@ private:
     // The SNMPv3 users, in their dialog.
     void editUsers();
     void exportCsv();
+    void saveText();
     QList<int> selectedRows() const;
+    // The notification of a row shown; null when the store has it no more.
+    const notify::Notification* notificationAt(int shownRow) const;
 
     NotificationCommands& m_notifications;
     NotificationModel* m_model = nullptr;
     QSortFilterProxyModel* m_filter = nullptr;
     QString m_exportFileName;
+    QString m_saveFileName;
 
     // The window's parts; their object names are the layout's.
     QSpinBox* m_portEdit = nullptr;
@@ -77,6 +88,7 @@ private:
     QPlainTextEdit* m_detailText = nullptr;
     QPushButton* m_copyButton = nullptr;
     QPushButton* m_exportButton = nullptr;
+    QPushButton* m_saveButton = nullptr;
     QPushButton* m_closeButton = nullptr;
 };
 

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -14,13 +13,12 @@
 #include <QMessageBox>
 #include <QToolButton>
 
-#include <algorithm>
-
 #include "Strings.h"
 #include "commands/CommandSet.h"
 #include "results/FindBar.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
+#include "results/RowsCopy.h"
 #include "results/TableModel.h"
 #include "results/TablePanel.h"
 #include "results/TableText.h"
@@ -136,18 +134,11 @@ bool ResultTools::hasFindText() const {
 }
 
 QList<int> ResultTools::selectedRows() const {
-    QList<int> rows;
-    const QModelIndexList selected = shownView()->selectionModel()->selectedRows();
-    rows.reserve(selected.size());
-    for (const QModelIndex& index : selected) {
-        rows << index.row();
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return selectedRowsOf(*shownView());
 }
 
 void ResultTools::copy() {
-    QApplication::clipboard()->setText(rowsText(*shownModel(), selectedRows()));
+    copyRows(*shownView(), WithoutSelection::Nothing);
 }
 
 void ResultTools::selectAll() {
