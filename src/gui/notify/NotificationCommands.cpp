@@ -7,8 +7,10 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 #include "Strings.h"
+#include "agents/PassphraseStore.h"
 #include "commands/CommandSet.h"
 #include "notify/NotificationsWindow.h"
 #include "store/RegStore.h"
@@ -60,6 +62,10 @@ bool userFromText(const QString& text, notify::TrapUser& user) {
     return true;
 }
 
+bool hasAuthentication(const notify::TrapUser& user) {
+    return user.credentials.securityLevel != snmp::SecurityLevel::NoAuthNoPriv;
+}
+
 }  // namespace
 
 NotificationCommands::NotificationCommands(CommandSet& commands, const mib::MibTree& tree,
@@ -67,6 +73,7 @@ NotificationCommands::NotificationCommands(CommandSet& commands, const mib::MibT
     : QObject(window), m_tree(tree), m_owner(window) {
     setObjectName(QStringLiteral("NotificationCommands"));
     m_receiver.setMibTree(&m_tree);
+    m_passphrases = new PassphraseStore(this);
     m_command =
         commands.add("actNotifications", QStringLiteral("&Notifications"),
                      QStringLiteral("Notifications|Shows the traps and informs that devices send."),
@@ -146,13 +153,59 @@ void NotificationCommands::stopListening() {
     emit listeningChanged();
 }
 
-void NotificationCommands::setUsers(std::vector<notify::TrapUser> users, bool learnEngineIds) {
+QString NotificationCommands::keyringText(const std::string& userName) {
+    return QStringLiteral("notify user\n") +
+           QString::fromLatin1(QByteArray::fromStdString(userName).toHex());
+}
+
+bool NotificationCommands::keyringAvailable() {
+    return m_passphrases->keyringAvailable();
+}
+
+QString NotificationCommands::keyringProblem() const {
+    return m_passphrases->keyringProblem();
+}
+
+bool NotificationCommands::setUsers(std::vector<notify::TrapUser> users, bool learnEngineIds,
+                                    bool remember, QString* error) {
+    if (remember || m_rememberPassphrases) {
+        // Every entry written or removed within one wait for the keyring.
+        const PassphraseStore::Step step(*m_passphrases);
+        std::vector<std::string> kept;
+        if (remember) {
+            for (const notify::TrapUser& user : users) {
+                if (!hasAuthentication(user)) {
+                    continue;
+                }
+                const snmp::SessionOptions& c = user.credentials;
+                if (!m_passphrases->saveToKeyring(keyringText(c.securityName),
+                                                  {c.authPassphrase, c.privPassphrase}, error)) {
+                    return false;
+                }
+                kept.push_back(c.securityName);
+            }
+        }
+        // No longer remembered: the keyring forgets them too, when it can
+        // be asked at all (one that cannot has nothing to forget here).
+        if (m_rememberPassphrases && m_passphrases->keyringAvailable()) {
+            for (const notify::TrapUser& user : m_users) {
+                const std::string& name = user.credentials.securityName;
+                if (std::find(kept.begin(), kept.end(), name) == kept.end() &&
+                    !m_passphrases->removeFromKeyring(keyringText(name), error)) {
+                    return false;
+                }
+            }
+        }
+    }
     m_users = std::move(users);
     m_learnEngineIds = learnEngineIds;
+    m_rememberPassphrases = remember;
+    m_keyringReadError.clear();
     m_used = true;
     if (m_receiver.isListening()) {
         listen();
     }
+    return true;
 }
 
 QStringList NotificationCommands::usersWithoutPassphrases() const {
@@ -188,6 +241,44 @@ void NotificationCommands::takeNotifications() {
     emit notificationsAdded();
 }
 
+void NotificationCommands::loadRememberedPassphrases() {
+    m_keyringReadError.clear();
+    if (!m_rememberPassphrases) {
+        return;
+    }
+    // The probe and every read: one wait for the keyring in all.
+    const PassphraseStore::Step step(*m_passphrases);
+    for (notify::TrapUser& user : m_users) {
+        if (!hasAuthentication(user)) {
+            continue;
+        }
+        if (!m_passphrases->keyringAvailable()) {
+            m_keyringReadError = m_passphrases->keyringProblem();
+            if (m_keyringReadError.isEmpty()) {
+                m_keyringReadError = QStringLiteral("The keyring did not answer.");
+            }
+            return;
+        }
+        snmp::SessionOptions& c = user.credentials;
+        QString error;
+        std::optional<PassphraseStore::Passphrases> found =
+            m_passphrases->loadFromKeyring(keyringText(c.securityName), &error);
+        if (!found) {
+            // The others may still be there. The store speaks of agents;
+            // here the entries are a user's.
+            if (m_keyringReadError.isEmpty()) {
+                m_keyringReadError = error.endsWith(QLatin1String("passphrase of this agent."))
+                                         ? QStringLiteral("It holds no passphrase of %1.")
+                                               .arg(QString::fromStdString(c.securityName))
+                                         : error;
+            }
+            continue;
+        }
+        c.authPassphrase = std::move(found->authentication);
+        c.privPassphrase = std::move(found->privacy);
+    }
+}
+
 void NotificationCommands::read(const RegStore& store) {
     if (store.valueExists(str::notifyPort())) {
         m_used = true;
@@ -214,6 +305,11 @@ void NotificationCommands::read(const RegStore& store) {
             m_users.push_back(std::move(user));
         }
     }
+    if (store.valueExists(str::notifyRememberPassphrases())) {
+        m_rememberPassphrases = store.readBool(str::notifyRememberPassphrases());
+    }
+    // Before listening resumes, so that the users are in it.
+    loadRememberedPassphrases();
     if (store.valueExists(str::notifyListening()) && store.readBool(str::notifyListening()) &&
         !listen()) {
         // Said at once, not only when the window is opened.
@@ -231,6 +327,7 @@ void NotificationCommands::write(RegStore& store) const {
     store.writeBool(str::notifyListening(), m_receiver.isListening());
     store.writeString(str::notifyCommunities(), m_communities);
     store.writeBool(str::notifyLearnEngineIds(), m_learnEngineIds);
+    store.writeBool(str::notifyRememberPassphrases(), m_rememberPassphrases);
     // The users without their passphrases; values past the count are not read.
     int i = 0;
     for (const notify::TrapUser& user : m_users) {

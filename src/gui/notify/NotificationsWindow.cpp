@@ -298,10 +298,16 @@ QString NotificationsWindow::dropsText() const {
 }
 
 void NotificationsWindow::editUsers() {
+    const QString keyringProblem =
+        m_notifications.keyringAvailable() ? QString() : m_notifications.keyringProblem();
     QPointer<NotifyUsersDialog> dialog(
-        new NotifyUsersDialog(this, m_notifications.users(), m_notifications.learnEngineIds()));
+        new NotifyUsersDialog(this, m_notifications.users(), m_notifications.learnEngineIds(),
+                              m_notifications.rememberPassphrases(), keyringProblem));
+    dialog->setKeeper([this](const NotifyUsersDialog& d, QString* error) {
+        return m_notifications.setUsers(d.users(), d.learnEngineIds(), d.rememberPassphrases(),
+                                        error);
+    });
     if (dialog->exec() == QDialog::Accepted && dialog) {
-        m_notifications.setUsers(dialog->users(), dialog->learnEngineIds());
         showState();
     }
     // A dialog already taken down with its owner is left alone.
@@ -323,6 +329,10 @@ void NotificationsWindow::showState() {
                         " Not for the SNMPv3 users %1: their passphrases are not "
                         "known in this run; type them in Users...")
                         .arg(incomplete.join(QStringLiteral(", ")));
+            if (!m_notifications.keyringReadError().isEmpty()) {
+                text += QStringLiteral(" (The keyring could not give them: %1)")
+                            .arg(m_notifications.keyringReadError());
+            }
         }
     } else if (!m_notifications.lastError().isEmpty()) {
         text = m_notifications.lastError();
