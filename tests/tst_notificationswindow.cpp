@@ -183,6 +183,8 @@ private slots:
     void communityFilter();
     void resumeFailureShownAtOnce();
     void saveList();
+    void screenReaderFocus_data();
+    void screenReaderFocus();
 
 private:
     NotificationCommands* commands() const;
@@ -952,6 +954,51 @@ void TestNotificationsWindow::saveList() {
     QVERIFY2(catcher.texts().join(QString()).contains(QStringLiteral("Invalid filename")),
              qPrintable(catcher.texts().join(QLatin1Char('|'))));
     QCOMPARE(readLines(path), lines);
+}
+
+void TestNotificationsWindow::screenReaderFocus_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("listening");
+    for (const char* name :
+         {"spnPort", "cboAddresses", "edtCommunities", "btnListen", "btnUsers", "edtFilter",
+          "lstNotifications", "memDetail", "btnCopy", "btnExport", "btnSave", "btnClose"}) {
+        QTest::newRow(name) << QString::fromLatin1(name) << false;
+    }
+    // Enabled while listening only.
+    QTest::newRow("btnStop") << QStringLiteral("btnStop") << true;
+}
+
+// A screen reader or voice control asks for a control of the window
+// (QAccessibleActionInterface's setFocusAction, AT-SPI's grabFocus): the
+// control takes the keyboard, from wherever it was.
+void TestNotificationsWindow::screenReaderFocus() {
+    QFETCH(QString, control);
+    QFETCH(bool, listening);
+    NotificationsWindow* window = openNotifications();
+    QVERIFY(window);
+    if (listening) {
+        QVERIFY(listen(window));
+    }
+    QVERIFY(orv::test::giveKeyboard(window));
+    auto* widget = orv::test::findByName<QWidget>(window, control.toLatin1().constData());
+    QVERIFY(widget);
+    QVERIFY(widget->isEnabled());
+    // Away first: the close button, or the filter for the close button itself.
+    QWidget* away = orv::test::findByName<QWidget>(
+        window, control == QLatin1String("btnClose") ? "edtFilter" : "btnClose");
+    away->setFocus();
+    QTRY_VERIFY(away->hasFocus());
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(iface);
+    QVERIFY(iface->state().focusable);
+    QAccessibleActionInterface* actions = iface->actionInterface();
+    QVERIFY(actions);
+    QVERIFY2(actions->actionNames().contains(QAccessibleActionInterface::setFocusAction()),
+             qPrintable(actions->actionNames().join(QLatin1Char(' '))));
+    actions->doAction(QAccessibleActionInterface::setFocusAction());
+    QTRY_VERIFY(widget->hasFocus());
+    QVERIFY(iface->state().focused);
 }
 
 QTEST_MAIN(TestNotificationsWindow)

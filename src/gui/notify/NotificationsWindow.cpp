@@ -33,6 +33,7 @@
 #include "results/ResultsFile.h"
 #include "results/RowsCopy.h"
 #include "results/TableText.h"
+#include "widgets/AccessibleItemView.h"
 #include "widgets/ChoiceBox.h"
 #include "widgets/WindowUtil.h"
 
@@ -78,6 +79,8 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       m_notifications(notifications) {
     setObjectName(QStringLiteral("NotificationsForm"));
+    // Its table or tree takes the keyboard when a screen reader asks.
+    AccessibleItemView::install();
     setWindowTitle(QStringLiteral("Notifications"));
     setFont(windowFont());
     setModal(false);
