@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,6 +22,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "Strings.h"
 #include "mib/MibNodeIndex.h"
@@ -151,9 +154,19 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
     QHeaderView* header = m_list->horizontalHeader();
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setStretchLastSection(true);
-    const int widths[] = {170, 150, 110, 110, 200};
+    // Each column as wide as its usual texts in the list's font, so that
+    // the bindings, the column that says most, get the rest of the width.
+    const QFontMetrics metrics = m_list->fontMetrics();
+    const QString samples[] = {QStringLiteral("2026-12-31 23:59:59.999"),
+                               QStringLiteral("255.255.255.255:65535"),
+                               QStringLiteral("SNMPv2c inform"), QStringLiteral("Community/User"),
+                               QStringLiteral("SNMPv2-MIB::authenticationFailure")};
+    const QFontMetrics titles = header->fontMetrics();
     for (int c = 0; c < 5; ++c) {
-        header->resizeSection(c, widths[c]);
+        const QString title = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        header->resizeSection(
+            c,
+            std::max(metrics.horizontalAdvance(samples[c]), titles.horizontalAdvance(title)) + 24);
     }
     // Ctrl+C in the list copies its selected rows.
     auto* copyKey = new QAction(m_list);
@@ -221,7 +234,7 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
     layout->addWidget(detailLabel);
     layout->addWidget(m_detailText);
     layout->addLayout(buttons);
-    resize(900, 520);
+    resize(1040, 640);
 
     setTabOrder(m_portEdit, m_addressBox);
     setTabOrder(m_addressBox, m_communitiesEdit);

@@ -72,6 +72,8 @@ NotifyUsersDialog::NotifyUsersDialog(QWidget* owner, std::vector<notify::TrapUse
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("lstUsers"));
     nameByLabel(listLabel, m_list);
+    // The names are short: the width goes to the fields.
+    m_list->setMaximumWidth(m_list->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 14);
     m_addButton = new QPushButton(QStringLiteral("&Add"), this);
     m_addButton->setObjectName(QStringLiteral("btnAddUser"));
     m_addButton->setAutoDefault(false);
@@ -114,6 +116,9 @@ NotifyUsersDialog::NotifyUsersDialog(QWidget* owner, std::vector<notify::TrapUse
     m_engineIds = new QLineEdit(this);
     m_engineIds->setObjectName(QStringLiteral("edtEngineId"));
     m_engineIds->setPlaceholderText(QStringLiteral("hex, such as 0x80001f8880...; commas between"));
+    // Wide enough for its hint, and for an engine ID of 12 bytes.
+    m_engineIds->setMinimumWidth(
+        m_engineIds->fontMetrics().horizontalAdvance(m_engineIds->placeholderText()) + 16);
     addRow("lblEngineId", QStringLiteral("&Engine ID:"), m_engineIds);
     m_learn = new QCheckBox(QStringLiteral("&Learn engine IDs from first traps"), this);
     m_learn->setObjectName(QStringLiteral("chkLearnEngineIds"));
@@ -182,7 +187,7 @@ NotifyUsersDialog::NotifyUsersDialog(QWidget* owner, std::vector<notify::TrapUse
     } else {
         m_list->setCurrentRow(0);
     }
-    resize(620, 320);
+    resize(700, 340);
 }
 
 bool NotifyUsersDialog::learnEngineIds() const {
