@@ -110,6 +110,7 @@ private slots:
     void withoutSecretService();
     void rememberedAcrossRestart();
     void keyringGoneSaysWhy();
+    void userEntriesApartFromAgents();
 
 private:
     bool startKeyring(QString* error);
@@ -445,6 +446,18 @@ void TestNotifyKeyring::keyringGoneSaysWhy() {
     QVERIFY(window);
     QVERIFY2(window->stateText().contains(QStringLiteral("The keyring could not give them: ")),
              qPrintable(window->stateText()));
+}
+
+// The entries of a user are under a text of its own: with a line break,
+// which no agent address holds, and with the user name's letter case kept
+// (agent texts are matched in any case).
+void TestNotifyKeyring::userEntriesApartFromAgents() {
+    const QString text = NotificationCommands::keyringText("Trapper");
+    QCOMPARE(text, QStringLiteral("notify user\n54726170706572"));
+    QVERIFY(PassphraseStore::keyringKey(text, false) !=
+            PassphraseStore::keyringKey(QStringLiteral("notify user Trapper"), false));
+    QVERIFY(PassphraseStore::keyringKey(text, false) !=
+            PassphraseStore::keyringKey(NotificationCommands::keyringText("trapper"), false));
 }
 
 QTEST_MAIN(TestNotifyKeyring)

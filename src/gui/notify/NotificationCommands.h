@@ -110,8 +110,8 @@ public:
     // The text under which a user's passphrases are in the keyring, given to
     // PassphraseStore as an agent's text: the user name as hex (SNMPv3 user
     // names tell letter case apart, agent texts do not) after "notify user"
-    // and a line break, which no agent text typed in the one-line Agent box
-    // holds, so that no agent's entries are ever taken for a user's.
+    // and a line break, which no agent address holds, so that a user's
+    // entries and an agent's stay apart.
     static QString keyringText(const std::string& userName);
 
     const notify::NotificationStore& store() const { return m_store; }
