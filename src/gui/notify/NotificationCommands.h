@@ -2,8 +2,10 @@
 // Notifications command that opens the Notifications window, the receiver
 // itself and the notifications it has taken in. Both live here, not in the
 // window, so that listening goes on while the window is closed; it stops at
-// Stop or when the program ends. The store keeps the port, the addresses and
-// whether the receiver was listening at exit (it listens again at start).
+// Stop or when the program ends. The store keeps the port, the addresses, the
+// communities, the SNMPv3 users without their passphrases and whether the
+// receiver was listening at exit (it listens again at start, and says so
+// through resumeFailed when it cannot).
 #pragma once
 
 #include <QObject>

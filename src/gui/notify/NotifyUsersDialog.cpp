@@ -116,7 +116,7 @@ NotifyUsersDialog::NotifyUsersDialog(QWidget* owner, std::vector<notify::TrapUse
     m_engineIds = new QLineEdit(this);
     m_engineIds->setObjectName(QStringLiteral("edtEngineId"));
     m_engineIds->setPlaceholderText(QStringLiteral("hex, such as 0x80001f8880...; commas between"));
-    // Wide enough for its hint, and for an engine ID of 12 bytes.
+    // Wide enough for its hint.
     m_engineIds->setMinimumWidth(
         m_engineIds->fontMetrics().horizontalAdvance(m_engineIds->placeholderText()) + 16);
     addRow("lblEngineId", QStringLiteral("&Engine ID:"), m_engineIds);
