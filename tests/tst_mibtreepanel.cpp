@@ -88,6 +88,8 @@ private slots:
     void remembered();
     void rememberedNodeGone();
     void notWrittenUntilShown();
+    void screenReaderFocus_data();
+    void screenReaderFocus();
 
 private:
     MibTreePanel* panel() const { return gui.child<MibTreePanel>("MibTreePanel"); }
@@ -533,6 +535,40 @@ void TestMibTreePanel::notWrittenUntilShown() {
          {orv::str::showMibTree(), orv::str::mibTreeWidth(), orv::str::mibTreeNode()}) {
         QVERIFY2(!store.valueExists(name), qPrintable(name));
     }
+}
+
+void TestMibTreePanel::screenReaderFocus_data() {
+    QTest::addColumn<QString>("control");
+    for (const char* name : {"edtMibSearch", "MibTreeView", "memMibNode"}) {
+        QTest::newRow(name) << QString::fromLatin1(name);
+    }
+}
+
+// A screen reader or voice control asks for a part of the panel
+// (QAccessibleActionInterface's setFocusAction, AT-SPI's grabFocus): the
+// part takes the keyboard, from wherever it was.
+void TestMibTreePanel::screenReaderFocus() {
+    QFETCH(QString, control);
+    QVERIFY(gui.triggerAction("actMibTree"));
+    QTRY_VERIFY(panel()->isVisible());
+    QVERIFY(orv::test::giveKeyboard(gui.window()));
+    auto* widget = gui.child<QWidget>(control.toLatin1().constData());
+    QVERIFY(widget);
+    QWidget* away = gui.child<QWidget>("ListView");
+    QVERIFY(away);
+    away->setFocus();
+    QTRY_VERIFY(away->hasFocus());
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(iface);
+    QVERIFY(iface->state().focusable);
+    QAccessibleActionInterface* actions = iface->actionInterface();
+    QVERIFY(actions);
+    QVERIFY2(actions->actionNames().contains(QAccessibleActionInterface::setFocusAction()),
+             qPrintable(actions->actionNames().join(QLatin1Char(' '))));
+    actions->doAction(QAccessibleActionInterface::setFocusAction());
+    QTRY_VERIFY(widget->hasFocus());
+    QVERIFY(iface->state().focused);
 }
 
 QTEST_MAIN(TestMibTreePanel)

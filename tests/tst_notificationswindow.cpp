@@ -39,6 +39,7 @@
 #include "notify/NotificationModel.h"
 #include "notify/NotificationStore.h"
 #include "notify/NotificationsWindow.h"
+#include "widgets/StatusLine.h"
 
 using orv::NotificationCommands;
 using orv::NotificationsWindow;
@@ -99,6 +100,12 @@ private slots:
     void v3Users();
     void learnEngineIds_data();
     void learnEngineIds();
+    void communityFilter_data();
+    void communityFilter();
+    void resumeFailureShownAtOnce();
+    void saveList();
+    void screenReaderFocus_data();
+    void screenReaderFocus();
 
 private:
     NotificationCommands* commands() const;
@@ -676,6 +683,243 @@ void TestNotificationsWindow::learnEngineIds() {
                                  kDeadlineMs);
         QCOMPARE(window->shownCount(), 0);
     }
+}
+
+void TestNotificationsWindow::communityFilter_data() {
+    // The communities as typed; a trap of each community sent, and whether it is listed.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QList<bool>>("listed");
+    QTest::newRow("empty: every community")
+        << QString() << QStringList{"public", "other"} << QList<bool>{true, true};
+    QTest::newRow("commas") << QStringLiteral("allowed,second")
+                            << QStringList{"allowed", "refused", "second"}
+                            << QList<bool>{true, false, true};
+    QTest::newRow("spaces and commas")
+        << QStringLiteral("  allowed ,  second  ") << QStringList{"refused", "second", "Allowed"}
+        << QList<bool>{false, true, false};
+}
+
+// The Communities setting: only SNMPv1 and SNMPv2c notifications of the
+// communities typed are listed; the others are counted as bad community.
+// The setting is kept in the store and shown again after a restart.
+void TestNotificationsWindow::communityFilter() {
+    QFETCH(QString, typed);
+    QFETCH(QStringList, sent);
+    QFETCH(QList<bool>, listed);
+    NotificationsWindow* window = openNotifications();
+    QVERIFY(window);
+    auto* communities = orv::test::findByName<QLineEdit>(window, "edtCommunities");
+    QVERIFY(communities);
+    QCOMPARE(QAccessible::queryAccessibleInterface(communities)->text(QAccessible::Name),
+             QStringLiteral("Communities"));
+    QTest::keyClicks(communities, typed);
+    QVERIFY(listen(window));
+    // Taken at Listen: not to be changed while listening.
+    QVERIFY(!communities->isEnabled());
+
+    QStringList expected;
+    int refused = 0;
+    for (int i = 0; i < sent.size(); ++i) {
+        const SendResult result = SendV2cTrap(m_port, sent[i]);
+        QVERIFY2(result.ok(), qPrintable(result.output));
+        if (listed[i]) {
+            expected << sent[i];
+        } else {
+            ++refused;
+        }
+        // One at a time: each is listed or counted before the next goes.
+        QTRY_VERIFY_WITH_TIMEOUT(window->shownCount() == expected.size() &&
+                                     window->dropsText().startsWith(
+                                         QStringLiteral("Dropped: %1 bad community,").arg(refused)),
+                                 kDeadlineMs);
+    }
+    for (int r = 0; r < expected.size(); ++r) {
+        QCOMPARE(cell(list(window), r, 3), expected[r]);
+    }
+
+    // Kept across a restart, and in effect again at once.
+    QVERIFY(gui.openWindow(true));
+    QVERIFY(commands()->isListening());
+    QCOMPARE(commands()->communities(), typed);
+    window = openNotifications();
+    QVERIFY(window);
+    QCOMPARE(orv::test::findByName<QLineEdit>(window, "edtCommunities")->text(), typed);
+    if (!listed.contains(false)) {
+        return;
+    }
+    const QString refusedCommunity = sent[int(listed.indexOf(false))];
+    QVERIFY(SendV2cTrap(m_port, refusedCommunity).ok());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window->dropsText().startsWith(QStringLiteral("Dropped: 1 bad community,")), kDeadlineMs);
+    QCOMPARE(window->shownCount(), 0);
+}
+
+// Listening was on at the last exit and the port is taken by another
+// program at the next start: the main window's status line says so at once,
+// before the Notifications window is opened; the window gives the whole reason.
+void TestNotificationsWindow::resumeFailureShownAtOnce() {
+    NotificationsWindow* window = openNotifications();
+    QVERIFY(window);
+    QVERIFY(listen(window));
+    const quint16 port = m_port;
+    gui.closeWindow();
+    BoundSocket held(port);
+    QVERIFY(held.bound());
+
+    QVERIFY(gui.openWindow(true));
+    QVERIFY(!commands()->isListening());
+    QVERIFY(!gui.window()->findChild<NotificationsWindow*>());
+    const QString expected =
+        QStringLiteral(
+            "Listening for notifications did not resume: UDP port %1 on 127.0.0.1 is in use by "
+            "another program, such as snmptrapd.")
+            .arg(port);
+    QTRY_VERIFY2(gui.statusLine()->shownText().startsWith(expected),
+                 qPrintable(gui.statusLine()->shownText()));
+    // What a screen reader reads of the status line.
+    QVERIFY(gui.statusLine()->accessibleDescription().startsWith(expected));
+
+    window = openNotifications();
+    QVERIFY(window);
+    QVERIFY2(window->stateText().contains(QStringLiteral("in use by another program")),
+             qPrintable(window->stateText()));
+    QVERIFY(orv::test::findByName<QPushButton>(window, "btnListen")->isEnabled());
+}
+
+// Save: the rows shown, each with every binding on a line of its own, as a
+// text file; from the button or Ctrl+S; ".txt" added as the results file's
+// rule adds ".orv"; a file replaced as a whole; a file that cannot be
+// written said in a message box.
+void TestNotificationsWindow::saveList() {
+    NotificationsWindow* window = openNotifications();
+    QVERIFY(window);
+    QVERIFY(listen(window));
+    QVERIFY(SendV2cTrap(m_port, QStringLiteral("first")).ok());
+    QVERIFY(SendV2cTrap(m_port, QStringLiteral("second")).ok());
+    QTRY_COMPARE_WITH_TIMEOUT(window->shownCount(), 2, kDeadlineMs);
+    auto* save = orv::test::findByName<QPushButton>(window, "btnSave");
+    QVERIFY(save);
+    QCOMPARE(save->text(), QStringLiteral("Sa&ve..."));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto readLines = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>();
+    };
+    {
+        ModalDriver driver(false);
+        driver.add(orv::test::chooseFile(dir.filePath(QStringLiteral("traps"))));
+        save->click();
+        QCOMPARE(driver.seen(), 1);
+        QVERIFY(driver.unexpected.isEmpty());
+    }
+    const QString path = dir.filePath(QStringLiteral("traps.txt"));
+    QList<QByteArray> lines = readLines(path);
+    // Each row: its columns but the bindings, then sysUpTime.0, snmpTrapOID.0
+    // and ifIndex.3, each as a results file writes a row; nothing after the
+    // last CR LF.
+    QCOMPARE(lines.size(), 2 * 4 + 1);
+    QVERIFY(lines.last().isEmpty());
+    for (int r = 0; r < 2; ++r) {
+        const QList<QByteArray>& row = lines;
+        const int at = 4 * r;
+        const QByteArray head = cell(list(window), r, 0).toUtf8() + '\t' +
+                                cell(list(window), r, 1).toUtf8() + "\tSNMPv2c\t" +
+                                (r == 0 ? "first" : "second") + "\tIF-MIB::linkUp\r";
+        QCOMPARE(row[at], head);
+        QVERIFY2(row[at + 1].startsWith(
+                     "\t.1.3.6.1.2.1.1.3.0 = SNMPv2-MIB::sysUpTime.0 = TimeTicks = 4321 ("),
+                 row[at + 1].constData());
+        QCOMPARE(row[at + 2], QByteArray("\t.1.3.6.1.6.3.1.1.4.1.0 = SNMPv2-MIB::snmpTrapOID.0 = "
+                                         "OBJECT IDENTIFIER = .1.3.6.1.6.3.1.1.5.4\r"));
+        QCOMPARE(row[at + 3],
+                 QByteArray("\t.1.3.6.1.2.1.2.2.1.1.3 = IF-MIB::ifIndex.3 = INTEGER = 3\r"));
+    }
+
+    // Ctrl+S, with the filter on: the rows shown only.
+    orv::test::findByName<QLineEdit>(window, "edtFilter")->setText(QStringLiteral("second"));
+    QCOMPARE(window->shownCount(), 1);
+    const QString filtered = dir.filePath(QStringLiteral("filtered.txt"));
+    // (The file dialog would offer the last file, which it selects once it
+    // has read the folder, over the name the test types.)
+    QVERIFY(QFile::remove(path));
+    {
+        ModalDriver driver(false);
+        driver.add(orv::test::chooseFile(filtered));
+        QVERIFY(orv::test::giveKeyboard(window));
+        list(window)->setFocus();
+        QTest::keyClick(list(window), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(driver.seen(), 1);
+        QVERIFY(driver.unexpected.isEmpty());
+    }
+    lines = readLines(filtered);
+    QCOMPARE(lines.size(), 4 + 1);
+    QVERIFY(lines[0].contains("\tsecond\t"));
+    // An existing file is replaced as a whole.
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(10000, 'x'));
+    }
+    QVERIFY(window->saveTo(path));
+    QCOMPARE(readLines(path), lines);
+
+    // A file that cannot be written: the reason in a message box; the
+    // file of the last save stays as it was.
+    orv::test::MessageCatcher catcher;
+    QVERIFY(!window->saveTo(dir.filePath(QStringLiteral("no such folder/x.txt"))));
+    QCOMPARE(catcher.messages.size(), 1);
+    QVERIFY(catcher.messages[0].isErrorBox());
+    QVERIFY2(catcher.texts().join(QString()).contains(QStringLiteral("Invalid filename")),
+             qPrintable(catcher.texts().join(QLatin1Char('|'))));
+    QCOMPARE(readLines(path), lines);
+}
+
+void TestNotificationsWindow::screenReaderFocus_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("listening");
+    for (const char* name :
+         {"spnPort", "cboAddresses", "edtCommunities", "btnListen", "btnUsers", "edtFilter",
+          "lstNotifications", "memDetail", "btnCopy", "btnExport", "btnSave", "btnClose"}) {
+        QTest::newRow(name) << QString::fromLatin1(name) << false;
+    }
+    // Enabled while listening only.
+    QTest::newRow("btnStop") << QStringLiteral("btnStop") << true;
+}
+
+// A screen reader or voice control asks for a control of the window
+// (QAccessibleActionInterface's setFocusAction, AT-SPI's grabFocus): the
+// control takes the keyboard, from wherever it was.
+void TestNotificationsWindow::screenReaderFocus() {
+    QFETCH(QString, control);
+    QFETCH(bool, listening);
+    NotificationsWindow* window = openNotifications();
+    QVERIFY(window);
+    if (listening) {
+        QVERIFY(listen(window));
+    }
+    QVERIFY(orv::test::giveKeyboard(window));
+    auto* widget = orv::test::findByName<QWidget>(window, control.toLatin1().constData());
+    QVERIFY(widget);
+    QVERIFY(widget->isEnabled());
+    // Away first: the close button, or the filter for the close button itself.
+    QWidget* away = orv::test::findByName<QWidget>(
+        window, control == QLatin1String("btnClose") ? "edtFilter" : "btnClose");
+    away->setFocus();
+    QTRY_VERIFY(away->hasFocus());
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(iface);
+    QVERIFY(iface->state().focusable);
+    QAccessibleActionInterface* actions = iface->actionInterface();
+    QVERIFY(actions);
+    QVERIFY2(actions->actionNames().contains(QAccessibleActionInterface::setFocusAction()),
+             qPrintable(actions->actionNames().join(QLatin1Char(' '))));
+    actions->doAction(QAccessibleActionInterface::setFocusAction());
+    QTRY_VERIFY(widget->hasFocus());
+    QVERIFY(iface->state().focused);
 }
 
 QTEST_MAIN(TestNotificationsWindow)

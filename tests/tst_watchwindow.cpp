@@ -134,6 +134,8 @@ private slots:
     void stoppedAgent();
     void exportCsv();
     void screenReader();
+    void screenReaderFocus_data();
+    void screenReaderFocus();
 
 private:
     // Fills the boxes with `oid` as the Oid box's object (no row selected)
@@ -582,6 +584,41 @@ void TestWatchWindow::screenReader() {
         QCOMPARE(grid->columnDescription(column), headers[column]);
     }
     QCOMPARE(grid->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("IF-MIB::ifInOctets.1"));
+}
+
+void TestWatchWindow::screenReaderFocus_data() {
+    QTest::addColumn<QString>("control");
+    for (const char* name :
+         {"watchInterval", "watchPause", "watchBits", "watchExport", "watchTable"}) {
+        QTest::newRow(name) << QString::fromLatin1(name);
+    }
+}
+
+// A screen reader or voice control asks for a control of the window
+// (QAccessibleActionInterface's setFocusAction, AT-SPI's grabFocus): the
+// control takes the keyboard, from wherever it was.
+void TestWatchWindow::screenReaderFocus() {
+    QFETCH(QString, control);
+    WatchWindow* window = watchOidBox(m_snmpsim->address(), m_snmpsim->community(), kIfInOctets);
+    QVERIFY(window);
+    QVERIFY(orv::test::giveKeyboard(window));
+    auto* widget = findByName<QWidget>(window, control.toLatin1().constData());
+    QVERIFY(widget);
+    QWidget* away = findByName<QWidget>(
+        window, control == QLatin1String("watchExport") ? "watchInterval" : "watchExport");
+    away->setFocus();
+    QTRY_VERIFY(away->hasFocus());
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(iface);
+    QVERIFY(iface->state().focusable);
+    QAccessibleActionInterface* actions = iface->actionInterface();
+    QVERIFY(actions);
+    QVERIFY2(actions->actionNames().contains(QAccessibleActionInterface::setFocusAction()),
+             qPrintable(actions->actionNames().join(QLatin1Char(' '))));
+    actions->doAction(QAccessibleActionInterface::setFocusAction());
+    QTRY_VERIFY(widget->hasFocus());
+    QVERIFY(iface->state().focused);
 }
 
 QTEST_MAIN(TestWatchWindow)

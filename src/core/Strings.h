@@ -192,6 +192,16 @@ inline QString notifyUser(int i) {
 inline QString notifyLearnEngineIds() {
     return QStringLiteral("NotifyLearnEngineIds");
 }
+// Whether the users' passphrases are kept in the desktop's keyring (never
+// in the store).
+inline QString notifyRememberPassphrases() {
+    return QStringLiteral("NotifyRememberPassphrases");
+}
+// The communities that SNMPv1 and SNMPv2c notifications are taken in with,
+// as typed (separated by commas or spaces; empty: every community).
+inline QString notifyCommunities() {
+    return QStringLiteral("NotifyCommunities");
+}
 inline QString historyItem(int i) {
     return QStringLiteral("Item%1").arg(i);
 }

@@ -122,6 +122,14 @@ void MainWindow::createCommands() {
         },
         this);
     m_notify = new NotificationCommands(*m_commands, m_mibTree, this);
+    // Queued: the start's own "Ready" would cover it.
+    connect(
+        m_notify, &NotificationCommands::resumeFailed, this,
+        [this](const QString& text) {
+            m_statusLine->setSimplePanel(true);
+            m_statusLine->setSimpleText(text);
+        },
+        Qt::QueuedConnection);
     m_agents = new AgentCommands(
         *m_commands, [this] { return !isQueryRunning() && !isBusy(); }, this);
     m_watch = new WatchCommands(

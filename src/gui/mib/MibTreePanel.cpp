@@ -11,6 +11,7 @@
 #include "mib/MibLoader.h"
 #include "mib/MibTree.h"
 #include "mib/MibTreeModel.h"
+#include "widgets/AccessibleItemView.h"
 
 namespace orv {
 
@@ -24,6 +25,8 @@ constexpr std::size_t kOpenedMatches = 200;
 MibTreePanel::MibTreePanel(const mib::MibTree& tree, const mib::MibLoader& loader, QWidget* parent)
     : QDockWidget(QStringLiteral("MIB Tree"), parent), m_tree(tree) {
     setObjectName(QStringLiteral("MibTreePanel"));
+    // Its table or tree takes the keyboard when a screen reader asks.
+    AccessibleItemView::install();
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
 

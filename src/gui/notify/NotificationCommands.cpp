@@ -2,10 +2,15 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
+#include <optional>
+
 #include "Strings.h"
+#include "agents/PassphraseStore.h"
 #include "commands/CommandSet.h"
 #include "notify/NotificationsWindow.h"
 #include "store/RegStore.h"
@@ -57,6 +62,10 @@ bool userFromText(const QString& text, notify::TrapUser& user) {
     return true;
 }
 
+bool hasAuthentication(const notify::TrapUser& user) {
+    return user.credentials.securityLevel != snmp::SecurityLevel::NoAuthNoPriv;
+}
+
 }  // namespace
 
 NotificationCommands::NotificationCommands(CommandSet& commands, const mib::MibTree& tree,
@@ -64,6 +73,7 @@ NotificationCommands::NotificationCommands(CommandSet& commands, const mib::MibT
     : QObject(window), m_tree(tree), m_owner(window) {
     setObjectName(QStringLiteral("NotificationCommands"));
     m_receiver.setMibTree(&m_tree);
+    m_passphrases = new PassphraseStore(this);
     m_command =
         commands.add("actNotifications", QStringLiteral("&Notifications"),
                      QStringLiteral("Notifications|Shows the traps and informs that devices send."),
@@ -106,6 +116,7 @@ bool NotificationCommands::listen() {
     settings.port = m_port;
     settings.scope = m_loopbackOnly ? notify::ListenScope::Loopback : notify::ListenScope::All;
     settings.learnEngineIds = m_learnEngineIds;
+    settings.communities = communityList(m_communities);
     const QStringList incomplete = usersWithoutPassphrases();
     for (const notify::TrapUser& user : m_users) {
         if (!incomplete.contains(QString::fromStdString(user.credentials.securityName))) {
@@ -122,6 +133,18 @@ bool NotificationCommands::listen() {
     return ok;
 }
 
+std::vector<std::string> NotificationCommands::communityList(const QString& text) {
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    std::vector<std::string> communities;
+    for (const QString& community : text.split(separators, Qt::SkipEmptyParts)) {
+        const std::string bytes = community.toStdString();
+        if (std::find(communities.begin(), communities.end(), bytes) == communities.end()) {
+            communities.push_back(bytes);
+        }
+    }
+    return communities;
+}
+
 void NotificationCommands::stopListening() {
     m_receiver.stop();
     m_lastError.clear();
@@ -130,13 +153,59 @@ void NotificationCommands::stopListening() {
     emit listeningChanged();
 }
 
-void NotificationCommands::setUsers(std::vector<notify::TrapUser> users, bool learnEngineIds) {
+QString NotificationCommands::keyringText(const std::string& userName) {
+    return QStringLiteral("notify user\n") +
+           QString::fromLatin1(QByteArray::fromStdString(userName).toHex());
+}
+
+bool NotificationCommands::keyringAvailable() {
+    return m_passphrases->keyringAvailable();
+}
+
+QString NotificationCommands::keyringProblem() const {
+    return m_passphrases->keyringProblem();
+}
+
+bool NotificationCommands::setUsers(std::vector<notify::TrapUser> users, bool learnEngineIds,
+                                    bool remember, QString* error) {
+    if (remember || m_rememberPassphrases) {
+        // Every entry written or removed within one wait for the keyring.
+        const PassphraseStore::Step step(*m_passphrases);
+        std::vector<std::string> kept;
+        if (remember) {
+            for (const notify::TrapUser& user : users) {
+                if (!hasAuthentication(user)) {
+                    continue;
+                }
+                const snmp::SessionOptions& c = user.credentials;
+                if (!m_passphrases->saveToKeyring(keyringText(c.securityName),
+                                                  {c.authPassphrase, c.privPassphrase}, error)) {
+                    return false;
+                }
+                kept.push_back(c.securityName);
+            }
+        }
+        // No longer remembered: the keyring forgets them too, when it can
+        // be asked at all (one that cannot has nothing to forget here).
+        if (m_rememberPassphrases && m_passphrases->keyringAvailable()) {
+            for (const notify::TrapUser& user : m_users) {
+                const std::string& name = user.credentials.securityName;
+                if (std::find(kept.begin(), kept.end(), name) == kept.end() &&
+                    !m_passphrases->removeFromKeyring(keyringText(name), error)) {
+                    return false;
+                }
+            }
+        }
+    }
     m_users = std::move(users);
     m_learnEngineIds = learnEngineIds;
+    m_rememberPassphrases = remember;
+    m_keyringReadError.clear();
     m_used = true;
     if (m_receiver.isListening()) {
         listen();
     }
+    return true;
 }
 
 QStringList NotificationCommands::usersWithoutPassphrases() const {
@@ -172,6 +241,44 @@ void NotificationCommands::takeNotifications() {
     emit notificationsAdded();
 }
 
+void NotificationCommands::loadRememberedPassphrases() {
+    m_keyringReadError.clear();
+    if (!m_rememberPassphrases) {
+        return;
+    }
+    // The probe and every read: one wait for the keyring in all.
+    const PassphraseStore::Step step(*m_passphrases);
+    for (notify::TrapUser& user : m_users) {
+        if (!hasAuthentication(user)) {
+            continue;
+        }
+        if (!m_passphrases->keyringAvailable()) {
+            m_keyringReadError = m_passphrases->keyringProblem();
+            if (m_keyringReadError.isEmpty()) {
+                m_keyringReadError = QStringLiteral("The keyring did not answer.");
+            }
+            return;
+        }
+        snmp::SessionOptions& c = user.credentials;
+        QString error;
+        std::optional<PassphraseStore::Passphrases> found =
+            m_passphrases->loadFromKeyring(keyringText(c.securityName), &error);
+        if (!found) {
+            // The others may still be there. The store speaks of agents;
+            // here the entries are a user's.
+            if (m_keyringReadError.isEmpty()) {
+                m_keyringReadError = error.endsWith(QLatin1String("passphrase of this agent."))
+                                         ? QStringLiteral("It holds no passphrase of %1.")
+                                               .arg(QString::fromStdString(c.securityName))
+                                         : error;
+            }
+            continue;
+        }
+        c.authPassphrase = std::move(found->authentication);
+        c.privPassphrase = std::move(found->privacy);
+    }
+}
+
 void NotificationCommands::read(const RegStore& store) {
     if (store.valueExists(str::notifyPort())) {
         m_used = true;
@@ -182,6 +289,9 @@ void NotificationCommands::read(const RegStore& store) {
     }
     if (store.valueExists(str::notifyLoopbackOnly())) {
         m_loopbackOnly = store.readBool(str::notifyLoopbackOnly());
+    }
+    if (store.valueExists(str::notifyCommunities())) {
+        m_communities = store.readString(str::notifyCommunities());
     }
     if (store.valueExists(str::notifyLearnEngineIds())) {
         m_learnEngineIds = store.readBool(str::notifyLearnEngineIds());
@@ -195,9 +305,16 @@ void NotificationCommands::read(const RegStore& store) {
             m_users.push_back(std::move(user));
         }
     }
-    if (store.valueExists(str::notifyListening()) && store.readBool(str::notifyListening())) {
-        // A failure shows in the window when it is opened.
-        listen();
+    if (store.valueExists(str::notifyRememberPassphrases())) {
+        m_rememberPassphrases = store.readBool(str::notifyRememberPassphrases());
+    }
+    // Before listening resumes, so that the users are in it.
+    loadRememberedPassphrases();
+    if (store.valueExists(str::notifyListening()) && store.readBool(str::notifyListening()) &&
+        !listen()) {
+        // Said at once, not only when the window is opened.
+        emit resumeFailed(QStringLiteral("Listening for notifications did not resume: ") +
+                          m_lastError.simplified());
     }
 }
 
@@ -208,7 +325,9 @@ void NotificationCommands::write(RegStore& store) const {
     store.writeInteger(str::notifyPort(), m_port);
     store.writeBool(str::notifyLoopbackOnly(), m_loopbackOnly);
     store.writeBool(str::notifyListening(), m_receiver.isListening());
+    store.writeString(str::notifyCommunities(), m_communities);
     store.writeBool(str::notifyLearnEngineIds(), m_learnEngineIds);
+    store.writeBool(str::notifyRememberPassphrases(), m_rememberPassphrases);
     // The users without their passphrases; values past the count are not read.
     int i = 0;
     for (const notify::TrapUser& user : m_users) {

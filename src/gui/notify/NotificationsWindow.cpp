@@ -2,11 +2,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -29,10 +30,13 @@
 #include "mib/MibTree.h"
 #include "notify/NotificationCommands.h"
 #include "notify/NotificationModel.h"
+#include "notify/NotificationsFile.h"
 #include "notify/NotifyUsersDialog.h"
 #include "render/Render.h"
 #include "results/ResultsFile.h"
+#include "results/RowsCopy.h"
 #include "results/TableText.h"
+#include "widgets/AccessibleItemView.h"
 #include "widgets/ChoiceBox.h"
 #include "widgets/WindowUtil.h"
 
@@ -78,6 +82,8 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       m_notifications(notifications) {
     setObjectName(QStringLiteral("NotificationsForm"));
+    // Its table or tree takes the keyboard when a screen reader asks.
+    AccessibleItemView::install();
     setWindowTitle(QStringLiteral("Notifications"));
     setFont(windowFont());
     setModal(false);
@@ -96,6 +102,16 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
                             QStringLiteral("Loopback only (127.0.0.1 and ::1)")});
     m_addressBox->setCurrentIndex(m_notifications.loopbackOnly() ? 1 : 0);
     nameByLabel(addressLabel, m_addressBox);
+    QLabel* communitiesLabel = newLabel(this, "lblCommunities", QStringLiteral("Co&mmunities:"));
+    m_communitiesEdit = new QLineEdit(this);
+    m_communitiesEdit->setObjectName(QStringLiteral("edtCommunities"));
+    m_communitiesEdit->setText(m_notifications.communities());
+    m_communitiesEdit->setPlaceholderText(
+        QStringLiteral("every community; or some, separated by commas or spaces"));
+    m_communitiesEdit->setToolTip(
+        QStringLiteral("SNMPv1 and SNMPv2c notifications of other communities are dropped "
+                       "and counted."));
+    nameByLabel(communitiesLabel, m_communitiesEdit);
     m_listenButton =
         newButton(this, "btnListen", QStringLiteral("&Listen"),
                   QStringLiteral("Listens for traps and informs on the port and addresses."));
@@ -138,9 +154,19 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
     QHeaderView* header = m_list->horizontalHeader();
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setStretchLastSection(true);
-    const int widths[] = {170, 150, 110, 110, 200};
+    // Each column as wide as its usual texts in the list's font, so that
+    // the bindings, the column that says most, get the rest of the width.
+    const QFontMetrics metrics = m_list->fontMetrics();
+    const QString samples[] = {QStringLiteral("2026-12-31 23:59:59.999"),
+                               QStringLiteral("255.255.255.255:65535"),
+                               QStringLiteral("SNMPv2c inform"), QStringLiteral("Community/User"),
+                               QStringLiteral("SNMPv2-MIB::authenticationFailure")};
+    const QFontMetrics titles = header->fontMetrics();
     for (int c = 0; c < 5; ++c) {
-        header->resizeSection(c, widths[c]);
+        const QString title = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        header->resizeSection(
+            c,
+            std::max(metrics.horizontalAdvance(samples[c]), titles.horizontalAdvance(title)) + 24);
     }
     // Ctrl+C in the list copies its selected rows.
     auto* copyKey = new QAction(m_list);
@@ -163,23 +189,40 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
                              QStringLiteral("Copies the selected rows, or all rows shown."));
     m_exportButton = newButton(this, "btnExport", QStringLiteral("&Export..."),
                                QStringLiteral("Exports the rows shown to a CSV file."));
+    m_saveButton = newButton(this, "btnSave", QStringLiteral("Sa&ve..."),
+                             QStringLiteral("Saves the rows shown, with their bindings, to a text "
+                                            "file (Ctrl+S)."));
+    // Ctrl+S anywhere in the window, as Save in the main window.
+    auto* saveKey = new QAction(this);
+    saveKey->setShortcut(QKeySequence::Save);
+    saveKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(saveKey);
+    connect(saveKey, &QAction::triggered, this, [this] { saveText(); });
     m_closeButton = newButton(this, "btnClose", QStringLiteral("Close"),
                               QStringLiteral("Closes this window; listening goes on."));
 
-    auto* listening = new QHBoxLayout;
-    listening->addWidget(portLabel);
-    listening->addWidget(m_portEdit);
-    listening->addWidget(addressLabel);
-    listening->addWidget(m_addressBox, 1);
-    listening->addWidget(m_listenButton);
-    listening->addWidget(m_stopButton);
-    listening->addWidget(m_usersButton);
+    // The port, the addresses and the buttons on one row; the communities
+    // below, as wide as the addresses reach.
+    auto* listening = new QGridLayout;
+    listening->addWidget(portLabel, 0, 0);
+    listening->addWidget(m_portEdit, 0, 1);
+    listening->addWidget(addressLabel, 0, 2);
+    listening->addWidget(m_addressBox, 0, 3);
+    listening->addWidget(communitiesLabel, 1, 0);
+    listening->addWidget(m_communitiesEdit, 1, 1, 1, 3);
+    listening->setColumnStretch(3, 1);
+    auto* listenButtons = new QHBoxLayout;
+    listenButtons->addWidget(m_listenButton);
+    listenButtons->addWidget(m_stopButton);
+    listenButtons->addWidget(m_usersButton);
+    listening->addLayout(listenButtons, 0, 4);
     auto* filter = new QHBoxLayout;
     filter->addWidget(filterLabel);
     filter->addWidget(m_filterEdit, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_copyButton);
     buttons->addWidget(m_exportButton);
+    buttons->addWidget(m_saveButton);
     buttons->addStretch(1);
     buttons->addWidget(m_closeButton);
     auto* layout = new QVBoxLayout(this);
@@ -191,10 +234,11 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
     layout->addWidget(detailLabel);
     layout->addWidget(m_detailText);
     layout->addLayout(buttons);
-    resize(900, 520);
+    resize(1040, 640);
 
     setTabOrder(m_portEdit, m_addressBox);
-    setTabOrder(m_addressBox, m_listenButton);
+    setTabOrder(m_addressBox, m_communitiesEdit);
+    setTabOrder(m_communitiesEdit, m_listenButton);
     setTabOrder(m_listenButton, m_stopButton);
     setTabOrder(m_stopButton, m_usersButton);
     setTabOrder(m_usersButton, m_filterEdit);
@@ -202,12 +246,15 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
     setTabOrder(m_list, m_detailText);
     setTabOrder(m_detailText, m_copyButton);
     setTabOrder(m_copyButton, m_exportButton);
-    setTabOrder(m_exportButton, m_closeButton);
+    setTabOrder(m_exportButton, m_saveButton);
+    setTabOrder(m_saveButton, m_closeButton);
 
     connect(m_portEdit, &QSpinBox::valueChanged, this,
             [this](int port) { m_notifications.setPort(static_cast<std::uint16_t>(port)); });
     connect(m_addressBox, &QComboBox::currentIndexChanged, this,
             [this](int index) { m_notifications.setLoopbackOnly(index == 1); });
+    connect(m_communitiesEdit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_notifications.setCommunities(text); });
     connect(m_listenButton, &QPushButton::clicked, this, [this] { m_notifications.listen(); });
     connect(m_stopButton, &QPushButton::clicked, this, [this] { m_notifications.stopListening(); });
     connect(m_usersButton, &QPushButton::clicked, this, [this] { editUsers(); });
@@ -218,6 +265,7 @@ NotificationsWindow::NotificationsWindow(NotificationCommands& notifications, QW
     connect(m_filter, &QAbstractItemModel::modelReset, this, [this] { showDetailOfCurrent(); });
     connect(m_copyButton, &QPushButton::clicked, this, [this] { copySelected(); });
     connect(m_exportButton, &QPushButton::clicked, this, [this] { exportCsv(); });
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { saveText(); });
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::close);
     connect(&m_notifications, &NotificationCommands::notificationsAdded, this,
             [this] { showNotifications(); });
@@ -240,11 +288,7 @@ int NotificationsWindow::shownCount() const {
 }
 
 QList<int> NotificationsWindow::selectedRows() const {
-    QList<int> rows;
-    for (const QModelIndex& index : m_list->selectionModel()->selectedRows()) {
-        rows << index.row();
-    }
-    std::sort(rows.begin(), rows.end());
+    QList<int> rows = selectedRowsOf(*m_list);
     if (rows.isEmpty()) {
         for (int r = 0; r < m_filter->rowCount(); ++r) {
             rows << r;
@@ -270,10 +314,16 @@ QString NotificationsWindow::dropsText() const {
 }
 
 void NotificationsWindow::editUsers() {
+    const QString keyringProblem =
+        m_notifications.keyringAvailable() ? QString() : m_notifications.keyringProblem();
     QPointer<NotifyUsersDialog> dialog(
-        new NotifyUsersDialog(this, m_notifications.users(), m_notifications.learnEngineIds()));
+        new NotifyUsersDialog(this, m_notifications.users(), m_notifications.learnEngineIds(),
+                              m_notifications.rememberPassphrases(), keyringProblem));
+    dialog->setKeeper([this](const NotifyUsersDialog& d, QString* error) {
+        return m_notifications.setUsers(d.users(), d.learnEngineIds(), d.rememberPassphrases(),
+                                        error);
+    });
     if (dialog->exec() == QDialog::Accepted && dialog) {
-        m_notifications.setUsers(dialog->users(), dialog->learnEngineIds());
         showState();
     }
     // A dialog already taken down with its owner is left alone.
@@ -281,7 +331,7 @@ void NotificationsWindow::editUsers() {
 }
 
 void NotificationsWindow::copySelected() {
-    QApplication::clipboard()->setText(selectedText());
+    copyRows(*m_list, WithoutSelection::AllRows);
 }
 
 void NotificationsWindow::showState() {
@@ -295,6 +345,10 @@ void NotificationsWindow::showState() {
                         " Not for the SNMPv3 users %1: their passphrases are not "
                         "known in this run; type them in Users...")
                         .arg(incomplete.join(QStringLiteral(", ")));
+            if (!m_notifications.keyringReadError().isEmpty()) {
+                text += QStringLiteral(" (The keyring could not give them: %1)")
+                            .arg(m_notifications.keyringReadError());
+            }
         }
     } else if (!m_notifications.lastError().isEmpty()) {
         text = m_notifications.lastError();
@@ -307,6 +361,7 @@ void NotificationsWindow::showState() {
     m_stopButton->setEnabled(listening);
     m_portEdit->setEnabled(!listening);
     m_addressBox->setEnabled(!listening);
+    m_communitiesEdit->setEnabled(!listening);
 }
 
 void NotificationsWindow::showDrops() {
@@ -343,12 +398,12 @@ void NotificationsWindow::showDetailOfCurrent() {
         m_detailText->clear();
         return;
     }
-    const int row = m_filter->mapToSource(current).row();
-    if (row < 0 || static_cast<std::size_t>(row) >= m_notifications.store().size()) {
+    const notify::Notification* shown = notificationAt(current.row());
+    if (!shown) {
         m_detailText->clear();
         return;
     }
-    const notify::Notification& n = m_notifications.store().at(static_cast<std::size_t>(row));
+    const notify::Notification& n = *shown;
     QStringList lines;
     for (std::size_t i = 0; i < n.bindings.size(); ++i) {
         const QString name =
@@ -373,6 +428,14 @@ void NotificationsWindow::showDetailOfCurrent() {
     m_detailText->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
+const notify::Notification* NotificationsWindow::notificationAt(int shownRow) const {
+    const int row = m_filter->mapToSource(m_filter->index(shownRow, 0)).row();
+    if (row < 0 || static_cast<std::size_t>(row) >= m_notifications.store().size()) {
+        return nullptr;
+    }
+    return &m_notifications.store().at(static_cast<std::size_t>(row));
+}
+
 bool NotificationsWindow::exportTo(const QString& path) {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     try {
@@ -384,6 +447,47 @@ bool NotificationsWindow::exportTo(const QString& path) {
     }
     QApplication::restoreOverrideCursor();
     return true;
+}
+
+bool NotificationsWindow::saveTo(const QString& path) {
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    try {
+        saveNotifications(path, *m_filter, [this](int row) { return notificationAt(row); });
+    } catch (const ResultsFileError& e) {
+        QApplication::restoreOverrideCursor();
+        showExceptionReport(this, e.text());
+        return false;
+    }
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+void NotificationsWindow::saveText() {
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("SaveDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setWindowTitle(QStringLiteral("Save"));
+    dialog.setNameFilter(QStringLiteral("Text Files (*.txt)"));
+    dialog.selectFile(m_saveFileName.isEmpty() ? QStringLiteral("notifications.txt")
+                                               : m_saveFileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    const QString chosen = dialog.selectedFiles().constFirst();
+    const QString name = fileNameWithExtension(chosen, QStringLiteral(".txt"));
+    // The dialog asked about the name as typed only.
+    if (name != chosen && QFileInfo::exists(name)) {
+        const QString text = QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                 .arg(QDir::toNativeSeparators(name));
+        if (QMessageBox::question(this, str::appTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::No) != QMessageBox::Yes) {
+            return;
+        }
+    }
+    m_saveFileName = name;
+    saveTo(name);
 }
 
 void NotificationsWindow::exportCsv() {

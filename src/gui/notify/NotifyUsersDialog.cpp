@@ -60,7 +60,8 @@ snmp::Secret secretOf(const QLineEdit* field) {
 }  // namespace
 
 NotifyUsersDialog::NotifyUsersDialog(QWidget* owner, std::vector<notify::TrapUser> users,
-                                     bool learnEngineIds)
+                                     bool learnEngineIds, bool rememberPassphrases,
+                                     const QString& keyringProblem)
     : QDialog(owner), m_users(std::move(users)) {
     setObjectName(QStringLiteral("NotifyUsersForm"));
     setWindowTitle(QStringLiteral("SNMPv3 Users"));
@@ -71,6 +72,8 @@ NotifyUsersDialog::NotifyUsersDialog(QWidget* owner, std::vector<notify::TrapUse
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("lstUsers"));
     nameByLabel(listLabel, m_list);
+    // The names are short: the width goes to the fields.
+    m_list->setMaximumWidth(m_list->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 14);
     m_addButton = new QPushButton(QStringLiteral("&Add"), this);
     m_addButton->setObjectName(QStringLiteral("btnAddUser"));
     m_addButton->setAutoDefault(false);
@@ -113,10 +116,32 @@ NotifyUsersDialog::NotifyUsersDialog(QWidget* owner, std::vector<notify::TrapUse
     m_engineIds = new QLineEdit(this);
     m_engineIds->setObjectName(QStringLiteral("edtEngineId"));
     m_engineIds->setPlaceholderText(QStringLiteral("hex, such as 0x80001f8880...; commas between"));
+    // Wide enough for its hint.
+    m_engineIds->setMinimumWidth(
+        m_engineIds->fontMetrics().horizontalAdvance(m_engineIds->placeholderText()) + 16);
     addRow("lblEngineId", QStringLiteral("&Engine ID:"), m_engineIds);
     m_learn = new QCheckBox(QStringLiteral("&Learn engine IDs from first traps"), this);
     m_learn->setObjectName(QStringLiteral("chkLearnEngineIds"));
     m_learn->setChecked(learnEngineIds);
+    m_remember = new QCheckBox(QStringLiteral("Re&member passphrases"), this);
+    m_remember->setObjectName(QStringLiteral("chkRemember"));
+    m_remember->setAccessibleName(accessibleCaption(m_remember->text()));
+    m_remember->setToolTip(
+        QStringLiteral("Keep the passphrases in the desktop's keyring (Secret Service); "
+                       "otherwise they are kept until Orvane exits."));
+    m_keyringNote = new QLabel(this);
+    m_keyringNote->setObjectName(QStringLiteral("lblKeyring"));
+    m_keyringNote->setWordWrap(true);
+    m_keyringNote->setTextFormat(Qt::PlainText);
+    m_remember->setChecked(rememberPassphrases);
+    if (keyringProblem.isEmpty()) {
+        m_keyringNote->setVisible(false);
+    } else {
+        // Unticking stays possible while they are remembered.
+        m_remember->setEnabled(rememberPassphrases);
+        m_keyringNote->setText(QStringLiteral("Passphrases are kept until Orvane exits: ") +
+                               keyringProblem);
+    }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("btnsUsers"));
@@ -134,6 +159,8 @@ NotifyUsersDialog::NotifyUsersDialog(QWidget* owner, std::vector<notify::TrapUse
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addWidget(m_learn);
+    layout->addWidget(m_remember);
+    layout->addWidget(m_keyringNote);
     layout->addWidget(buttons);
 
     for (const notify::TrapUser& user : m_users) {
@@ -160,11 +187,15 @@ NotifyUsersDialog::NotifyUsersDialog(QWidget* owner, std::vector<notify::TrapUse
     } else {
         m_list->setCurrentRow(0);
     }
-    resize(620, 320);
+    resize(700, 340);
 }
 
 bool NotifyUsersDialog::learnEngineIds() const {
     return m_learn->isChecked();
+}
+
+bool NotifyUsersDialog::rememberPassphrases() const {
+    return m_remember->isChecked();
 }
 
 void NotifyUsersDialog::showUser(int row) {
@@ -323,6 +354,18 @@ void NotifyUsersDialog::accept() {
             QMessageBox::warning(this, str::appTitle(), problem);
             return;
         }
+    }
+    QString error;
+    if (m_keeper && !m_keeper(*this, &error)) {
+        QMessageBox box(QMessageBox::Warning, str::appTitle(),
+                        rememberPassphrases()
+                            ? QStringLiteral("The passphrases could not be stored in the keyring.")
+                            : QStringLiteral("The passphrases could not be removed from the "
+                                             "keyring."),
+                        QMessageBox::Ok, this);
+        box.setInformativeText(error);
+        box.exec();
+        return;
     }
     QDialog::accept();
 }

@@ -4,13 +4,10 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QToolButton>
-
-#include <algorithm>
 
 #include "Strings.h"
 #include "commands/CommandSet.h"
@@ -18,6 +15,7 @@
 #include "results/FindBar.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
+#include "results/RowsCopy.h"
 #include "results/TableModel.h"
 #include "results/TablePanel.h"
 #include "results/TableText.h"
@@ -133,14 +131,7 @@ bool ResultTools::hasFindText() const {
 }
 
 QList<int> ResultTools::selectedRows() const {
-    QList<int> rows;
-    const QModelIndexList selected = shownView()->selectionModel()->selectedRows();
-    rows.reserve(selected.size());
-    for (const QModelIndex& index : selected) {
-        rows << index.row();
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return selectedRowsOf(*shownView());
 }
 
 snmp::Oid ResultTools::currentObject() const {
@@ -171,7 +162,7 @@ bool ResultTools::listHasSelection() const {
 }
 
 void ResultTools::copy() {
-    QApplication::clipboard()->setText(rowsText(*shownModel(), selectedRows()));
+    copyRows(*shownView(), WithoutSelection::Nothing);
 }
 
 void ResultTools::selectAll() {

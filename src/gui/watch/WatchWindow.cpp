@@ -30,6 +30,7 @@
 #include "watch/WatchCsv.h"
 #include "watch/WatchPoller.h"
 #include "watch/WatchTableModel.h"
+#include "widgets/AccessibleItemView.h"
 
 namespace orv {
 
@@ -71,6 +72,8 @@ WatchWindow::WatchWindow(watch::WatchTarget target, QStringList names, QWidget* 
       m_data(target.objects) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("WatchWindow"));
+    // Its table or tree takes the keyboard when a screen reader asks.
+    AccessibleItemView::install();
     setWindowTitle(QStringLiteral("Watch - ") + m_agent);
     while (m_names.size() < static_cast<int>(target.objects.size())) {
         m_names << QString();
