@@ -83,6 +83,11 @@ NotificationCommands::NotificationCommands(CommandSet& commands, const mib::MibT
             [this] { takeNotifications(); });
     connect(&m_receiver, &notify::NotificationReceiver::listeningFailed, this,
             [this](const QString& reason) {
+                // Queued: listening may have been started again since, and
+                // that session is not the one that failed.
+                if (m_receiver.isListening()) {
+                    return;
+                }
                 m_receiver.stop();
                 takeNotifications();
                 m_lastError = reason;
