@@ -3,16 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -33,6 +29,7 @@
 #include "notify/NotificationsFile.h"
 #include "notify/NotifyUsersDialog.h"
 #include "render/Render.h"
+#include "results/ExportDialog.h"
 #include "results/ResultsFile.h"
 #include "results/RowsCopy.h"
 #include "results/TableText.h"
@@ -463,56 +460,23 @@ bool NotificationsWindow::saveTo(const QString& path) {
 }
 
 void NotificationsWindow::saveText() {
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("SaveDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setWindowTitle(QStringLiteral("Save"));
-    dialog.setNameFilter(QStringLiteral("Text Files (*.txt)"));
-    dialog.selectFile(m_saveFileName.isEmpty() ? QStringLiteral("notifications.txt")
-                                               : m_saveFileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    const QString name = chooseFileToWrite(
+        this, {QStringLiteral("SaveDialog"), QStringLiteral("Save"),
+               QStringLiteral("Text Files (*.txt)"), QStringLiteral(".txt"),
+               m_saveFileName.isEmpty() ? QStringLiteral("notifications.txt") : m_saveFileName});
+    if (name.isEmpty()) {
         return;
-    }
-    const QString chosen = dialog.selectedFiles().constFirst();
-    const QString name = fileNameWithExtension(chosen, QStringLiteral(".txt"));
-    // The dialog asked about the name as typed only.
-    if (name != chosen && QFileInfo::exists(name)) {
-        const QString text = QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                                 .arg(QDir::toNativeSeparators(name));
-        if (QMessageBox::question(this, str::appTitle(), text, QMessageBox::Yes | QMessageBox::No,
-                                  QMessageBox::No) != QMessageBox::Yes) {
-            return;
-        }
     }
     m_saveFileName = name;
     saveTo(name);
 }
 
 void NotificationsWindow::exportCsv() {
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("ExportDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setWindowTitle(QStringLiteral("Export"));
-    dialog.setNameFilter(QStringLiteral("CSV Files (*.csv)"));
-    dialog.selectFile(m_exportFileName.isEmpty() ? QStringLiteral("notifications.csv")
-                                                 : m_exportFileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    const QString name = chooseCsvFile(
+        this, QStringLiteral("ExportDialog"),
+        m_exportFileName.isEmpty() ? QStringLiteral("notifications.csv") : m_exportFileName);
+    if (name.isEmpty()) {
         return;
-    }
-    const QString chosen = dialog.selectedFiles().constFirst();
-    const QString name = csvFileName(chosen);
-    // The dialog asked about the name as typed only.
-    if (name != chosen && QFileInfo::exists(name)) {
-        const QString text = QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                                 .arg(QDir::toNativeSeparators(name));
-        if (QMessageBox::question(this, str::appTitle(), text, QMessageBox::Yes | QMessageBox::No,
-                                  QMessageBox::No) != QMessageBox::Yes) {
-            return;
-        }
     }
     m_exportFileName = name;
     exportTo(name);
