@@ -556,19 +556,7 @@ void TestMibTreePanel::screenReaderFocus() {
     QVERIFY(widget);
     QWidget* away = gui.child<QWidget>("ListView");
     QVERIFY(away);
-    away->setFocus();
-    QTRY_VERIFY(away->hasFocus());
-
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
-    QVERIFY(iface);
-    QVERIFY(iface->state().focusable);
-    QAccessibleActionInterface* actions = iface->actionInterface();
-    QVERIFY(actions);
-    QVERIFY2(actions->actionNames().contains(QAccessibleActionInterface::setFocusAction()),
-             qPrintable(actions->actionNames().join(QLatin1Char(' '))));
-    actions->doAction(QAccessibleActionInterface::setFocusAction());
-    QTRY_VERIFY(widget->hasFocus());
-    QVERIFY(iface->state().focused);
+    orv::test::checkFocusWhenAsked(widget, away);
 }
 
 QTEST_MAIN(TestMibTreePanel)

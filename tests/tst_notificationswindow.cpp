@@ -907,19 +907,7 @@ void TestNotificationsWindow::screenReaderFocus() {
     // Away first: the close button, or the filter for the close button itself.
     QWidget* away = orv::test::findByName<QWidget>(
         window, control == QLatin1String("btnClose") ? "edtFilter" : "btnClose");
-    away->setFocus();
-    QTRY_VERIFY(away->hasFocus());
-
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
-    QVERIFY(iface);
-    QVERIFY(iface->state().focusable);
-    QAccessibleActionInterface* actions = iface->actionInterface();
-    QVERIFY(actions);
-    QVERIFY2(actions->actionNames().contains(QAccessibleActionInterface::setFocusAction()),
-             qPrintable(actions->actionNames().join(QLatin1Char(' '))));
-    actions->doAction(QAccessibleActionInterface::setFocusAction());
-    QTRY_VERIFY(widget->hasFocus());
-    QVERIFY(iface->state().focused);
+    orv::test::checkFocusWhenAsked(widget, away);
 }
 
 QTEST_MAIN(TestNotificationsWindow)

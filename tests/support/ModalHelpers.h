@@ -2,6 +2,7 @@
 // are caught and closed; other modal dialogs are handed to handlers.
 #pragma once
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -34,6 +35,27 @@ inline bool giveKeyboard(QWidget* window, int timeoutMs = 10000) {
     }
     window->activateWindow();
     return QTest::qWaitFor(hasKeyboard, timeoutMs);
+}
+
+// Puts the keyboard on `away`, then asks for `widget` as a screen reader or
+// voice control does (its accessible interface's setFocusAction, AT-SPI's
+// grabFocus): `widget` takes the keyboard and its state says so. A check
+// that fails ends the test that called it here, so call it last.
+inline void checkFocusWhenAsked(QWidget* widget, QWidget* away) {
+    QVERIFY(widget);
+    QVERIFY(away);
+    away->setFocus();
+    QTRY_VERIFY(away->hasFocus());
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(iface);
+    QVERIFY(iface->state().focusable);
+    QAccessibleActionInterface* actions = iface->actionInterface();
+    QVERIFY(actions);
+    QVERIFY2(actions->actionNames().contains(QAccessibleActionInterface::setFocusAction()),
+             qPrintable(actions->actionNames().join(QLatin1Char(' '))));
+    actions->doAction(QAccessibleActionInterface::setFocusAction());
+    QTRY_VERIFY(widget->hasFocus());
+    QVERIFY(iface->state().focused);
 }
 
 // Closes every message box that appears and keeps what it said.
