@@ -39,6 +39,7 @@
 
 #include "GuiFixture.h"
 #include "MainWindow.h"
+#include "PrivateKeyring.h"
 #include "TestAgent.h"
 #include "agents/AgentSettings.h"
 #include "agents/AgentSettingsDialog.h"
@@ -51,6 +52,7 @@ using orv::PassphraseStore;
 using orv::snmp::Secret;
 using orv::test::GuiFixture;
 using orv::test::MessageCatcher;
+using orv::test::PrivateKeyring;
 using orv::test::TestAgent;
 
 namespace {
@@ -192,122 +194,27 @@ private slots:
     void slowKeyringOneDeadline();
 
 private:
-    // Starts gnome-keyring-daemon on the private bus once; false, with the
-    // reason in `error`, when it does not come up.
-    bool startKeyring(QString* error);
-    void stopProcess(std::unique_ptr<QProcess>& process);
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_bus;
-    std::unique_ptr<QProcess> m_keyring;
+    PrivateKeyring m_keyring;
     GuiFixture gui;
     std::unique_ptr<TestAgent> m_agent;
 };
 
 void TestKeyring::initTestCase() {
-    const QString busDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    const QString keyringDaemon =
-        QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-    if (busDaemon.isEmpty() || keyringDaemon.isEmpty()) {
+    if (!PrivateKeyring::available()) {
         QSKIP("dbus-daemon or gnome-keyring-daemon is not installed (Debian: dbus, gnome-keyring)");
     }
-    QVERIFY(m_dir.isValid());
-    const QString root = m_dir.path();
-    for (const char* sub : {"data", "runtime", "bus"}) {
-        QVERIFY(QDir(root).mkpath(QLatin1String(sub)));
-    }
-    QFile::setPermissions(root + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-    // A session bus with no service files: nothing is started on demand.
-    QFile config(root + QStringLiteral("/bus.conf"));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral(
-                     "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
-                     "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                     "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                     "<auth>EXTERNAL</auth><policy context=\"default\">"
-                     "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                     .arg(root + QStringLiteral("/bus"))
-                     .toUtf8());
-    config.close();
-    m_bus = std::make_unique<QProcess>();
-    m_bus->setProcessChannelMode(QProcess::SeparateChannels);
-    m_bus->start(busDaemon, {QStringLiteral("--config-file=") + config.fileName(),
-                             QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    QVERIFY2(m_bus->waitForStarted(10000), qPrintable(m_bus->errorString()));
-    QVERIFY2(QTest::qWaitFor([this] { return m_bus->canReadLine(); }, 10000),
-             qPrintable(QStringLiteral("dbus-daemon gave no address: ") +
-                        QString::fromLocal8Bit(m_bus->readAllStandardError())));
-    const QByteArray address = m_bus->readLine().trimmed();
-    QVERIFY(address.startsWith("unix:"));
-
-    // The bus, the keyring's folders and the settings: the test's own.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));
-    qunsetenv("DISPLAY");
+    QString error;
+    QVERIFY2(m_keyring.setUp(&error), qPrintable(error));
     QVERIFY(gui.setUp());
-}
-
-void TestKeyring::stopProcess(std::unique_ptr<QProcess>& process) {
-    if (process && process->state() != QProcess::NotRunning) {
-        process->terminate();
-        if (!process->waitForFinished(5000)) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-    }
-    process.reset();
 }
 
 void TestKeyring::cleanupTestCase() {
     gui.closeWindow();
     m_agent.reset();
-    stopProcess(m_keyring);
-    stopProcess(m_bus);
 }
 
 void TestKeyring::cleanup() {
     gui.closeWindow();
-}
-
-bool TestKeyring::startKeyring(QString* error) {
-    if (m_keyring) {
-        return m_keyring->state() == QProcess::Running;
-    }
-    m_keyring = std::make_unique<QProcess>();
-    m_keyring->setProcessChannelMode(QProcess::MergedChannels);
-    m_keyring->start(QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")),
-                     {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                      QStringLiteral("--components=secrets")});
-    if (!m_keyring->waitForStarted(10000)) {
-        *error = QStringLiteral("gnome-keyring-daemon did not start: ") + m_keyring->errorString();
-        return false;
-    }
-    // The login keyring's password, on standard input.
-    m_keyring->write("orvane test keyring password");
-    m_keyring->closeWriteChannel();
-    // Up once a store answers (a fresh one asks again).
-    const bool up = QTest::qWaitFor(
-        [this] {
-            if (m_keyring->state() != QProcess::Running) {
-                return true;
-            }
-            PassphraseStore probe;
-            probe.setTimeoutMs(2000);
-            return probe.keyringAvailable();
-        },
-        20000);
-    if (!up || m_keyring->state() != QProcess::Running) {
-        PassphraseStore probe;
-        probe.keyringAvailable();
-        *error = QStringLiteral("gnome-keyring-daemon did not answer (%1): %2")
-                     .arg(probe.keyringProblem(), QString::fromLocal8Bit(m_keyring->readAll()));
-        return false;
-    }
-    return true;
 }
 
 // No Secret Service on the bus: the store says so and why; the dialog's box
@@ -341,7 +248,7 @@ void TestKeyring::withoutSecretService() {
 // later run), removed again.
 void TestKeyring::storeAndReadBack() {
     QString error;
-    QVERIFY2(startKeyring(&error), qPrintable(error));
+    QVERIFY2(m_keyring.start(&error), qPrintable(error));
     const QString agent = QStringLiteral("Router.Example.net:1161");
     {
         PassphraseStore store;
@@ -379,7 +286,7 @@ void TestKeyring::storeAndReadBack() {
 // unticked, the keyring forgets them.
 void TestKeyring::rememberedThroughTheWindow() {
     QString error;
-    QVERIFY2(startKeyring(&error), qPrintable(error));
+    QVERIFY2(m_keyring.start(&error), qPrintable(error));
     m_agent = TestAgent::startSnmpd({QStringLiteral("createUser %1 SHA-256 \"%2\" AES-256 \"%3\"")
                                          .arg(kUser, kAuthPass, kPrivPass),
                                      QStringLiteral("rouser %1 priv").arg(kUser)});
@@ -455,7 +362,7 @@ void TestKeyring::rememberedThroughTheWindow() {
 // forgets it.
 void TestKeyring::writeCommunityRemembered() {
     QString error;
-    QVERIFY2(startKeyring(&error), qPrintable(error));
+    QVERIFY2(m_keyring.start(&error), qPrintable(error));
     const QString agent = QStringLiteral("192.0.2.24");
     const QString write = QStringLiteral("write community kept in the keyring");
     QVERIFY(gui.openWindow(true));
@@ -509,7 +416,7 @@ void TestKeyring::writeCommunityRemembered() {
 // stays open.
 void TestKeyring::okWaitsOnceForTheKeyring() {
     QString error;
-    QVERIFY2(startKeyring(&error), qPrintable(error));
+    QVERIFY2(m_keyring.start(&error), qPrintable(error));
     QVERIFY(gui.openWindow(true));
     gui.box("cboAgent")->setEditText(QStringLiteral("192.0.2.21"));
     gui.withDialog<AgentSettingsDialog>("actAgentSettings", [&](AgentSettingsDialog* dialog) {
@@ -524,7 +431,7 @@ void TestKeyring::okWaitsOnceForTheKeyring() {
         MessageCatcher catcher;
         qint64 elapsed = 0;
         {
-            const Frozen frozen(m_keyring->processId());
+            const Frozen frozen(m_keyring.keyringProcess()->processId());
             QElapsedTimer clock;
             clock.start();
             QTest::mouseClick(findByName<QPushButton>(dialog, "btnOK"), Qt::LeftButton);
@@ -544,7 +451,7 @@ void TestKeyring::okWaitsOnceForTheKeyring() {
 // reason, nothing saved; the keyring still has them once it is back.
 void TestKeyring::failedRemovalIsReported() {
     QString error;
-    QVERIFY2(startKeyring(&error), qPrintable(error));
+    QVERIFY2(m_keyring.start(&error), qPrintable(error));
     const QString agent = QStringLiteral("192.0.2.22");
     QVERIFY(gui.openWindow(true));
     gui.box("cboAgent")->setEditText(agent);
@@ -570,7 +477,7 @@ void TestKeyring::failedRemovalIsReported() {
             auto* remember = findByName<QCheckBox>(dialog, "chkRemember");
             QVERIFY(remember->isChecked());
             remember->setChecked(false);
-            stopProcess(m_keyring);
+            m_keyring.stopKeyring();
             MessageCatcher catcher;
             QTest::mouseClick(findByName<QPushButton>(dialog, "btnOK"), Qt::LeftButton);
             QCOMPARE(catcher.texts(),
@@ -604,7 +511,7 @@ void TestKeyring::slowKeyringOneDeadline_data() {
 // is gone by now, and the test's own service takes its name on the bus.)
 void TestKeyring::slowKeyringOneDeadline() {
     QFETCH(QString, step);
-    stopProcess(m_keyring);
+    m_keyring.stopKeyring();
     SlowSecretService service(3500);
     QString error;
     QVERIFY2(service.start(&error), qPrintable(error));

@@ -32,6 +32,7 @@
 #include "GuiFixture.h"
 #include "MainWindow.h"
 #include "ModalHelpers.h"
+#include "PrivateKeyring.h"
 #include "TestAgent.h"
 #include "agents/PassphraseStore.h"
 #include "notify/NotificationCommands.h"
@@ -44,6 +45,7 @@ using orv::snmp::Secret;
 using orv::test::findByName;
 using orv::test::GuiFixture;
 using orv::test::ModalDriver;
+using orv::test::PrivateKeyring;
 
 namespace {
 
@@ -113,8 +115,6 @@ private slots:
     void userEntriesApartFromAgents();
 
 private:
-    bool startKeyring(QString* error);
-    void stopProcess(std::unique_ptr<QProcess>& process);
     NotificationCommands* commands() const;
     NotificationsWindow* openNotifications();
     // Opens the users' dialog of the window and runs `handler` on it; the
@@ -122,113 +122,28 @@ private:
     void withUsersDialog(NotificationsWindow* window, const ModalDriver::Handler& handler,
                          const ModalDriver::Handler& next = {});
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_bus;
-    std::unique_ptr<QProcess> m_keyring;
+    PrivateKeyring m_keyring;
     GuiFixture gui;
 };
 
 void TestNotifyKeyring::initTestCase() {
-    const QString busDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    const QString keyringDaemon =
-        QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-    if (busDaemon.isEmpty() || keyringDaemon.isEmpty()) {
+    if (!PrivateKeyring::available()) {
         QSKIP("dbus-daemon or gnome-keyring-daemon is not installed (Debian: dbus, gnome-keyring)");
     }
     if (QStandardPaths::findExecutable(QStringLiteral("snmptrap")).isEmpty()) {
         QSKIP("snmptrap (net-snmp) is not installed");
     }
-    QVERIFY(m_dir.isValid());
-    const QString root = m_dir.path();
-    for (const char* sub : {"data", "runtime", "bus"}) {
-        QVERIFY(QDir(root).mkpath(QLatin1String(sub)));
-    }
-    QFile::setPermissions(root + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-    // A session bus with no service files: nothing is started on demand.
-    QFile config(root + QStringLiteral("/bus.conf"));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral(
-                     "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
-                     "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                     "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                     "<auth>EXTERNAL</auth><policy context=\"default\">"
-                     "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                     .arg(root + QStringLiteral("/bus"))
-                     .toUtf8());
-    config.close();
-    m_bus = std::make_unique<QProcess>();
-    m_bus->start(busDaemon, {QStringLiteral("--config-file=") + config.fileName(),
-                             QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    QVERIFY2(m_bus->waitForStarted(10000), qPrintable(m_bus->errorString()));
-    QVERIFY2(QTest::qWaitFor([this] { return m_bus->canReadLine(); }, 10000),
-             qPrintable(QStringLiteral("dbus-daemon gave no address: ") +
-                        QString::fromLocal8Bit(m_bus->readAllStandardError())));
-    const QByteArray address = m_bus->readLine().trimmed();
-    QVERIFY(address.startsWith("unix:"));
-
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));
-    qunsetenv("DISPLAY");
+    QString error;
+    QVERIFY2(m_keyring.setUp(&error), qPrintable(error));
     QVERIFY(gui.setUp());
-}
-
-void TestNotifyKeyring::stopProcess(std::unique_ptr<QProcess>& process) {
-    if (process && process->state() != QProcess::NotRunning) {
-        process->terminate();
-        if (!process->waitForFinished(5000)) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-    }
-    process.reset();
 }
 
 void TestNotifyKeyring::cleanupTestCase() {
     gui.closeWindow();
-    stopProcess(m_keyring);
-    stopProcess(m_bus);
 }
 
 void TestNotifyKeyring::cleanup() {
     gui.closeWindow();
-}
-
-bool TestNotifyKeyring::startKeyring(QString* error) {
-    if (m_keyring) {
-        return m_keyring->state() == QProcess::Running;
-    }
-    m_keyring = std::make_unique<QProcess>();
-    m_keyring->setProcessChannelMode(QProcess::MergedChannels);
-    m_keyring->start(QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")),
-                     {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                      QStringLiteral("--components=secrets")});
-    if (!m_keyring->waitForStarted(10000)) {
-        *error = QStringLiteral("gnome-keyring-daemon did not start: ") + m_keyring->errorString();
-        return false;
-    }
-    // The login keyring's password, on standard input.
-    m_keyring->write("orvane test keyring password");
-    m_keyring->closeWriteChannel();
-    const bool up = QTest::qWaitFor(
-        [this] {
-            if (m_keyring->state() != QProcess::Running) {
-                return true;
-            }
-            PassphraseStore probe;
-            probe.setTimeoutMs(2000);
-            return probe.keyringAvailable();
-        },
-        20000);
-    if (!up || m_keyring->state() != QProcess::Running) {
-        *error = QStringLiteral("gnome-keyring-daemon did not answer: ") +
-                 QString::fromLocal8Bit(m_keyring->readAll());
-        return false;
-    }
-    return true;
 }
 
 NotificationCommands* TestNotifyKeyring::commands() const {
@@ -288,7 +203,7 @@ void TestNotifyKeyring::withoutSecretService() {
 // Unticked: the keyring forgets them, the run keeps them.
 void TestNotifyKeyring::rememberedAcrossRestart() {
     QString error;
-    QVERIFY2(startKeyring(&error), qPrintable(error));
+    QVERIFY2(m_keyring.start(&error), qPrintable(error));
     QVERIFY(gui.openWindow());
     NotificationsWindow* window = openNotifications();
     QVERIFY(window);
@@ -385,7 +300,7 @@ void TestNotifyKeyring::rememberedAcrossRestart() {
 // a start with remembered passphrases says why the users are left out.
 void TestNotifyKeyring::keyringGoneSaysWhy() {
     QString error;
-    QVERIFY2(startKeyring(&error), qPrintable(error));
+    QVERIFY2(m_keyring.start(&error), qPrintable(error));
     QVERIFY(gui.openWindow());
     NotificationsWindow* window = openNotifications();
     QVERIFY(window);
@@ -416,7 +331,7 @@ void TestNotifyKeyring::keyringGoneSaysWhy() {
         [&](QWidget* w) {
             users = qobject_cast<QDialog*>(w);
             QVERIFY(users);
-            stopProcess(m_keyring);
+            m_keyring.stopKeyring();
             QTest::keyClicks(findByName<QLineEdit>(users.data(), "edtAuthPassphrase"),
                              QStringLiteral("a new authentication passphrase"));
             QMetaObject::invokeMethod(users.data(), "accept", Qt::QueuedConnection);
