@@ -95,8 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const Notification& n : result.notifications) {
         checkNotification(n);
-        if (n.kind == NotificationKind::Inform && result.answers != 1) {
-            std::abort();  // an inform delivered but not answered
+        // An inform delivered but not answered. (A malformed SNMPv3 inform
+        // can get net-snmp's Report beside its Response: two answers.)
+        if (n.kind == NotificationKind::Inform && result.answers == 0) {
+            std::abort();
         }
     }
     return 0;
