@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include "Strings.h"
 #include "mib/MibNodeIndex.h"
@@ -433,30 +434,32 @@ const notify::Notification* NotificationsWindow::notificationAt(int shownRow) co
     return &m_notifications.store().at(static_cast<std::size_t>(row));
 }
 
-bool NotificationsWindow::exportTo(const QString& path) {
+namespace {
+
+// Writes a file with the busy cursor; a failure is reported in a message box.
+bool writeFile(QWidget* parent, const std::function<void()>& write) {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     try {
-        saveCsv(path, *m_filter);
+        write();
     } catch (const ResultsFileError& e) {
         QApplication::restoreOverrideCursor();
-        showExceptionReport(this, e.text());
+        showExceptionReport(parent, e.text());
         return false;
     }
     QApplication::restoreOverrideCursor();
     return true;
 }
 
+}  // namespace
+
+bool NotificationsWindow::exportTo(const QString& path) {
+    return writeFile(this, [&] { saveCsv(path, *m_filter); });
+}
+
 bool NotificationsWindow::saveTo(const QString& path) {
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    try {
+    return writeFile(this, [&] {
         saveNotifications(path, *m_filter, [this](int row) { return notificationAt(row); });
-    } catch (const ResultsFileError& e) {
-        QApplication::restoreOverrideCursor();
-        showExceptionReport(this, e.text());
-        return false;
-    }
-    QApplication::restoreOverrideCursor();
-    return true;
+    });
 }
 
 void NotificationsWindow::saveText() {
