@@ -183,8 +183,9 @@ void TestMibModules::addedFolderNamesNextQuery() {
         auto* chooser = qobject_cast<QFileDialog*>(w);
         QVERIFY(chooser);
         QCOMPARE(chooser->objectName(), QStringLiteral("dlgChooseFolder"));
+        // Opened in the folder with nothing selected, a folder chooser gives
+        // that folder.
         chooser->setDirectory(kGood);
-        chooser->selectFile(kGood);
         QTimer::singleShot(0, chooser, &QDialog::accept);
     });
     QVERIFY(gui.triggerAction("actMibFolders"));
