@@ -142,6 +142,7 @@ void QueryRun::single() {
 
 void QueryRun::walk() {
     const snmp::Oid root = m_wholeTree ? snmp::Oid() : m_start;
+    m_session->setWalkScope(root);
     snmp::VarBindList names{snmp::VarBind{m_start, snmp::Value{}}};
     for (;;) {
         const snmp::Oid asked = names.front().name;

@@ -32,6 +32,7 @@ void ReadAhead::drop() {
     m_buffered.clear();
     m_haveLast = false;
     m_bulksTaken = 0;
+    m_ended = false;
 }
 
 void ReadAhead::setCap(int cap) {
@@ -53,6 +54,7 @@ ReadAhead::Intake ReadAhead::takeBulk(const Oid& from, VarBindList answer, int a
                                       std::int64_t tookNs) {
     std::size_t bytes = 0;
     bool ended = false;
+    const std::size_t before = m_buffered.size();
     const Oid* previous = &from;
     for (VarBind& vb : answer) {
         const std::uint8_t type = vb.value.type;
@@ -70,7 +72,7 @@ ReadAhead::Intake ReadAhead::takeBulk(const Oid& from, VarBindList answer, int a
         m_buffered.push_back(std::move(vb));
         previous = &m_buffered.back().name;
     }
-    if (m_buffered.empty()) {
+    if (m_buffered.size() == before) {
         refuse();
         return Intake{};
     }
@@ -89,9 +91,10 @@ ReadAhead::Intake ReadAhead::takeBulk(const Oid& from, VarBindList answer, int a
     // A chain that has gone on past its first GetBulk is likely to go on: the
     // next GetBulk goes out now.
     ++m_bulksTaken;
+    m_ended = ended;
     Intake intake;
     intake.usable = true;
-    intake.sendAhead = m_bulksTaken >= 2 && !ended && !m_broken && !m_useless;
+    intake.sendAhead = goesOn();
     return intake;
 }
 

@@ -67,6 +67,12 @@ public:
     // just returned.
     bool continues(std::uint8_t pduType, const VarBindList& names) const;
     bool hasBuffered() const { return !m_buffered.empty(); }
+    std::size_t buffered() const { return m_buffered.size(); }
+    // Whether the chain is likely to go on past the bindings fetched ahead: it
+    // has gone past its first GetBulk, the last answer did not reach the end
+    // of the agent's view, and GetBulk is still of use. Then the next GetBulk
+    // may go out before it is needed.
+    bool goesOn() const { return m_bulksTaken >= 2 && !m_ended && !m_broken && !m_useless; }
 
     // Notes the answer a request of the chain got. False when it cannot
     // continue a chain (not one binding, or an error status): the caller then
@@ -91,13 +97,14 @@ public:
     int nextRepetitions();
 
     // Takes in the answer to a GetBulk that asked for `askedRepetitions`
-    // successors of `from`, which took `tookNs` of waiting (0: it was in
-    // before it was needed). Keeps the bindings that a GetNext chain gets:
+    // successors of `from` (the last binding fetched ahead, or the name just
+    // returned when none is left), which took `tookNs` of waiting (0: it was
+    // in before it was needed). Keeps the bindings that a GetNext chain gets:
     // names that go up, each one after the one before; endOfMibView ends the
     // chain and carries the name before it, as a GetNext would. Anything else
     // that does not fit ends the use of GetBulk once the good part has been
-    // handed out. Adjusts the size of the next GetBulk and notes an agent for
-    // which GetBulk is useless.
+    // handed out; an answer that adds nothing does so at once. Adjusts the
+    // size of the next GetBulk and notes an agent for which GetBulk is useless.
     Intake takeBulk(const Oid& from, VarBindList answer, int askedRepetitions, std::int64_t tookNs);
 
     // The next binding fetched ahead, as the answer to the GetNext that asks
@@ -122,6 +129,7 @@ private:
     int m_repetitions = kFirstRepetitions;  // max-repetitions of the next GetBulk
     int m_cap = kMaxRepetitions;            // ... and its upper bound
     int m_bulksTaken = 0;                   // GetBulk answers taken in for the current chain
+    bool m_ended = false;                   // ... the last of which reached endOfMibView
 };
 
 }  // namespace orv::snmp

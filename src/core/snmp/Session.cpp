@@ -45,6 +45,12 @@ std::int64_t nowNs() {
 // The error status of an answer that would not fit in one message.
 constexpr std::int32_t kTooBigStatus = 1;
 
+// While the bindings fetched ahead are taken, the answer to the GetBulk on
+// its way is looked for after every so many, and further GetBulks go out
+// while fewer than so many bindings are fetched ahead.
+constexpr int kLookEvery = 8;
+constexpr std::size_t kMostAhead = 4 * ReadAhead::kMaxRepetitions;
+
 static_assert(kDefaultMaxRepetitions == ReadAhead::kMaxRepetitions,
               "an agent without settings is read ahead as before");
 
@@ -565,7 +571,64 @@ Response Session::fromBuffer() {
     ++m_counts.fromBuffer;
     clearError();
     remember(response);
+    if (++m_takenSinceLook >= kLookEvery) {
+        m_takenSinceLook = 0;
+        keepAhead();
+    }
     return response;
+}
+
+void Session::keepAhead() {
+    if (!m_readAhead.hasBuffered()) {
+        return;  // the next request waits for what comes in any case
+    }
+    if (m_bulkAhead) {
+        detail::PendingRequest& request = *m_bulkAhead;
+        if (!request.ended) {
+            readArrived();
+        }
+        if (!request.ended || request.how != NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE ||
+            request.answerPdu != SNMP_MSG_RESPONSE || request.answer.errorStatus != 0) {
+            return;
+        }
+        m_bulkAhead = nullptr;
+        request.taken = true;
+        m_readAhead.takeBulk(m_bulkAheadFrom, std::move(request.answer.bindings),
+                             request.repetitions, 0);
+        if (m_readAhead.refused()) {
+            teachLesson();
+        }
+    }
+    if (m_readAhead.goesOn() && m_readAhead.buffered() < kMostAhead && aheadInScope()) {
+        sendAhead();
+    }
+}
+
+void Session::setWalkScope(const Oid& root) {
+    m_walkScope = root;
+}
+
+bool Session::aheadInScope() const {
+    return m_walkScope.empty() ||
+           oidNCmp(m_walkScope, m_readAhead.lastBuffered(), m_walkScope.size()) == 0;
+}
+
+void Session::readArrived() {
+    netsnmp_large_fd_set fds;
+    netsnmp_large_fd_set_init(&fds, FD_SETSIZE);
+    int numfds = 0;
+    int block = 0;
+    timeval timeout{0, 0};
+    NETSNMP_LARGE_FD_ZERO(&fds);
+    auto lock = detail::lockNetSnmp();
+    snmp_sess_select_info2(m_handle, &numfds, &fds, &timeout, &block);
+    lock.unlock();
+    timeout = timeval{0, 0};
+    if (netsnmp_large_fd_set_select(numfds, &fds, nullptr, nullptr, &timeout) > 0) {
+        lock.lock();
+        snmp_sess_read2(m_handle, &fds);
+    }
+    netsnmp_large_fd_set_cleanup(&fds);
 }
 
 std::optional<Response> Session::request(std::uint8_t pduType, const VarBindList& names) {
@@ -645,7 +708,7 @@ std::optional<Response> Session::bulk(std::uint8_t pduType, const VarBindList& n
         if (!intake.usable) {
             return plain(pduType, names, m_retries);
         }
-        if (intake.sendAhead) {
+        if (intake.sendAhead && aheadInScope()) {
             sendAhead();
         }
         return fromBuffer();
@@ -657,7 +720,8 @@ void Session::teachLesson() const {
 }
 
 void Session::sendAhead() {
-    const VarBindList from{VarBind{m_readAhead.lastBuffered(), Value{}}};
+    m_bulkAheadFrom = m_readAhead.lastBuffered();
+    const VarBindList from{VarBind{m_bulkAheadFrom, Value{}}};
     // When it cannot be sent, it is tried again once the bindings run out.
     m_bulkAhead = send(SNMP_MSG_GETBULK, from, m_readAhead.nextRepetitions());
     if (m_bulkAhead) {

@@ -72,7 +72,11 @@ public:
     // 0, max-repetitions growing from 8 to at most 64, fewer for large values)
     // and answers the next such GetNexts from them without sending anything.
     // From the second GetBulk of a chain on, the next GetBulk goes out as soon
-    // as an answer is in, so the agent works while the caller takes the rows.
+    // as an answer is in, so the agent works while the caller takes the rows;
+    // while the caller takes them, the session looks now and then (without
+    // waiting) whether that answer has come, takes it in and sends the next,
+    // so that the agent is kept busy with a few GetBulks' worth fetched ahead
+    // at most.
     // The answers are the ones a plain GetNext chain gets, endOfMibView
     // included. The first GetNext of a chain, and any other request, go out
     // as they are. An agent that answers a GetBulk with an error, not at all,
@@ -94,6 +98,11 @@ public:
     // agent that is slow to answer a GetNext asks for two bindings only).
     // True once the session has given up GetBulk for errors as above.
     bool bulkFallback() const { return m_readAhead.fallback(); }
+    // The subtree that the chains of GetNexts walk (empty, as at first: the
+    // whole tree). A GetBulk goes out before it is needed only while the
+    // bindings fetched ahead are inside it, so that a walk that ends where
+    // they leave it has not asked the agent for much more.
+    void setWalkScope(const Oid& root);
     // The binding that a GetNext of the binding this session has just
     // returned would be answered with from the bindings fetched ahead, or
     // null when that GetNext would go to the agent. For a caller that
@@ -159,6 +168,14 @@ private:
     // A GetBulk for the continuation of the chain: waited for and taken in.
     std::optional<Response> bulk(std::uint8_t pduType, const VarBindList& names);
     void sendAhead();
+    // While bindings fetched ahead are being taken: the answer to the GetBulk
+    // on its way taken in if it has come (a usable one only; anything else is
+    // left to bulk()), and the next GetBulk sent.
+    void keepAhead();
+    // Reads what has come for the session without waiting for anything.
+    void readArrived();
+    // The last binding fetched ahead is inside the walk's scope.
+    bool aheadInScope() const;
     // Keeps what this session learnt of GetBulk for later sessions to the agent.
     void teachLesson() const;
     std::optional<Response> plain(std::uint8_t pduType, const VarBindList& names,
@@ -180,8 +197,12 @@ private:
     std::string m_lastReason;
 
     ReadAhead m_readAhead;
-    // The GetBulk for what follows the bindings fetched ahead, already on its way.
+    // The GetBulk for what follows the bindings fetched ahead, already on its
+    // way, and the name it asks for the successors of.
     detail::PendingRequest* m_bulkAhead = nullptr;
+    Oid m_bulkAheadFrom;
+    int m_takenSinceLook = 0;  // bindings taken from the buffer since keepAhead looked
+    Oid m_walkScope;
     // Requests that net-snmp may still report on.
     std::unique_ptr<detail::Inbox> m_inbox;
     WireCounts m_counts;

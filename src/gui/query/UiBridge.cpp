@@ -12,16 +12,37 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A worker's next operation usually follows within microseconds (the next
-// row of a walk). Both sides wait that long actively before they sleep, which
-// saves two thread wake-ups per operation.
+// row of a walk), and so does the end of an operation it waits for. Both
+// sides wait that long actively before they sleep, which saves two thread
+// wake-ups per operation: first without giving the processor up, then
+// yielding it to whatever else wants to run.
+constexpr auto kPauseSpin = std::chrono::microseconds(5);
 constexpr auto kSpin = std::chrono::microseconds(150);
 // The UI thread serves operations at most this long in one go, then lets the
 // event loop paint and take input.
 constexpr auto kServeSlice = std::chrono::milliseconds(8);
 
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 template <typename Ready>
 bool spinFor(Ready ready) {
-    const auto until = Clock::now() + kSpin;
+    const auto start = Clock::now();
+    const auto pauseUntil = start + kPauseSpin;
+    do {
+        for (int i = 0; i < 16; ++i) {
+            if (ready()) {
+                return true;
+            }
+            cpuRelax();
+        }
+    } while (Clock::now() < pauseUntil);
+    const auto until = start + kSpin;
     while (Clock::now() < until) {
         if (ready()) {
             return true;
@@ -47,66 +68,92 @@ void UiBridge::call(const std::function<void()>& op, const std::function<void()>
         }
         return;
     }
+    std::lock_guard<std::mutex> turn(m_callers);
     Task task;
     task.op = &op;
-    bool post = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.push_back(&task);
-        m_queued.fetch_add(1, std::memory_order_release);
-        if (!m_wakeupPosted) {
-            m_wakeupPosted = true;
-            post = true;
-        }
-    }
-    m_changed.notify_all();
-    if (post) {
+    m_task = &task;
+    const std::uint64_t ticket = m_handed.load(std::memory_order_relaxed) + 1;
+    // Sequentially consistent, as are the looks at the flags that follow:
+    // either the UI thread sees the operation when it looks again, or this
+    // side sees that it has to be woken.
+    m_handed.store(ticket, std::memory_order_seq_cst);
+    if (!m_serving.load(std::memory_order_seq_cst) && !m_wakeupPosted.exchange(true)) {
         QMetaObject::invokeMethod(this, &UiBridge::servePending, Qt::QueuedConnection);
     }
+    notifySleeper(m_uiSleeps);
     if (meanwhile) {
         meanwhile();
     }
-    if (!spinFor([&task] { return task.done.load(std::memory_order_acquire); })) {
+    auto served = [this, ticket] { return m_served.load(std::memory_order_seq_cst) == ticket; };
+    if (!spinFor(served)) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&task] { return task.done.load(std::memory_order_acquire); });
+        m_callerSleeps.store(true, std::memory_order_seq_cst);
+        m_changed.wait(lock, served);
+        m_callerSleeps.store(false, std::memory_order_relaxed);
     }
     if (task.error) {
         std::rethrow_exception(task.error);
     }
 }
 
+bool UiBridge::handedOver() const {
+    return !m_running &&
+           m_handed.load(std::memory_order_seq_cst) != m_served.load(std::memory_order_relaxed);
+}
+
+bool UiBridge::runHandedOver() {
+    if (!handedOver()) {
+        return false;
+    }
+    const std::uint64_t ticket = m_handed.load(std::memory_order_acquire);
+    Task* task = m_task;
+    m_running = true;
+    try {
+        (*task->op)();
+    } catch (...) {
+        task->error = std::current_exception();
+    }
+    m_running = false;
+    // From here on the task is the caller's again, who may be gone with it.
+    m_served.store(ticket, std::memory_order_seq_cst);
+    notifySleeper(m_callerSleeps);
+    return true;
+}
+
+void UiBridge::notifySleeper(const std::atomic<bool>& sleeps) {
+    if (sleeps.load(std::memory_order_seq_cst)) {
+        // The sleeper set the flag under the lock and sleeps once it lets go
+        // of it: taking the lock makes sure the notification reaches it.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_changed.notify_all();
+    }
+}
+
 void UiBridge::servePending() {
+    m_wakeupPosted.store(false, std::memory_order_seq_cst);
+    m_serving.store(true, std::memory_order_seq_cst);
     const auto sliceEnd = Clock::now() + kServeSlice;
     for (;;) {
-        if (m_queued.load(std::memory_order_acquire) == 0) {
-            spinFor([this] { return m_queued.load(std::memory_order_acquire) > 0; });
-        }
-        Task* task = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_queue.empty()) {
-                m_wakeupPosted = false;
-                return;
-            }
+        if (runHandedOver()) {
             if (Clock::now() >= sliceEnd) {
                 // Time for the event loop; the rest is served from a new wake-up.
+                m_serving.store(false, std::memory_order_seq_cst);
+                m_wakeupPosted.store(true, std::memory_order_seq_cst);
                 QMetaObject::invokeMethod(this, &UiBridge::servePending, Qt::QueuedConnection);
                 return;
             }
-            task = m_queue.front();
-            m_queue.pop_front();
-            m_queued.fetch_sub(1, std::memory_order_relaxed);
+            continue;
         }
-        try {
-            (*task->op)();
-        } catch (...) {
-            task->error = std::current_exception();
+        if (spinFor([this] { return handedOver(); })) {
+            continue;
         }
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            task->done.store(true, std::memory_order_release);
+        // Nothing came: this side needs a wake-up from now on. A caller that
+        // still saw it serving has handed its operation over already.
+        m_serving.store(false, std::memory_order_seq_cst);
+        if (!handedOver()) {
+            return;
         }
-        m_changed.notify_all();
+        m_serving.store(true, std::memory_order_seq_cst);
     }
 }
 
@@ -120,10 +167,12 @@ void UiBridge::serveUntil(const std::function<bool()>& done) {
         }
         std::unique_lock<std::mutex> lock(m_mutex);
         const unsigned long seen = m_wakes;
+        m_uiSleeps.store(true, std::memory_order_seq_cst);
         // The timeout only guards against a missed wake-up; normally a new
         // operation or the worker's end wakes this wait.
         m_changed.wait_for(lock, std::chrono::milliseconds(20),
-                           [&] { return !m_queue.empty() || m_wakes != seen; });
+                           [&] { return handedOver() || m_wakes != seen; });
+        m_uiSleeps.store(false, std::memory_order_relaxed);
     }
 }
 

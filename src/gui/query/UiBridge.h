@@ -8,7 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -22,14 +22,18 @@ public:
 
     // Runs `op` on the UI thread and returns once it has run there. On the
     // UI thread itself it runs at once. An exception thrown by `op` is
-    // passed back to the caller.
+    // passed back to the caller. Callers on several threads take turns: one
+    // operation is handed over at a time, in the order the callers get in.
     void call(const std::function<void()>& op);
     // The same; `meanwhile` runs on the caller's thread once the operation
     // has been handed over, while the UI thread carries it out (it must not
     // touch what `op` uses).
     void call(const std::function<void()>& op, const std::function<void()>& meanwhile);
 
-    // UI thread: carries out every operation that is waiting.
+    // UI thread: carries out the operations that are handed over, for as
+    // long as they keep coming within moments of each other (8 ms at most in
+    // one go; then the event loop is given its turn and serving goes on from
+    // a new wake-up).
     void servePending();
 
     // UI thread: blocks until `done()` is true, carrying out the worker's
@@ -41,16 +45,35 @@ public:
 
 private:
     struct Task {
-        const std::function<void()>* op;
-        std::atomic<bool> done{false};
+        const std::function<void()>* op = nullptr;
         std::exception_ptr error;
     };
 
+    // UI thread: runs the operation handed over, if there is one that is not
+    // running already. True when one ran.
+    bool runHandedOver();
+    bool handedOver() const;
+    // Wakes whoever sleeps on m_changed for the other side.
+    void notifySleeper(const std::atomic<bool>& sleeps);
+
+    // The hand-over of one operation is two counters on cache lines of their
+    // own: the caller counts m_handed up after it has set m_task, the UI
+    // thread sets m_served to it once the operation has run. No lock is taken
+    // while both sides are awake; the ones below are for sleeping.
+    alignas(64) std::atomic<std::uint64_t> m_handed{0};
+    Task* m_task = nullptr;
+    alignas(64) std::atomic<std::uint64_t> m_served{0};
+    // UI thread: an operation runs (a modal loop inside it may serve meanwhile).
+    bool m_running = false;
+    // The UI thread will look again without a wake-up.
+    alignas(64) std::atomic<bool> m_serving{false};
+    std::atomic<bool> m_wakeupPosted{false};  // a servePending is queued on the UI thread
+    std::atomic<bool> m_callerSleeps{false};  // the caller waits on m_changed
+    std::atomic<bool> m_uiSleeps{false};      // serveUntil waits on m_changed
+
+    std::mutex m_callers;  // held by the caller whose operation is handed over
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<Task*> m_queue;
-    std::atomic<int> m_queued{0};
-    bool m_wakeupPosted = false;
     unsigned long m_wakes = 0;
 };
 
