@@ -24,7 +24,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <climits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -77,10 +80,17 @@ struct Chain {
     QString end;
 };
 
-Chain Walk(Session& session, const Oid& start, bool namesAndTagsOnly = false) {
+// `perRow`: how long the caller takes over each row; `scope`: the walk ends
+// at the first name outside it (empty: the whole tree).
+Chain Walk(Session& session, const Oid& start, bool namesAndTagsOnly = false,
+           std::chrono::microseconds perRow = std::chrono::microseconds(0),
+           const Oid& scope = Oid()) {
     Chain chain;
     VarBindList list{VarBind{start, Value{}}};
     for (;;) {
+        if (perRow.count() > 0) {
+            std::this_thread::sleep_for(perRow);
+        }
         std::int32_t status = -1;
         std::int32_t index = -1;
         if (!sendRequest(session, orv::snmp::kGetNextRequest, list, status, index)) {
@@ -94,6 +104,10 @@ Chain Walk(Session& session, const Oid& start, bool namesAndTagsOnly = false) {
                             .arg(list.size())
                             .arg(int(list.front().value.type))
                             .arg(Line(list.front()));
+            break;
+        }
+        if (orv::snmp::oidNCmp(scope, list.front().name, scope.size()) != 0) {
+            chain.end = QStringLiteral("left the scope at %1").arg(Dotted(list.front().name));
             break;
         }
         chain.rows << (namesAndTagsOnly ? Dotted(list.front().name) + QLatin1Char(' ') +
@@ -164,6 +178,11 @@ public:
     }
     quint16 port() const { return m_port; }
     int bulksSeen() const { return m_bulks; }
+    // The first name of each GetBulk passed on to the agent, dotted.
+    QStringList relayedStarts() const {
+        std::lock_guard<std::mutex> lock(m_startsMutex);
+        return m_relayedStarts;
+    }
     // The repetitions asked for by the GetBulks passed on to the agent.
     int repetitionsRelayed() const { return m_repetitionsRelayed; }
 
@@ -212,6 +231,12 @@ private:
         }
         if (++m_bulks < m_from) {
             m_repetitionsRelayed += static_cast<int>(pdu->max_repetitions);
+            if (pdu->variables) {
+                const Oid start(pdu->variables->name,
+                                pdu->variables->name + pdu->variables->name_length);
+                std::lock_guard<std::mutex> lock(m_startsMutex);
+                m_relayedStarts << Dotted(start);
+            }
             snmp_free_pdu(pdu);
             return relay(data, length, reply);
         }
@@ -294,6 +319,8 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_bulks{0};
     std::atomic<int> m_repetitionsRelayed{0};
+    mutable std::mutex m_startsMutex;
+    QStringList m_relayedStarts;
     std::thread m_thread;
 };
 
@@ -316,10 +343,13 @@ private slots:
     void refusedBulk_data();
     void refusedBulk();
     void bulkSentAhead();
+    void agentKeptBusy();
+    void readAheadStaysInScope();
     void slowAgentKeepsRowsComing();
     void lessonsOfTheRun_data();
     void lessonsOfTheRun();
     void tooBigHalves();
+    void answerTakenWhileBuffered();
 
 private:
     std::unique_ptr<Session> openTo(const QString& address, const QString& community, bool bulk,
@@ -629,6 +659,74 @@ void TestBulk::bulkSentAhead() {
     QCOMPARE(rows, whole.rows);
 }
 
+// A caller that takes its rows more slowly than the agent answers: the answer
+// to each GetBulk sent ahead is taken in while rows are still left, and the
+// next one goes out at once, so that the agent is never left waiting for the
+// caller; no more than four GetBulks' worth are fetched ahead. The chain is
+// the plain GetNext chain.
+void TestBulk::agentKeptBusy() {
+    auto plain = openTo(m_snmpd->address(), m_snmpd->community(), false);
+    auto bulk = openTo(m_snmpd->address(), m_snmpd->community(), true);
+    QVERIFY(plain && bulk);
+    // The interfaces group and what follows it, as far as the udp group.
+    const Oid start = O(QStringLiteral("1.3.6.1.2.1.2"));
+    const Chain a =
+        Walk(*plain, start, true, std::chrono::microseconds(0), O(QStringLiteral("1.3.6.1.2.1")));
+    const Chain b =
+        Walk(*bulk, start, true, std::chrono::microseconds(200), O(QStringLiteral("1.3.6.1.2.1")));
+    const QStringList moving = {
+        QStringLiteral("1.3.6.1.2.1.4."),  QStringLiteral("1.3.6.1.2.1.6."),
+        QStringLiteral("1.3.6.1.2.1.7."),  QStringLiteral("1.3.6.1.2.1.25."),
+        QStringLiteral("1.3.6.1.2.1.31."), QStringLiteral("1.3.6.1.2.1.88."),
+        QStringLiteral("1.3.6.1.2.1.92.")};
+    const QStringList sa = orv::test::withoutRowsUnder(a.rows, moving);
+    const QStringList sb = orv::test::withoutRowsUnder(b.rows, moving);
+    QVERIFY2(sa == sb, qPrintable(FirstDifference(sa, sb)));
+    QVERIFY2(b.rows.size() > 600, qPrintable(QString::number(b.rows.size())));
+    // All but the first row, and the first one past mib-2, came from GetBulks.
+    QCOMPARE(bulk->counts().fromBuffer, b.rows.size());
+    const Session::WireCounts& counts = bulk->counts();
+    QVERIFY2(counts.takenEarly * 2 > counts.getBulk,
+             qPrintable(QStringLiteral("%1 of %2").arg(counts.takenEarly).arg(counts.getBulk)));
+    QVERIFY2(counts.mostAhead > 2 * orv::snmp::ReadAhead::kMaxRepetitions,
+             qPrintable(QString::number(counts.mostAhead)));
+    QVERIFY2(counts.mostAhead <= 5 * orv::snmp::ReadAhead::kMaxRepetitions,
+             qPrintable(QString::number(counts.mostAhead)));
+}
+
+// A walk of a subtree sends no GetBulk for what lies past it: each one that
+// the agent gets starts inside the subtree. Without the scope, a slow caller
+// would have had the session read on past it.
+void TestBulk::readAheadStaysInScope() {
+    const Oid system = O(QStringLiteral("1.3.6.1.2.1.1"));
+    QStringList inScope;
+    QStringList unscoped;
+    for (bool scoped : {true, false}) {
+        orv::snmp::forgetBulkLessons();
+        BulkRefuser relay(BulkRefuser::kError, m_snmpd->port(), INT_MAX);
+        QVERIFY(relay.port() != 0);
+        auto bulk =
+            openTo(QStringLiteral("127.0.0.1:%1").arg(relay.port()), m_snmpd->community(), true);
+        QVERIFY(bulk);
+        if (scoped) {
+            bulk->setWalkScope(system);
+        }
+        const Chain chain = Walk(*bulk, system, true, std::chrono::milliseconds(2), system);
+        QVERIFY2(chain.end.startsWith(QStringLiteral("left the scope")), qPrintable(chain.end));
+        QVERIFY2(chain.rows.size() >= 8, qPrintable(QString::number(chain.rows.size())));
+        QVERIFY(!bulk->bulkFallback());
+        // What is on its way when the walk ends reaches the relay all the same.
+        QTest::qWait(200);
+        (scoped ? inScope : unscoped) = relay.relayedStarts();
+    }
+    QVERIFY(inScope.size() >= 2);
+    for (const QString& start : inScope) {
+        QVERIFY2(start.startsWith(QStringLiteral("1.3.6.1.2.1.1.")), qPrintable(start));
+    }
+    QVERIFY2(!unscoped.last().startsWith(QStringLiteral("1.3.6.1.2.1.1.")),
+             qPrintable(unscoped.join(QLatin1Char(' '))));
+}
+
 // snmpsim's slow data costs 300 ms per binding, in a GetBulk as in a GetNext:
 // after one short GetBulk the session walks on with GetNext, so rows keep
 // coming one by one rather than in late bursts.
@@ -739,6 +837,45 @@ void TestBulk::tooBigHalves() {
     QVERIFY(ahead.fallback());
     QVERIFY(ahead.refused());
     QVERIFY(ahead.plainOnly());
+}
+
+// An answer taken in while bindings are still fetched ahead continues after
+// them; one that adds nothing gives GetBulk up, as it does when nothing is left.
+void TestBulk::answerTakenWhileBuffered() {
+    auto valued = [](std::uint8_t type) {
+        Value value;
+        value.type = type;
+        value.number = 1;
+        return value;
+    };
+    auto bind = [&valued](const char* dotted) {
+        return VarBind{O(QString::fromLatin1(dotted)), valued(orv::snmp::kInteger)};
+    };
+    orv::snmp::ReadAhead ahead;
+    const Oid from = O(QStringLiteral("1.3.6.1"));
+    QVERIFY(ahead.takeBulk(from, VarBindList{bind("1.3.6.1.1"), bind("1.3.6.1.2")}, 2, 0).usable);
+    QVERIFY(!ahead.goesOn());  // the first GetBulk of a chain
+    const auto second = ahead.takeBulk(ahead.lastBuffered(), VarBindList{bind("1.3.6.1.3")}, 2, 0);
+    QVERIFY(second.usable);
+    QVERIFY(second.sendAhead);
+    QVERIFY(ahead.goesOn());
+    QCOMPARE(ahead.buffered(), std::size_t(3));
+    QCOMPARE(Dotted(ahead.take().bindings.front().name), QStringLiteral("1.3.6.1.1"));
+    // Nothing: GetBulk is given up, what is there is still handed out.
+    QVERIFY(!ahead.takeBulk(ahead.lastBuffered(), VarBindList{}, 2, 0).usable);
+    QVERIFY(ahead.refused());
+    QVERIFY(!ahead.goesOn());
+    QCOMPARE(ahead.buffered(), std::size_t(2));
+
+    // The end of the agent's view: nothing is sent ahead after it.
+    orv::snmp::ReadAhead ending;
+    QVERIFY(ending.takeBulk(from, VarBindList{bind("1.3.6.1.1")}, 1, 0).usable);
+    VarBindList last{bind("1.3.6.1.2"), VarBind{Oid{}, valued(orv::snmp::kEndOfMibView)}};
+    const auto ended = ending.takeBulk(ending.lastBuffered(), std::move(last), 2, 0);
+    QVERIFY(ended.usable);
+    QVERIFY(!ended.sendAhead);
+    QVERIFY(!ending.goesOn());
+    QVERIFY(!ending.refused());
 }
 
 QTEST_GUILESS_MAIN(TestBulk)

@@ -595,6 +595,8 @@ void Session::keepAhead() {
         request.taken = true;
         m_readAhead.takeBulk(m_bulkAheadFrom, std::move(request.answer.bindings),
                              request.repetitions, 0);
+        ++m_counts.takenEarly;
+        countAhead();
         if (m_readAhead.refused()) {
             teachLesson();
         }
@@ -602,6 +604,10 @@ void Session::keepAhead() {
     if (m_readAhead.goesOn() && m_readAhead.buffered() < kMostAhead && aheadInScope()) {
         sendAhead();
     }
+}
+
+void Session::countAhead() {
+    m_counts.mostAhead = std::max(m_counts.mostAhead, static_cast<int>(m_readAhead.buffered()));
 }
 
 void Session::setWalkScope(const Oid& root) {
@@ -708,6 +714,7 @@ std::optional<Response> Session::bulk(std::uint8_t pduType, const VarBindList& n
         if (!intake.usable) {
             return plain(pduType, names, m_retries);
         }
+        countAhead();
         if (intake.sendAhead && aheadInScope()) {
             sendAhead();
         }

@@ -110,7 +110,8 @@ public:
     const VarBind* nextAhead() const;
 
     // What this session sent, how many GetNexts were answered from bindings
-    // fetched ahead, and how many GetBulks were too big for the agent.
+    // fetched ahead, how many GetBulks were too big for the agent, and how
+    // far ahead it read.
     struct WireCounts {
         int get = 0;
         int getNext = 0;
@@ -118,6 +119,10 @@ public:
         int getBulk = 0;
         int fromBuffer = 0;
         int tooBig = 0;  // GetBulks answered with tooBig
+        // GetBulk answers taken in while bindings fetched ahead were left.
+        int takenEarly = 0;
+        // The most bindings fetched ahead at once.
+        int mostAhead = 0;
     };
     const WireCounts& counts() const { return m_counts; }
 
@@ -176,6 +181,7 @@ private:
     void readArrived();
     // The last binding fetched ahead is inside the walk's scope.
     bool aheadInScope() const;
+    void countAhead();
     // Keeps what this session learnt of GetBulk for later sessions to the agent.
     void teachLesson() const;
     std::optional<Response> plain(std::uint8_t pduType, const VarBindList& names,
