@@ -5,6 +5,10 @@
 #include <chrono>
 #include <thread>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace orv {
 
 namespace {
@@ -14,8 +18,9 @@ using Clock = std::chrono::steady_clock;
 // A worker's next operation usually follows within microseconds (the next
 // row of a walk), and so does the end of an operation it waits for. Both
 // sides wait that long actively before they sleep, which saves two thread
-// wake-ups per operation: first without giving the processor up, then
-// yielding it to whatever else wants to run.
+// wake-ups per operation: first without giving the processor up, while the
+// other side runs on another processor, then yielding it to whatever else
+// wants to run (the other side itself, when both share one processor).
 constexpr auto kPauseSpin = std::chrono::microseconds(5);
 constexpr auto kSpin = std::chrono::microseconds(150);
 // The UI thread serves operations at most this long in one go, then lets the
@@ -30,18 +35,31 @@ inline void cpuRelax() {
 #endif
 }
 
+// The processor the calling thread runs on; -1 where that cannot be told.
+int currentCpu() {
+#ifdef __linux__
+    return sched_getcpu();
+#else
+    return -1;
+#endif
+}
+
+// Waits actively until `ready()`; false when it took longer than kSpin. The
+// other side last ran on `otherCpu`.
 template <typename Ready>
-bool spinFor(Ready ready) {
+bool spinFor(Ready ready, const std::atomic<int>& otherCpu) {
     const auto start = Clock::now();
-    const auto pauseUntil = start + kPauseSpin;
-    do {
-        for (int i = 0; i < 16; ++i) {
-            if (ready()) {
-                return true;
+    if (otherCpu.load(std::memory_order_relaxed) != currentCpu()) {
+        const auto pauseUntil = start + kPauseSpin;
+        do {
+            for (int i = 0; i < 16; ++i) {
+                if (ready()) {
+                    return true;
+                }
+                cpuRelax();
             }
-            cpuRelax();
-        }
-    } while (Clock::now() < pauseUntil);
+        } while (Clock::now() < pauseUntil);
+    }
     const auto until = start + kSpin;
     while (Clock::now() < until) {
         if (ready()) {
@@ -72,6 +90,7 @@ void UiBridge::call(const std::function<void()>& op, const std::function<void()>
     Task task;
     task.op = &op;
     m_task = &task;
+    m_callerCpu.store(currentCpu(), std::memory_order_relaxed);
     const std::uint64_t ticket = m_handed.load(std::memory_order_relaxed) + 1;
     // Sequentially consistent, as are the looks at the flags that follow:
     // either the UI thread sees the operation when it looks again, or this
@@ -85,7 +104,7 @@ void UiBridge::call(const std::function<void()>& op, const std::function<void()>
         meanwhile();
     }
     auto served = [this, ticket] { return m_served.load(std::memory_order_seq_cst) == ticket; };
-    if (!spinFor(served)) {
+    if (!spinFor(served, m_uiCpu)) {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_callerSleeps.store(true, std::memory_order_seq_cst);
         m_changed.wait(lock, served);
@@ -114,6 +133,7 @@ bool UiBridge::runHandedOver() {
         task->error = std::current_exception();
     }
     m_running = false;
+    m_uiCpu.store(currentCpu(), std::memory_order_relaxed);
     // From here on the task is the caller's again, who may be gone with it.
     m_served.store(ticket, std::memory_order_seq_cst);
     notifySleeper(m_callerSleeps);
@@ -144,7 +164,7 @@ void UiBridge::servePending() {
             }
             continue;
         }
-        if (spinFor([this] { return handedOver(); })) {
+        if (spinFor([this] { return handedOver(); }, m_callerCpu)) {
             continue;
         }
         // Nothing came: this side needs a wake-up from now on. A caller that

@@ -59,17 +59,21 @@ private:
     // The hand-over of one operation is two counters on cache lines of their
     // own: the caller counts m_handed up after it has set m_task, the UI
     // thread sets m_served to it once the operation has run. No lock is taken
-    // while both sides are awake; the ones below are for sleeping.
+    // while both sides are awake; the ones below are for sleeping. Beside each
+    // counter, the processor its side last ran on: a side that waits on the
+    // same processor as the other gives it up at once.
     alignas(64) std::atomic<std::uint64_t> m_handed{0};
     Task* m_task = nullptr;
+    std::atomic<int> m_callerCpu{-1};
     alignas(64) std::atomic<std::uint64_t> m_served{0};
-    // UI thread: an operation runs (a modal loop inside it may serve meanwhile).
-    bool m_running = false;
+    std::atomic<int> m_uiCpu{-1};
     // The UI thread will look again without a wake-up.
     alignas(64) std::atomic<bool> m_serving{false};
     std::atomic<bool> m_wakeupPosted{false};  // a servePending is queued on the UI thread
     std::atomic<bool> m_callerSleeps{false};  // the caller waits on m_changed
     std::atomic<bool> m_uiSleeps{false};      // serveUntil waits on m_changed
+    // UI thread: an operation runs (a modal loop inside it may serve meanwhile).
+    bool m_running = false;
 
     std::mutex m_callers;  // held by the caller whose operation is handed over
     std::mutex m_mutex;
