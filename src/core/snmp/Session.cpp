@@ -211,6 +211,34 @@ detail::PendingRequest* post(void* handle, detail::Inbox& inbox, netsnmp_pdu* pd
     return nullptr;
 }
 
+// One round of reading for the session `handle`: net-snmp's descriptors of
+// it and its next time-out, a select that waits until then (not at all unless
+// `wait`), and what came read and handled. The select's count (-1: errno says
+// why; 0 without a select when `wait` and nothing is pending).
+// `nothingPending`: net-snmp holds no request whose time-out could end a wait.
+int readRound(void* handle, netsnmp_large_fd_set& fds, bool wait, bool& nothingPending) {
+    int numfds = 0;
+    int block = 1;
+    timeval timeout{0, 0};
+    NETSNMP_LARGE_FD_ZERO(&fds);
+    auto lock = detail::lockNetSnmp();
+    snmp_sess_select_info2(handle, &numfds, &fds, &timeout, &block);
+    lock.unlock();
+    nothingPending = block == 1;
+    if (!wait) {
+        timeout = timeval{0, 0};
+    } else if (nothingPending) {
+        return 0;
+    }
+    // The wait itself, without the lock.
+    const int count = netsnmp_large_fd_set_select(numfds, &fds, nullptr, nullptr, &timeout);
+    if (count > 0) {
+        lock.lock();
+        snmp_sess_read2(handle, &fds);
+    }
+    return count;
+}
+
 // The error net-snmp's own engine-ID discovery leaves on the session when the
 // probe `request` ended without telling the engine ID.
 int discoveryError(const detail::PendingRequest& request) {
@@ -421,32 +449,20 @@ std::string Session::waitFor(detail::PendingRequest& request, std::int32_t retri
     bool first = true;
     std::string failure;
     while (!request.ended) {
-        int numfds = 0;
-        int block = 1;
-        timeval timeout{0, 0};
-        NETSNMP_LARGE_FD_ZERO(&fds);
-        auto lock = detail::lockNetSnmp();
-        snmp_sess_select_info2(m_handle, &numfds, &fds, &timeout, &block);
-        lock.unlock();
-        if (first) {
-            // A look without waiting: the answer may be in already.
-            timeout = timeval{0, 0};
-        } else if (block == 1) {
+        // The first look does not wait: the answer may be in already.
+        bool nothingPending = false;
+        const int count = readRound(m_handle, fds, !first, nothingPending);
+        if (!first && nothingPending) {
             // Nothing left that could still end the request.
             failure = "the request was lost";
             break;
         }
-        // The wait itself, without the lock.
-        const int count = netsnmp_large_fd_set_select(numfds, &fds, nullptr, nullptr, &timeout);
-        if (count > 0) {
-            lock.lock();
-            snmp_sess_read2(m_handle, &fds);
-        } else if (count == 0) {
+        if (count == 0) {
             if (!first) {
-                lock.lock();
+                auto lock = detail::lockNetSnmp();
                 snmp_sess_timeout(m_handle);
             }
-        } else if (errno != EINTR) {
+        } else if (count < 0 && errno != EINTR) {
             failure = std::strerror(errno);
             break;
         }
@@ -622,18 +638,8 @@ bool Session::aheadInScope() const {
 void Session::readArrived() {
     netsnmp_large_fd_set fds;
     netsnmp_large_fd_set_init(&fds, FD_SETSIZE);
-    int numfds = 0;
-    int block = 0;
-    timeval timeout{0, 0};
-    NETSNMP_LARGE_FD_ZERO(&fds);
-    auto lock = detail::lockNetSnmp();
-    snmp_sess_select_info2(m_handle, &numfds, &fds, &timeout, &block);
-    lock.unlock();
-    timeout = timeval{0, 0};
-    if (netsnmp_large_fd_set_select(numfds, &fds, nullptr, nullptr, &timeout) > 0) {
-        lock.lock();
-        snmp_sess_read2(m_handle, &fds);
-    }
+    bool nothingPending = false;
+    readRound(m_handle, fds, false, nothingPending);
     netsnmp_large_fd_set_cleanup(&fds);
 }
 
