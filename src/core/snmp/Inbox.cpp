@@ -1,9 +1,17 @@
 #include "snmp/Inbox.h"
 
+#include <chrono>
+
 #include "snmp/NetSnmpOid.h"
 #include "snmp/NetSnmpValue.h"
 
 namespace orv::snmp::detail {
+
+std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void Inbox::sweep() {
     for (auto it = requests.begin(); it != requests.end();) {

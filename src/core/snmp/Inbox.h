@@ -14,6 +14,10 @@
 
 namespace orv::snmp::detail {
 
+// The clock of PendingRequest::sent and of the session's timings: steady, in
+// nanoseconds.
+std::int64_t nowNs();
+
 // One request on the wire. net-snmp reports its end through onRequestEnd;
 // the session reads the outcome when it waits for it.
 struct PendingRequest {
