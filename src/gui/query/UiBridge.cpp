@@ -121,10 +121,10 @@ bool UiBridge::handedOver() const {
 }
 
 bool UiBridge::runHandedOver() {
-    if (!handedOver()) {
+    const std::uint64_t ticket = m_handed.load(std::memory_order_acquire);
+    if (m_running || ticket == m_served.load(std::memory_order_relaxed)) {
         return false;
     }
-    const std::uint64_t ticket = m_handed.load(std::memory_order_acquire);
     Task* task = m_task;
     m_running = true;
     try {
